@@ -1,0 +1,17 @@
+#include "ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::ui;
+
+TEST(Prompter, ScriptedFakeRecordsBoxesAndAnswersInOrder) {
+    ScriptedPrompter fake;
+    fake.answers = {Answer::No};
+    EXPECT_FALSE(prompter().confirm(nullptr, QStringLiteral("提示..."), QStringLiteral("你确定要退出系统吗？")));
+    EXPECT_TRUE(prompter().confirm(nullptr, QStringLiteral("提示..."), QStringLiteral("again")));
+    prompter().inform(nullptr, QStringLiteral("提示"), QStringLiteral("请选择词库！"));
+    ASSERT_EQ(fake.shown.size(), 3u);
+    EXPECT_EQ(fake.shown[0].title, QStringLiteral("提示..."));
+    EXPECT_EQ(fake.lastText(), QStringLiteral("请选择词库！"));
+    EXPECT_EQ(fake.shown[2].buttons, Buttons::Ok);
+}

@@ -1,0 +1,187 @@
+#pragma once
+// The word database stand-in: a connection, in-memory data sets and commands over SQLite, with Qt
+// types at the interface. One shared library, so the launcher and every module share one
+// implementation and the launcher's connection can be lent to modules by pointer.
+//
+// Everything here is used on the user-interface thread only. Failures throw DbError with SQLite's
+// own message.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+
+namespace qv::db {
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, int sqliteCode = 0);
+    QString message() const { return QString::fromUtf8(what()); }
+    int sqliteCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Named parameters; keys may be given with or without the leading ':' (":UserId" or "UserId").
+using Params = QVariantMap;
+
+// The launcher's single connection. It is set up closed; setting the path closes it; it opens
+// read-write on first use and never creates a file, so a missing or unreadable file is an error
+// at the first query. Other programs may use the same file at once (SQLite file locks; a busy
+// database is waited for up to the busy timeout).
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(const QString& path) : path_(path) {}
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setPath(const QString& path);  // closes first
+    QString path() const { return path_; }
+    void setBusyTimeout(int ms);         // default 5000
+    int busyTimeout() const { return busyMs_; }
+
+    void open();    // no-op when open; throws DbError when the file is missing or not a database
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    sqlite3* handle();  // opens on first use
+    std::int64_t lastInsertId() const;
+
+private:
+    QString path_;
+    int busyMs_ = 5000;
+    sqlite3* db_ = nullptr;
+};
+
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+using LocateOptions = int;  // bitwise OR of LocateOption values
+
+// A read-only result kept wholly in memory. Navigation follows the data-aware conventions: RecNo
+// counts from 1 (0 when empty), First sets Bof, Last sets Eof, Next past the last row sets Eof and
+// stays on it, Prior before the first sets Bof and stays on it.
+class DataSet {
+public:
+    // One row as seen by a filter.
+    class Row {
+    public:
+        QVariant value(const QString& field) const;
+        QVariant value(int column) const;
+
+    private:
+        friend class DataSet;
+        Row(const DataSet* ds, int index) : ds_(ds), index_(index) {}
+        const DataSet* ds_;
+        int index_;
+    };
+    using Filter = std::function<bool(const Row&)>;
+
+    explicit DataSet(Connection* connection = nullptr) : conn_(connection) {}
+
+    void setConnection(Connection* connection);  // closes first
+    Connection* connection() const { return conn_; }
+
+    void setSql(const QString& sql);  // closes first; parameters stay
+    QString sql() const { return sql_; }
+    void setParam(const QString& name, const QVariant& value);
+    void setParams(const Params& params);
+    void clearParams() { params_.clear(); }
+
+    void open();
+    void open(const QString& sql, const Params& params = {});  // setSql + setParams + open
+    void close();
+    bool isOpen() const { return open_; }
+    void requery();  // runs the query again, back on the first row
+
+    int recordCount() const;  // rows that pass the filter
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const;        // 1-based; 0 when empty
+    void setRecNo(int recNo);  // clamped to 1..recordCount
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+
+    int fieldCount() const { return int(names_.size()); }
+    QStringList fieldNames() const { return names_; }
+    int fieldIndex(const QString& name) const;  // case-insensitive; -1 when unknown
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    // Values of the current row. An unknown field throws DbError; with no current row (empty
+    // result) every value is null. Integers come back as qlonglong, reals as double, texts as
+    // QString, NULL as a null QVariant.
+    QVariant value(const QString& field) const;
+    QVariant value(int column) const;
+    QString text(const QString& field) const { return value(field).toString(); }
+    int integer(const QString& field) const { return value(field).toInt(); }
+    double real(const QString& field) const { return value(field).toDouble(); }
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+
+    // Moves to the first row (in the filtered view) whose field equals `value`; false leaves the
+    // position unchanged.
+    bool locate(const QString& field, const QVariant& value, LocateOptions options = 0);
+
+    // Client-side filter over the rows in memory; an empty function shows every row. Setting it
+    // moves to the first row.
+    void setFilter(Filter filter);
+    void clearFilter() { setFilter({}); }
+    bool filtered() const { return bool(filter_); }
+
+private:
+    void requireOpen() const;
+    void rebuildView();
+    int rawIndex() const;  // index into rows_ of the current row, -1 when none
+    void resetPosition();
+
+    Connection* conn_;
+    QString sql_;
+    Params params_;
+    bool open_ = false;
+    QStringList names_;
+    std::vector<std::vector<QVariant>> rows_;
+    std::vector<int> view_;  // rows_ indices passing the filter
+    Filter filter_;
+    int pos_ = 0;  // index into view_
+    bool bof_ = true;
+    bool eof_ = true;
+};
+
+// Runs statements that return no rows. Several statements separated by ';' run in turn (each gets
+// the parameters it names).
+class Command {
+public:
+    explicit Command(Connection* connection = nullptr) : conn_(connection) {}
+    void setConnection(Connection* connection) { conn_ = connection; }
+    Connection* connection() const { return conn_; }
+    void setSql(const QString& sql) { sql_ = sql; }
+    QString sql() const { return sql_; }
+    void setParam(const QString& name, const QVariant& value);
+    void setParams(const Params& params);
+    void clearParams() { params_.clear(); }
+
+    int execute();  // rows changed by the last statement
+    int execute(const QString& sql, const Params& params = {});
+    std::int64_t lastInsertId() const { return lastId_; }
+
+private:
+    Connection* conn_;
+    QString sql_;
+    Params params_;
+    std::int64_t lastId_ = 0;
+};
+
+// Conveniences for one-off statements and scalar queries on a connection.
+int exec(Connection& connection, const QString& sql, const Params& params = {});
+QVariant scalar(Connection& connection, const QString& sql, const Params& params = {});
+
+}  // namespace qv::db

@@ -1,0 +1,422 @@
+#include "db/db.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace qv::db {
+
+DbError::DbError(const QString& message, int sqliteCode)
+    : std::runtime_error(message.toStdString()), code_(sqliteCode) {}
+
+namespace {
+
+QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// Finalizes on every path, so a throwing step never leaks a statement that would keep the
+// connection from closing.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+QString normalName(const QString& name) { return name.startsWith(u':') ? name : u':' + name; }
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
+    int rc = SQLITE_OK;
+    if (v.isNull() || !v.isValid()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(st, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
+                                   -1, SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(st, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+}
+
+void bindParams(sqlite3* db, sqlite3_stmt* st, const Params& params) {
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st, i);
+        if (!raw) throw DbError(QStringLiteral("unnamed parameter in SQL"));
+        const QString name = QString::fromUtf8(raw);
+        // Parameter names compare like the database's column names: without regard to case.
+        bool found = false;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            if (normalName(it.key()).compare(name, Qt::CaseInsensitive) == 0) {
+                bindValue(db, st, i, it.value());
+                found = true;
+                break;
+            }
+        }
+        if (!found) throw DbError(QStringLiteral("no value given for parameter %1").arg(name));
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                          sqlite3_column_bytes(st, c)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+    default:
+        return QVariant();
+    }
+}
+
+sqlite3* requireConnection(Connection* c) {
+    if (!c) throw DbError(QStringLiteral("no connection"));
+    return c->handle();
+}
+
+}  // namespace
+
+// ---- Connection ----
+
+Connection::~Connection() { close(); }
+
+void Connection::setPath(const QString& path) {
+    close();
+    path_ = path;
+}
+
+void Connection::setBusyTimeout(int ms) {
+    busyMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, busyMs_);
+}
+
+void Connection::open() {
+    if (db_) return;
+    if (path_.isEmpty()) throw DbError(QStringLiteral("no database file given"));
+    sqlite3* db = nullptr;
+    // Without SQLITE_OPEN_CREATE a missing file is an error, never a new empty database.
+    const int rc = sqlite3_open_v2(QFileInfo(path_).absoluteFilePath().toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc);
+    }
+    sqlite3_busy_timeout(db, busyMs_);
+    sqlite3_extended_result_codes(db, 1);
+    // SQLite reads the file lazily; touch the schema now so that a file that is not a database
+    // fails here, at the first query, like the original connection did.
+    char* err = nullptr;
+    const int rc2 = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (rc2 != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : errorText(db);
+        sqlite3_free(err);
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc2);
+    }
+    db_ = db;
+}
+
+void Connection::close() {
+    if (!db_) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+sqlite3* Connection::handle() {
+    open();
+    return db_;
+}
+
+std::int64_t Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+// ---- DataSet ----
+
+QVariant DataSet::Row::value(const QString& field) const {
+    const int c = ds_->fieldIndex(field);
+    if (c < 0) throw DbError(QStringLiteral("field '%1' not found").arg(field));
+    return ds_->rows_[size_t(index_)][size_t(c)];
+}
+
+QVariant DataSet::Row::value(int column) const {
+    if (column < 0 || column >= ds_->fieldCount())
+        throw DbError(QStringLiteral("field index %1 out of range").arg(column));
+    return ds_->rows_[size_t(index_)][size_t(column)];
+}
+
+void DataSet::setConnection(Connection* connection) {
+    close();
+    conn_ = connection;
+}
+
+void DataSet::setSql(const QString& sql) {
+    close();
+    sql_ = sql;
+}
+
+void DataSet::setParam(const QString& name, const QVariant& value) { params_[normalName(name)] = value; }
+
+void DataSet::setParams(const Params& params) {
+    for (auto it = params.cbegin(); it != params.cend(); ++it) setParam(it.key(), it.value());
+}
+
+void DataSet::open() {
+    if (open_) return;
+    sqlite3* db = requireConnection(conn_);
+    Statement s;
+    const QByteArray sql = sql_.toUtf8();
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, &tail);
+    if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+    if (!s.st) throw DbError(QStringLiteral("no statement in SQL"));
+    bindParams(db, s.st, params_);
+
+    QStringList names;
+    const int cols = sqlite3_column_count(s.st);
+    for (int c = 0; c < cols; ++c) names << QString::fromUtf8(sqlite3_column_name(s.st, c));
+    std::vector<std::vector<QVariant>> rows;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) row.push_back(columnValue(s.st, c));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) throw DbError(errorText(db), rc);
+
+    names_ = std::move(names);
+    rows_ = std::move(rows);
+    open_ = true;
+    rebuildView();
+}
+
+void DataSet::open(const QString& sql, const Params& params) {
+    setSql(sql);
+    setParams(params);
+    open();
+}
+
+void DataSet::close() {
+    open_ = false;
+    names_.clear();
+    rows_.clear();
+    view_.clear();
+    pos_ = 0;
+    bof_ = eof_ = true;
+}
+
+void DataSet::requery() {
+    close();
+    open();
+}
+
+void DataSet::requireOpen() const {
+    if (!open_) throw DbError(QStringLiteral("data set is closed"));
+}
+
+void DataSet::rebuildView() {
+    view_.clear();
+    view_.reserve(rows_.size());
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (!filter_ || filter_(Row(this, i))) view_.push_back(i);
+    resetPosition();
+}
+
+void DataSet::resetPosition() {
+    pos_ = 0;
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+int DataSet::recordCount() const { return open_ ? int(view_.size()) : 0; }
+
+int DataSet::recNo() const { return recordCount() == 0 ? 0 : pos_ + 1; }
+
+void DataSet::setRecNo(int recNo) {
+    requireOpen();
+    if (view_.empty()) return;
+    pos_ = std::clamp(recNo, 1, int(view_.size())) - 1;
+    bof_ = eof_ = false;
+}
+
+void DataSet::first() {
+    requireOpen();
+    resetPosition();
+}
+
+void DataSet::last() {
+    requireOpen();
+    pos_ = view_.empty() ? 0 : int(view_.size()) - 1;
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+void DataSet::next() {
+    requireOpen();
+    if (pos_ + 1 < int(view_.size())) {
+        ++pos_;
+        bof_ = eof_ = false;
+    } else {
+        eof_ = true;
+        bof_ = bof_ && view_.empty();
+    }
+}
+
+void DataSet::prior() {
+    requireOpen();
+    if (pos_ > 0) {
+        --pos_;
+        bof_ = eof_ = false;
+    } else {
+        bof_ = true;
+        eof_ = eof_ && view_.empty();
+    }
+}
+
+int DataSet::fieldIndex(const QString& name) const {
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+int DataSet::rawIndex() const {
+    if (!open_ || view_.empty()) return -1;
+    return view_[size_t(pos_)];
+}
+
+QVariant DataSet::value(const QString& field) const {
+    requireOpen();
+    const int c = fieldIndex(field);
+    if (c < 0) throw DbError(QStringLiteral("field '%1' not found").arg(field));
+    return value(c);
+}
+
+QVariant DataSet::value(int column) const {
+    requireOpen();
+    if (column < 0 || column >= fieldCount()) throw DbError(QStringLiteral("field index %1 out of range").arg(column));
+    const int r = rawIndex();
+    return r < 0 ? QVariant() : rows_[size_t(r)][size_t(column)];
+}
+
+bool DataSet::locate(const QString& field, const QVariant& value, LocateOptions options) {
+    requireOpen();
+    const int c = fieldIndex(field);
+    if (c < 0) throw DbError(QStringLiteral("field '%1' not found").arg(field));
+    const Qt::CaseSensitivity cs =
+        (options & int(LocateOption::CaseInsensitive)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options & int(LocateOption::PartialKey);
+    for (int i = 0; i < int(view_.size()); ++i) {
+        const QVariant& v = rows_[size_t(view_[size_t(i)])][size_t(c)];
+        bool hit;
+        if (v.isNull() || value.isNull()) {
+            hit = v.isNull() && value.isNull();
+        } else if (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString) {
+            const QString a = v.toString(), b = value.toString();
+            hit = partial ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+        } else {
+            hit = QVariant::compare(v, value) == QPartialOrdering::Equivalent;
+        }
+        if (hit) {
+            pos_ = i;
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::setFilter(Filter filter) {
+    filter_ = std::move(filter);
+    if (open_) rebuildView();
+}
+
+// ---- Command ----
+
+void Command::setParam(const QString& name, const QVariant& value) { params_[normalName(name)] = value; }
+
+void Command::setParams(const Params& params) {
+    for (auto it = params.cbegin(); it != params.cend(); ++it) setParam(it.key(), it.value());
+}
+
+int Command::execute() {
+    sqlite3* db = requireConnection(conn_);
+    const QByteArray sql = sql_.toUtf8();
+    const char* p = sql.constData();
+    const char* end = p + sql.size();
+    int changed = 0;
+    while (p < end) {
+        Statement s;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, p, int(end - p), &s.st, &tail);
+        if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+        p = tail ? tail : end;
+        if (!s.st) continue;  // only whitespace or comments left
+        bindParams(db, s.st, params_);
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) throw DbError(errorText(db), rc);
+        changed = sqlite3_changes(db);
+        lastId_ = sqlite3_last_insert_rowid(db);
+    }
+    return changed;
+}
+
+int Command::execute(const QString& sql, const Params& params) {
+    setSql(sql);
+    clearParams();
+    setParams(params);
+    return execute();
+}
+
+int exec(Connection& connection, const QString& sql, const Params& params) {
+    Command c(&connection);
+    return c.execute(sql, params);
+}
+
+QVariant scalar(Connection& connection, const QString& sql, const Params& params) {
+    DataSet ds(&connection);
+    ds.open(sql, params);
+    return ds.fieldCount() > 0 ? ds.value(0) : QVariant();
+}
+
+}  // namespace qv::db

@@ -1,0 +1,80 @@
+#pragma once
+// Test fixtures: a temporary word database laid out as the launcher's directory
+// (<dir>/Words/ck.db), filled with the given words, users, status rows and sentences.
+#include "db/db.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <initializer_list>
+#include <memory>
+
+namespace qv::testdb {
+
+struct WordRow {
+    QString word{};
+    QString meaning{};
+    int cls = 0;       // Class
+    int tag = 4;       // Tag (word book)
+    bool isCus = false;
+    QVariant freq{};     // 词频; null by default
+    QString phonetic{};  // 音标
+    QVariant reverse{};  // 逆序; left invalid it becomes the reverse key of `word`
+};
+
+struct UserRow {
+    QString number{};  // UserNumber
+    QString name{};
+    QString password{};
+    QString headName = QStringLiteral("Head001");
+    QVariant defBook{};   // null by default
+    QVariant defClass{};  // null by default
+};
+
+struct StatusRow {
+    int userId{};
+    int wordId{};
+    QVariant grade{};
+    int right = 0;
+    int mistake = 0;
+    QVariant endDate{};  // text 'YYYY-MM-DD HH:MM:SS' or null
+};
+
+struct SentenceRow {
+    QString textBook{};
+    QString engl{};
+    QString chin{};
+};
+
+class TempDatabase {
+public:
+    TempDatabase();  // an empty database with the full schema
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    QString dir() const;   // the stand-in launcher's directory
+    QString path() const;  // <dir>/Words/ck.db
+    // A connection on the file, opened on first use (like the launcher's).
+    qv::db::Connection& connection() { return *conn_; }
+
+    int addWord(const WordRow& w);  // returns the new ID
+    int addUser(const UserRow& u);  // returns the new UserID
+    void addStatus(const StatusRow& s);
+    void addSentence(const SentenceRow& s);
+
+    // Convenience: `n` words named prefix0001.. in book `tag`, class `cls`; returns the first ID
+    // (ids are consecutive).
+    int addWords(int n, const QString& prefix = QStringLiteral("w"), int tag = 4, int cls = 0);
+
+    // Runs the statements in one transaction (for large fixtures).
+    void begin();
+    void commit();
+
+private:
+    QTemporaryDir tmp_;
+    std::unique_ptr<qv::db::Connection> conn_;
+};
+
+}  // namespace qv::testdb

@@ -1,0 +1,74 @@
+#pragma once
+// What the launcher and every module started through pFormShow share: the settings record, the
+// cell record and the entry point. The launcher includes this header too.
+#include <QString>
+
+#include <cstdint>
+
+namespace qv::db {
+class Connection;
+}
+
+extern "C" {
+
+// The launcher's settings, handed to a module by value at every start. Text fields point to
+// NUL-terminated GB2312 strings owned by the launcher (null means the empty text); they are valid
+// only during the pFormShow call, so a module copies them (see qv::shared::Systems).
+struct TRSystems {
+    const char* Reserved1;
+    const char* Reserved2;
+    const char* Reserved3;
+    std::int32_t UserID;
+    const char* UserNumber;
+    const char* UserName;
+    const char* UserPassword;
+    std::int32_t OrderMode;  // 0..4, see qv::shared::WordOrder
+    const char* DefBook;     // book numbers 0..18 ascending, joined by ","
+    const char* DefClass;    // class digits 0..5 without separator, 5 = all
+    std::int32_t GroupSize;  // 10..100
+    qv::db::Connection* Connection;  // the launcher's connection, lent: never closed by a module
+    const char* HeadName;
+    bool Speak;
+    bool Sound;
+};
+
+// The module entry point, looked up by the name "pFormShow". `application` is the launcher's
+// application object, opaque to modules. Always returns true (1). Each module defines it, usually
+// as `return qv::shared::FormShow(ChildFrm, systems);` (FormShow.h).
+typedef bool (*TFormShow)(void* application, TRSystems systems);
+__attribute__((visibility("default"))) bool pFormShow(void* application, TRSystems systems);
+}
+
+// The cell record of the grid games: one cell or card, in memory inside one module.
+struct TWord {
+    std::int32_t WordId = 0;  // TWord.ID
+    QString Text;             // what the cell shows
+    QString OtherText;        // the partner text
+    std::int32_t RecNo = 0;   // record number in the module's word data set
+    std::int32_t Status = 0;  // kind or state; each user states its values
+    std::int32_t X = 0;       // left edge, pixels
+    std::int32_t Y = 0;       // top edge, pixels
+};
+
+namespace qv::shared {
+
+// A module's own deep copy of TRSystems, taken before pFormShow returns.
+struct Systems {
+    QString Reserved1, Reserved2, Reserved3;
+    int UserID = 0;
+    QString UserNumber;
+    QString UserName;
+    QString UserPassword;
+    int OrderMode = 0;
+    QString DefBook;
+    QString DefClass;
+    int GroupSize = 0;
+    qv::db::Connection* Connection = nullptr;
+    QString HeadName;
+    bool Speak = false;
+    bool Sound = false;
+
+    static Systems fromRecord(const TRSystems& rs);  // decodes the GB2312 texts
+};
+
+}  // namespace qv::shared

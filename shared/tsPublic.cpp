@@ -1,0 +1,252 @@
+#include "tsPublic.h"
+
+#include "db/db.h"
+#include "ui/prompter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace qv::shared {
+
+using qv::db::Connection;
+using qv::db::DataSet;
+using qv::db::DbError;
+
+namespace {
+
+QString& launcherDirOverride() {
+    static QString dir;
+    return dir;
+}
+
+// The rows of the user's status row of a word; at most one thanks to the unique index.
+bool readStatus(Connection& c, int userId, int wordId, DataSet& ds) {
+    ds.setConnection(&c);
+    ds.open(QStringLiteral("SELECT * FROM TUserStatus WHERE UserID = :UserId AND WordID = :WordId"),
+            {{"UserId", userId}, {"WordId", wordId}});
+    return !ds.isEmpty();
+}
+
+QString joinNumbers(const std::vector<int>& list) {
+    QStringList parts;
+    for (int n : list) parts << QString::number(n);
+    return parts.join(u',');
+}
+
+// The book condition: book 18 among the chosen books also admits every word of the custom word
+// book by its isCus flag, whatever book it came from.
+QString bookCondition(const std::vector<int>& books, const QString& prefix = {}) {
+    QString cond = QStringLiteral("%1Tag IN (%2)").arg(prefix, joinNumbers(books));
+    if (std::find(books.begin(), books.end(), UserBookTag) != books.end())
+        cond = QStringLiteral("(%1 OR %2isCus <> 0)").arg(cond, prefix);
+    return cond;
+}
+
+// The database's column order for the word table with the user's grades.
+const QString kTemp = QStringLiteral(
+    "(SELECT TWord.ID, TWord.isCus, TWord.单词, TWord.词意, TWord.Class, TWord.词频, TWord.逆序, TWord.Tag, "
+    "S.UserID, S.Grade, S.RightTime, S.MistakeTime, S.EndDate "
+    "FROM TWord LEFT JOIN TUserStatus AS S ON S.WordID = TWord.ID AND S.UserID = :UserId) AS Temp");
+
+const std::array<QString, 7> kBands = {
+    QStringLiteral("Grade >= 5"), QStringLiteral("Grade = 4"),  QStringLiteral("Grade = 3"),
+    QStringLiteral("Grade = 2"),  QStringLiteral("Grade = 1"),  QStringLiteral("Grade <= 0"),
+    QStringLiteral("Grade IS NULL"),
+};
+
+QString orderBy(int orderMode) {
+    switch (orderMode) {
+    case woAlphabet: return QStringLiteral("单词 COLLATE NOCASE, EndDate");
+    case woLength: return QStringLiteral("TLen, EndDate, 单词 COLLATE NOCASE");
+    case woReverse: return QStringLiteral("逆序 COLLATE NOCASE, EndDate");
+    case woFrequency: return QStringLiteral("词频 DESC, EndDate");
+    default: return QStringLiteral("random()");
+    }
+}
+
+void failOpen() {
+    qv::ui::prompter().ask(nullptr, QStringLiteral("警告..."), QStringLiteral("打开词库出错！"), qv::ui::Buttons::Ok,
+                           qv::ui::Icon::Critical);
+}
+
+}  // namespace
+
+// ---- answers and settings ----
+
+void RecordAnswer(Connection& connection, int userId, int wordId, int step, bool right) {
+    DataSet ds;
+    const qv::db::Params key{{"UserId", userId}, {"WordId", wordId}, {"Step", step}};
+    qv::db::Command c(&connection);
+    if (!readStatus(connection, userId, wordId, ds)) {
+        c.execute(right ? QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                                         "VALUES (:UserId, :WordId, 1, :Step, 0, datetime('now', 'localtime'))")
+                        : QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                                         "VALUES (:UserId, :WordId, -1, 0, :Step, datetime('now', 'localtime'))"),
+                  key);
+        return;
+    }
+    const int grade = ds.integer(QStringLiteral("Grade"));
+    QString set;
+    if (right && grade < MasteredGrade)
+        set = QStringLiteral("Grade = Grade + :Step, RightTime = RightTime + :Step");
+    else if (right)
+        set = QStringLiteral("RightTime = RightTime + :Step");
+    else
+        set = QStringLiteral("Grade = Grade - :Step, MistakeTime = MistakeTime + :Step");
+    c.execute(QStringLiteral("UPDATE TUserStatus SET %1, EndDate = datetime('now', 'localtime') "
+                             "WHERE UserID = :UserId AND WordID = :WordId")
+                  .arg(set),
+              key);
+}
+
+void SetWordMastered(Connection& connection, int userId, int wordId) {
+    DataSet ds;
+    const qv::db::Params key{{"UserId", userId}, {"WordId", wordId}, {"Grade", MasteredGrade}};
+    if (!readStatus(connection, userId, wordId, ds))
+        qv::db::exec(connection,
+                     QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime) "
+                                    "VALUES (:UserId, :WordId, :Grade, 0, 0)"),
+                     key);
+    else
+        qv::db::exec(connection,
+                     QStringLiteral("UPDATE TUserStatus SET Grade = :Grade WHERE UserID = :UserId AND WordID = :WordId"),
+                     key);
+}
+
+void SaveDefClass(Connection& connection, const QString& classes, int userId) {
+    qv::db::exec(connection, QStringLiteral("UPDATE TUser SET defClass = :Classes WHERE UserID = :UserId"),
+                 {{"Classes", classes}, {"UserId", userId}});
+}
+
+// ---- word selection ----
+
+std::optional<std::vector<int>> ParseNumberList(const QString& list) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]+(,[0-9]+)*$"));
+    if (!re.match(list).hasMatch()) return std::nullopt;
+    std::vector<int> out;
+    for (const QString& part : list.split(u',')) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok) return std::nullopt;
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::vector<int> GradeQuotas(int count, const std::vector<int>& found) {
+    const int q = count / 10;
+    std::vector<int> quota = {q, q, q, 2 * q, 2 * q, 2 * q, count - 9 * q};
+    for (size_t b = 0; b < 6; ++b) {
+        const int n = b < found.size() ? found[b] : 0;
+        if (n < quota[b]) {
+            quota[b + 1] += quota[b] - n;
+            quota[b] = n;
+        }
+    }
+    return quota;
+}
+
+bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, const QString& books,
+                      const QString& classes, bool graded) {
+    if (classes.isEmpty()) {
+        qv::ui::prompter().ask(nullptr, QStringLiteral("提示..."), QStringLiteral("请选择词类！"),
+                               qv::ui::Buttons::Ok, qv::ui::Icon::Information);
+        return false;
+    }
+    if (!QFileInfo::exists(WordDatabasePath())) {
+        qv::ui::prompter().ask(nullptr, QStringLiteral("警告..."), QStringLiteral("词库文件不存在！"),
+                               qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
+        return false;
+    }
+    // Only program-made number lists may enter the SQL text.
+    const auto bookList = ParseNumberList(books);
+    const auto classList = ParseNumberList(classes);
+    if (!bookList || !classList) {
+        dataSet.close();
+        failOpen();
+        return false;
+    }
+    const QString cond = QStringLiteral("Class IN (%1) AND %2").arg(joinNumbers(*classList), bookCondition(*bookList));
+
+    QString sql;
+    try {
+        dataSet.close();
+        if (!graded) {
+            sql = QStringLiteral("SELECT ID, 单词, 音标, 词意, 词频 FROM TWord WHERE %1").arg(cond);
+            dataSet.clearParams();
+        } else {
+            dataSet.clearParams();
+            dataSet.setParam(QStringLiteral("UserId"), userId);
+            // Bands 1 to 6 in one counting pass.
+            QStringList counts;
+            for (int b = 0; b < 6; ++b)
+                counts << QStringLiteral("coalesce(sum(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS ACount%2").arg(kBands[b]).arg(b + 1);
+            dataSet.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE Grade IS NOT NULL AND %3")
+                               .arg(counts.join(QStringLiteral(", ")), kTemp, cond));
+            dataSet.open();
+            std::vector<int> found;
+            for (int b = 0; b < 6; ++b) found.push_back(dataSet.value(b).toInt());
+            dataSet.close();
+
+            const std::vector<int> quota = GradeQuotas(count, found);
+            QStringList parts;
+            for (int b = 0; b < 7; ++b) {
+                if (quota[size_t(b)] <= 0) continue;
+                parts << QStringLiteral("SELECT * FROM (SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE %2 AND %3 "
+                                        "ORDER BY %4 LIMIT %5) AS T")
+                             .arg(kTemp, kBands[size_t(b)], cond, orderBy(orderMode))
+                             .arg(quota[size_t(b)]);
+            }
+            if (parts.isEmpty())
+                parts << QStringLiteral("SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE 0").arg(kTemp);
+            sql = parts.join(QStringLiteral(" UNION "));
+        }
+        dataSet.setSql(sql);
+        dataSet.open();
+        return true;
+    } catch (const DbError&) {
+        dataSet.close();
+        failOpen();
+        return false;
+    }
+}
+
+// ---- statistics ----
+
+QString StudyStatsSql(const QString& defBook, const QString& classList, int userId) {
+    const auto books = defBook.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(defBook);
+    const auto classes =
+        classList.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(classList);
+    if (!books || !classes) throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
+    const QString b = joinNumbers(*books), c = joinNumbers(*classes);
+    return QStringLiteral(
+               "SELECT TotNum, TotGrade, CurrNum, CurrGrade, "
+               "CASE WHEN TotGrade = 0 THEN 0 ELSE CurrGrade * 100.0 / TotGrade END AS Cell FROM ("
+               "SELECT coalesce(sum(T1.TotNum), 0) AS TotNum, coalesce(sum(T1.TotGrade), 0) AS TotGrade, "
+               "coalesce(sum(T2.CurrNum), 0) AS CurrNum, coalesce(sum(T2.CurrGrade), 0) AS CurrGrade FROM "
+               "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM TWord "
+               "WHERE Tag IN (%1) AND Class IN (%2) GROUP BY Tag) AS T1 LEFT JOIN "
+               "(SELECT T0.Tag, count(*) AS CurrNum, coalesce(sum(T0.Grade), 0) AS CurrGrade FROM "
+               "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TUserStatus.UserID FROM TUserStatus "
+               "LEFT JOIN TWord ON TWord.ID = TUserStatus.WordID) AS T0 "
+               "WHERE T0.UserID = %3 AND T0.Tag IN (%4) AND T0.Class IN (%5) GROUP BY T0.Tag) AS T2 "
+               "ON T1.Tag = T2.Tag)")
+        .arg(b, c, QString::number(userId), b, c);
+}
+
+// ---- where the database lives ----
+
+QString LauncherDir() {
+    if (!launcherDirOverride().isEmpty()) return launcherDirOverride();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
+void SetLauncherDir(const QString& dir) { launcherDirOverride() = dir; }
+
+QString WordDatabasePath() { return LauncherDir() + QStringLiteral("/Words/ck.db"); }
+
+}  // namespace qv::shared

@@ -1,6 +1,7 @@
 #include "ui/prompter.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace qv::ui {
 namespace {
@@ -20,24 +21,44 @@ public:
             case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
             case Icon::Question: box.setIcon(QMessageBox::Question); break;
         }
+        // Buttons carry Chinese captions whatever the locale.
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+        QPushButton* yes = nullptr;
+        QPushButton* no = nullptr;
+        auto add = [&box](const char* caption, QMessageBox::ButtonRole role) {
+            return box.addButton(QString::fromUtf8(caption), role);
+        };
         switch (buttons) {
-            case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-            case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-            case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+            case Buttons::Ok: ok = add("确定", QMessageBox::AcceptRole); break;
+            case Buttons::OkCancel:
+                ok = add("确定", QMessageBox::AcceptRole);
+                cancel = add("取消", QMessageBox::RejectRole);
+                break;
+            case Buttons::YesNo:
+                yes = add("是", QMessageBox::YesRole);
+                no = add("否", QMessageBox::NoRole);
+                break;
             case Buttons::YesNoCancel:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                yes = add("是", QMessageBox::YesRole);
+                no = add("否", QMessageBox::NoRole);
+                cancel = add("取消", QMessageBox::RejectRole);
                 break;
         }
-        box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
-        box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
-        box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
-        box.setButtonText(QMessageBox::No, QStringLiteral("否"));
-        switch (box.exec()) {
-            case QMessageBox::Yes: return Answer::Yes;
-            case QMessageBox::No: return Answer::No;
-            case QMessageBox::Cancel: return Answer::Cancel;
-            default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-        }
+        box.setDefaultButton(ok ? ok : yes);
+        if (cancel) box.setEscapeButton(cancel);
+        else if (no) box.setEscapeButton(no);
+        else box.setEscapeButton(ok);
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        if (clicked && clicked == yes) return Answer::Yes;
+        if (clicked && clicked == no) return Answer::No;
+        if (clicked && clicked == cancel) return Answer::Cancel;
+        if (clicked && clicked == ok) return Answer::Ok;
+        // Closed without a button: the escape answer.
+        if (cancel) return Answer::Cancel;
+        if (no) return Answer::No;
+        return Answer::Ok;
     }
 };
 

@@ -1,0 +1,79 @@
+#include "TTTS.h"
+#include "speech/engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using speech::FakeEngines;
+
+TEST(SpeakableText, KeepsAsciiLettersOnlySameLength) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"don't", "don t"},
+        {"Hello", "Hello"},
+        {"ice-cream 2", "ice cream  "},
+        {"x\xE5\x90\x8Dy", "x y"},  // a Chinese character becomes one blank
+        {"\xC3\xA9t\xC3\xA9", " t "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpeakableText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(TTTS, CreationRegistersEnablesAndSetsSpeed) {
+    FakeEngines fake;
+    {
+        TTTS tts(125);
+        tts.StopSpeaking();
+        tts.SpeakText(SpeakableText(QStringLiteral("it's")), 10);
+    }
+    const std::vector<FakeEngines::Call> expected{
+        {QStringLiteral("Register"), QStringLiteral("Demo1"), QStringLiteral("Main.exe"), 0},
+        {QStringLiteral("SetVoiceEnabled"), {}, {}, 1},
+        {QStringLiteral("SetVoiceSpeed"), {}, {}, 125},
+        {QStringLiteral("StopSpeaking"), {}, {}, 0},
+        {QStringLiteral("SpeakText"), QStringLiteral("it s"), {}, 10},
+    };
+    EXPECT_EQ(fake.calls, expected);
+    EXPECT_EQ(fake.created, 1);
+}
+
+TEST(TTTS, FailingStatusRaises) {
+    for (const char* op : {"Register", "SetVoiceEnabled", "SetVoiceSpeed"}) {
+        FakeEngines fake;
+        fake.fail = QString::fromLatin1(op);
+        EXPECT_THROW(TTTS tts(100), SpeechError) << op;
+    }
+    FakeEngines fake;
+    TTTS tts(100);
+    fake.fail = QStringLiteral("SpeakText");
+    EXPECT_THROW(tts.SpeakText(QStringLiteral("word"), 0), SpeechError);
+    fake.fail = QStringLiteral("StopSpeaking");
+    EXPECT_THROW(tts.StopSpeaking(), SpeechError);
+    fake.fail = QStringLiteral("SetVoiceSpeed");
+    EXPECT_THROW(tts.SetVoiceSpeed(140), SpeechError);
+}
+
+TEST(TTTS, NoEngineMeansCreationFails) {
+    FakeEngines fake;
+    fake.noEngine = true;
+    EXPECT_THROW(TTTS tts(100), SpeechError);
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+// On a machine with espeak-ng but no application or audio device the system's engine answers every
+// call at once and stays silent; on one without espeak-ng there is simply no engine.
+TEST(Engine, SystemEngineIsSilentWithoutAudio) {
+    auto engine = speech::createEngine();
+    if (!engine) GTEST_SKIP() << "no espeak-ng on this machine";
+    EXPECT_EQ(engine->Register(QStringLiteral("Demo1"), QStringLiteral("Main.exe")), speech::kOk);
+    EXPECT_EQ(engine->SetVoiceEnabled(1), speech::kOk);
+    EXPECT_EQ(engine->SetVoiceSpeed(140), speech::kOk);
+    EXPECT_EQ(engine->SpeakText(QStringLiteral("hello"), 0), speech::kOk);
+    EXPECT_EQ(engine->StopSpeaking(), speech::kOk);
+    auto second = speech::createEngine();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->SpeakText(QStringLiteral("again"), 129), speech::kOk);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The program's application object. An exception that escapes an event handler ends only that event:
+// notify() catches it and shows the default error box (the exception's text, titled with the
+// application's display name, an error icon, one OK button) through the prompter.
+#include <QApplication>
+
+#include <exception>
+
+namespace qv::ui {
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    // Also sets up the font substitutions (fonts.h).
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The default error box for an exception; usable where a handler catches one itself.
+void showException(const std::exception& e);
+void showUnknownException();
+
+}  // namespace qv::ui

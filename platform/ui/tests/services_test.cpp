@@ -1,0 +1,143 @@
+#include "ui/application.h"
+#include "ui/busycursor.h"
+#include "ui/clock.h"
+#include "ui/fonts.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+#include "ui/skin.h"
+
+#include <QCursor>
+#include <QFontInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace qv::ui;
+
+TEST(Pacer, FakeRecordsWaitsAdvancesClockAndPumpsOnce) {
+    FakeClock clock;
+    FakePacer pacer;
+    int pumps = 0;
+    pacer.onPump = [&](int) {
+        ++pumps;
+        EXPECT_TRUE(qv::ui::pacer().busy());
+        qv::ui::pacer().pumpingWait(5);  // a click during the animation starts another: no second pump
+    };
+    qv::ui::pacer().blockingWait(1000);
+    qv::ui::pacer().pumpingWait(40);
+    EXPECT_EQ(pumps, 1);
+    EXPECT_FALSE(qv::ui::pacer().busy());
+    ASSERT_EQ(pacer.waits.size(), 3u);
+    EXPECT_EQ(pacer.waits[0].kind, FakePacer::Kind::Blocking);
+    EXPECT_EQ(pacer.waits[1].ms, 40);
+    EXPECT_EQ(appClock().nowMs(), 1045);
+    EXPECT_EQ(appClock().now(), QDateTime(QDate(2024, 1, 1), QTime(8, 0, 1, 45)));
+}
+
+TEST(Pacer, BlockingWaitRunsNoEventsPumpingWaitDoesAndDoesNotNest) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    pacer().blockingWait(20);
+    EXPECT_FALSE(ran);
+
+    bool nestedSaw = true, busyInside = false;
+    QTimer::singleShot(0, [&] {
+        busyInside = pacer().busy();
+        bool later = false;
+        QTimer::singleShot(0, [&later] { later = true; });
+        pacer().pumpingWait(10);
+        nestedSaw = later;
+    });
+    pacer().pumpingWait(50);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(nestedSaw);
+    EXPECT_FALSE(pacer().busy());
+}
+
+namespace {
+class Thrower : public QObject {
+public:
+    bool unknown = false;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            if (unknown) throw 42;
+            throw std::runtime_error("磁盘已满");
+        }
+        return QObject::event(e);
+    }
+};
+}  // namespace
+
+TEST(Application, ExceptionFromHandlerBecomesOneErrorBox) {
+    ScriptedPrompter boxes;
+    QCoreApplication::setApplicationName(QStringLiteral("Lintrel"));
+    Thrower t;
+    QEvent ev(QEvent::User);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&t, &ev));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("磁盘已满"));
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Lintrel"));
+    EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+
+    t.unknown = true;
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&t, &ev));
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+TEST(BusyCursor, RestoredWhenScopeThrows) {
+    try {
+        BusyCursor hourglass;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Random, SeededIsRepeatableAndInRange) {
+    std::vector<int> a, b;
+    {
+        SeededRandom r(7);
+        for (int i = 0; i < 50; ++i) a.push_back(appRandom().below(6));
+    }
+    {
+        SeededRandom r(7);
+        for (int i = 0; i < 50; ++i) b.push_back(appRandom().below(6));
+    }
+    EXPECT_EQ(a, b);
+    for (int v : a) EXPECT_TRUE(v >= 0 && v < 6);
+    EXPECT_EQ(appRandom().below(0), 0);
+    double u = appRandom().unit();
+    EXPECT_TRUE(u >= 0.0 && u < 1.0);
+}
+
+TEST(Skin, EveryStyleHasASheetAndAppliesByName) {
+    for (const char* name : {"WinXP", "DeepBlue", "Protein", "MacOS", "BlueGlass"}) {
+        auto skin = skinByName(QString::fromLatin1(name).toLower());
+        ASSERT_TRUE(skin) << name;
+        EXPECT_EQ(skinName(*skin), QLatin1String(name));
+        QWidget w;
+        applySkin(&w, *skin);
+        EXPECT_EQ(w.styleSheet(), styleSheet(*skin));
+        EXPECT_FALSE(w.styleSheet().contains(QLatin1Char('%')));
+    }
+    EXPECT_FALSE(skinByName(QStringLiteral("Aqua")));
+    EXPECT_NE(styleSheet(Skin::WinXP), styleSheet(Skin::DeepBlue));
+}
+
+TEST(Fonts, ChineseFacesResolveToInstalledCjkFonts) {
+    setupFonts();
+    for (const char* face : {"宋体", "楷体_GB2312", "黑体", "SimSun", "KaiTi", "SimHei"}) {
+        QString family = QFontInfo(QFont(QString::fromUtf8(face))).family();
+        EXPECT_TRUE(family.contains(QLatin1String("CJK")) || family.contains(QLatin1String("UKai")) ||
+                    family.contains(QLatin1String("WenQuanYi")))
+            << face << " -> " << family.toStdString();
+    }
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Times New Roman"))).family(), QStringLiteral("Liberation Serif"));
+}

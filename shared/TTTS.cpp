@@ -1,17 +1,17 @@
 #include "TTTS.h"
 
-namespace qv {
+namespace qv::shared {
 namespace {
 
-void check(speech::Status status, const char* op) {
-    if (speech::failed(status))
+void check(qv::speech::Status status, const char* op) {
+    if (qv::speech::failed(status))
         throw SpeechError(std::string("语音引擎调用失败: ") + op + " (0x" +
                           QString::number(static_cast<quint32>(status), 16).toStdString() + ")");
 }
 
 }  // namespace
 
-TTTS::TTTS(int speed) : engine_(speech::createEngine()) {
+TTTS::TTTS(int speed) : engine_(qv::speech::createEngine()) {
     if (!engine_) throw SpeechError("没有语音引擎");
     check(engine_->Register(QStringLiteral("Demo1"), QStringLiteral("Main.exe")), "Register");
     check(engine_->SetVoiceEnabled(1), "SetVoiceEnabled");
@@ -35,4 +35,4 @@ QString SpeakableText(const QString& text) {
     return out;
 }
 
-}  // namespace qv
+}  // namespace qv::shared

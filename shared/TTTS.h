@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace qv {
+namespace qv::shared {
 
 // A failing engine call (or no engine at all).
 class SpeechError : public std::runtime_error {
@@ -30,13 +30,13 @@ public:
     void SetVoiceSpeed(int speed);
 
     // The engine itself, for callers that check statuses on their own.
-    speech::Engine& engine() { return *engine_; }
+    qv::speech::Engine& engine() { return *engine_; }
 
 private:
-    std::unique_ptr<speech::Engine> engine_;
+    std::unique_ptr<qv::speech::Engine> engine_;
 };
 
 // ASCII letters are kept, every other character becomes a blank; the length is unchanged.
 QString SpeakableText(const QString& text);
 
-}  // namespace qv
+}  // namespace qv::shared

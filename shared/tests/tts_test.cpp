@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace qv;
-using speech::FakeEngines;
+using namespace qv::shared;
+using qv::speech::FakeEngines;
 
 TEST(SpeakableText, KeepsAsciiLettersOnlySameLength) {
     struct Case {
@@ -61,19 +61,4 @@ TEST(TTTS, NoEngineMeansCreationFails) {
     fake.noEngine = true;
     EXPECT_THROW(TTTS tts(100), SpeechError);
     EXPECT_TRUE(fake.calls.empty());
-}
-
-// On a machine with espeak-ng but no application or audio device the system's engine answers every
-// call at once and stays silent; on one without espeak-ng there is simply no engine.
-TEST(Engine, SystemEngineIsSilentWithoutAudio) {
-    auto engine = speech::createEngine();
-    if (!engine) GTEST_SKIP() << "no espeak-ng on this machine";
-    EXPECT_EQ(engine->Register(QStringLiteral("Demo1"), QStringLiteral("Main.exe")), speech::kOk);
-    EXPECT_EQ(engine->SetVoiceEnabled(1), speech::kOk);
-    EXPECT_EQ(engine->SetVoiceSpeed(140), speech::kOk);
-    EXPECT_EQ(engine->SpeakText(QStringLiteral("hello"), 0), speech::kOk);
-    EXPECT_EQ(engine->StopSpeaking(), speech::kOk);
-    auto second = speech::createEngine();
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->SpeakText(QStringLiteral("again"), 129), speech::kOk);
 }

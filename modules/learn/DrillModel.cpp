@@ -1,0 +1,217 @@
+#include "DrillModel.h"
+
+namespace qv::learn {
+
+namespace {
+
+constexpr int kChoiceCount = 6;
+
+// Indices of the words whose text contains `part`, compared without regard to case as the word
+// database compares texts; every word when `part` is empty.
+std::vector<size_t> wordsContaining(const std::vector<DrillWord>& words, const QString& part) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (part.isEmpty() || words[i].word.contains(part, Qt::CaseInsensitive)) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
+    if (group.empty()) return false;
+    group_ = std::move(group);
+    rand_ = std::move(distractors);
+    pos_ = 0;
+    ask();
+    return true;
+}
+
+void DrillModel::ask() {
+    if (buildQuestion() == Built::Ended) {
+        endGame();
+        return;
+    }
+    playing_ = true;
+    stopEnabled_ = true;
+    paused_ = false;
+    rowsEnabled_ = true;
+    rightMark_ = errorMark_ = kNoMark;
+    ticks_ = seconds_ * 10;
+    timer_ = true;
+    waiting_ = false;
+}
+
+// A group that comes back empty at the end of the list leaves nothing to ask: the drill goes back
+// to its idle state rather than asking (and grading) a word that does not exist.
+void DrillModel::endGame() {
+    playing_ = false;
+    stopEnabled_ = false;
+    paused_ = false;
+    rowsEnabled_ = true;
+    timer_ = false;
+    waiting_ = false;
+    ticks_ = 0;
+    curWordId_ = 0;
+    rightMark_ = errorMark_ = kNoMark;
+    status_.clear();
+}
+
+DrillModel::Built DrillModel::buildQuestion() {
+    if (pos_ >= group_.size()) {
+        std::optional<std::vector<DrillWord>> next = host_.selectGroup();
+        if (!next) return playing_ ? Built::KeptLast : Built::Ended;
+        if (next->empty()) return Built::Ended;
+        group_ = std::move(*next);
+        pos_ = 0;
+    }
+
+    int dir = host_.randomBelow(2);
+    if (mode_ == ShowMode::EnglishToChinese) dir = 0;
+    if (mode_ == ShowMode::ChineseToEnglish) dir = 1;
+    direction_ = dir;
+
+    const DrillWord& cur = group_[pos_];
+    curWordId_ = cur.id;
+    const QString& w = cur.word;
+    question_ = dir == 0 ? cur.word : cur.meaning;
+
+    // Distractors: the words sharing the longest ending of w (w less at least its first letter)
+    // that at least six words contain; failing that, every word.
+    chain_.clear();
+    QString part = w.mid(1);
+    chain_ << part;
+    std::vector<size_t> list = wordsContaining(rand_, part);
+    while (int(list.size()) < kChoiceCount && !part.isEmpty()) {
+        part = part.mid(1);
+        chain_ << part;
+        list = wordsContaining(rand_, part);
+    }
+
+    host_.speak(w);
+
+    correct_ = host_.randomBelow(kChoiceCount);
+
+    // Walk the list like a cursor that stays on its last row once it is past the end.
+    size_t p = 0;
+    bool eof = list.empty();
+    auto next = [&] {
+        if (p + 1 < list.size()) ++p;
+        else eof = true;
+    };
+    for (int row = 0; row < kChoiceCount; ++row) {
+        if (row == correct_) {
+            rows_[row] = dir == 0 ? cur.meaning : cur.word;
+            continue;
+        }
+        while (!eof && rand_[list[p]].word == w) next();
+        if (list.empty()) {
+            rows_[row].clear();
+            continue;
+        }
+        const DrillWord& d = rand_[list[p]];
+        rows_[row] = dir == 0 ? d.meaning : d.word;
+        next();
+    }
+
+    ++pos_;
+    return Built::Yes;
+}
+
+void DrillModel::tick() {
+    if (!timer_) return;
+    --ticks_;
+    status_ = QStringLiteral("剩余可操作时间：") + QString::number(ticks_);
+    if (ticks_ <= 0) {
+        timer_ = false;
+        decide();
+    }
+}
+
+void DrillModel::hover(int row) {
+    if (timer_) pick_ = row;
+}
+
+bool DrillModel::click(int row) {
+    if (!timer_ && !waiting_) return false;
+    pick_ = row;
+    timer_ = false;
+    decide();
+    return true;
+}
+
+bool DrillModel::key(Key k) {
+    const bool picking = timer_ || waiting_;
+    switch (k) {
+    case Key::Up:
+        if (!picking) return false;
+        pick_ = pick_ <= kRowNo ? kRowMastered : pick_ - 1;
+        return true;
+    case Key::Down:
+        if (!picking) return false;
+        pick_ = pick_ >= kRowMastered ? kRowNo : pick_ + 1;
+        return true;
+    case Key::Enter:
+        if (picking) {
+            timer_ = false;
+            decide();
+        }
+        return true;
+    case Key::Other:
+        return true;
+    }
+    return true;
+}
+
+void DrillModel::decide() {
+    if (!playing_ || curWordId_ <= 0) return;
+    if (waiting_) {
+        if (pick_ == correct_) newWord();
+        return;
+    }
+    rightMark_ = correct_;
+    if (pick_ >= 0 && pick_ < kChoiceCount && pick_ != correct_) {
+        errorMark_ = pick_;
+        answerRight_ = false;
+        waiting_ = true;
+    }
+    if (pick_ == kRowNo) answerRight_ = false;
+    if (pick_ == kRowMastered)
+        host_.setMastered(curWordId_);
+    else
+        host_.recordAnswer(curWordId_, answerRight_);
+    host_.requeryStats();
+    answerRight_ = true;
+    if (waiting_) {
+        status_ = QStringLiteral(" 等待点击、回车出牌");
+        return;
+    }
+    host_.showJudged();
+    newWord();
+}
+
+void DrillModel::newWord() {
+    rightMark_ = errorMark_ = kNoMark;
+    ask();
+}
+
+// While the drill waits for the corrective click the clock is already off; pausing then would only
+// start it again, so the press is ignored.
+bool DrillModel::togglePause() {
+    if (ticks_ <= 0 || waiting_) return false;
+    paused_ = !paused_;
+    timer_ = !timer_;
+    rowsEnabled_ = !rowsEnabled_;
+    return true;
+}
+
+bool DrillModel::holdClock() {
+    const bool was = timer_;
+    timer_ = false;
+    return was;
+}
+
+void DrillModel::resumeClock(bool wasRunning) {
+    if (wasRunning) timer_ = true;
+}
+
+}  // namespace qv::learn

@@ -1,0 +1,127 @@
+#pragma once
+// The six-choice drill without widgets: question building, the countdown, picking, judging and pause.
+// The window (ChildUnit) is a view over it and supplies the outside world through DrillHost.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace qv::learn {
+
+struct DrillWord {
+    int id = 0;
+    QString word;     // 单词
+    QString meaning;  // 词意
+};
+
+// Question direction choice of the "显示方式：" list.
+enum class ShowMode { EnglishToChinese = 0, ChineseToEnglish = 1, Random = 2 };
+
+class DrillHost {
+public:
+    virtual ~DrillHost() = default;
+    // A fresh graded group for the end of the list. nullopt: the selection failed and said so itself.
+    // An empty group: the host has shown the empty-list box.
+    virtual std::optional<std::vector<DrillWord>> selectGroup() = 0;
+    virtual int randomBelow(int n) = 0;
+    virtual void speak(const QString& word) = 0;
+    virtual void recordAnswer(int wordId, bool right) = 0;
+    virtual void setMastered(int wordId) = 0;
+    virtual void requeryStats() = 0;
+    // Repaint and hold the answer on screen for a second; nothing else runs meanwhile.
+    virtual void showJudged() = 0;
+};
+
+class DrillModel {
+public:
+    static constexpr int kRowNo = -1;        // "不认识"
+    static constexpr int kRowMastered = 6;   // "将该单词熟悉程度设为最高级"
+    static constexpr int kNoMark = -2;
+    static constexpr int kJudgedWaitMs = 1000;
+
+    explicit DrillModel(DrillHost& host) : host_(host) {}
+
+    // Options.
+    void setSeconds(int s) { seconds_ = s; }
+    int seconds() const { return seconds_; }
+    void setShowMode(ShowMode m) { mode_ = m; }
+    ShowMode showMode() const { return mode_; }
+
+    // "新游戏" with a selected group: false (and nothing changes) when the group is empty.
+    bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
+    // One 100 ms step of the countdown; judges at zero.
+    void tick();
+    // Pointer over a row.
+    void hover(int row);
+    // Click on a row; false when the click is not taken (no countdown and no wait).
+    bool click(int row);
+
+    enum class Key { Up, Down, Enter, Other };
+    // True when the key is consumed; Up and Down pass to the focused control when not picking.
+    bool key(Key k);
+
+    // "暂停"/"继续"; false when the press does nothing.
+    bool togglePause();
+    // Quit question: stops the clock, returning whether it ran; resumeClock restarts it if so.
+    bool holdClock();
+    void resumeClock(bool wasRunning);
+
+    // State for the view.
+    bool playing() const { return playing_; }  // a question is on screen (Panel2 shown)
+    const QString& question() const { return question_; }
+    const std::array<QString, 6>& rows() const { return rows_; }
+    int correctRow() const { return correct_; }
+    int direction() const { return direction_; }
+    int ticks() const { return ticks_; }
+    int pick() const { return pick_; }
+    int curWordId() const { return curWordId_; }
+    bool waiting() const { return waiting_; }
+    bool paused() const { return paused_; }
+    bool timerRunning() const { return timer_; }
+    bool rowsEnabled() const { return rowsEnabled_; }
+    bool stopEnabled() const { return stopEnabled_; }
+    int rightMark() const { return rightMark_; }
+    int errorMark() const { return errorMark_; }
+    const QString& status() const { return status_; }
+    // Substrings the distractor list was narrowed by for the last question, in order; "" = no filter.
+    const QStringList& filterChain() const { return chain_; }
+
+private:
+    enum class Built { Yes, KeptLast, Ended };
+    void ask();
+    Built buildQuestion();
+    void decide();
+    void newWord();
+    void endGame();
+
+    DrillHost& host_;
+    int seconds_ = 5;
+    ShowMode mode_ = ShowMode::EnglishToChinese;
+
+    std::vector<DrillWord> group_;
+    size_t pos_ = 0;
+    std::vector<DrillWord> rand_;
+
+    bool playing_ = false;
+    QString question_;
+    std::array<QString, 6> rows_{};
+    int correct_ = 0;
+    int direction_ = 0;
+    int ticks_ = 0;
+    int pick_ = kRowNo;
+    int curWordId_ = 0;
+    bool answerRight_ = true;
+    bool waiting_ = false;
+    bool paused_ = false;
+    bool timer_ = false;
+    bool rowsEnabled_ = true;
+    bool stopEnabled_ = false;
+    int rightMark_ = kNoMark;
+    int errorMark_ = kNoMark;
+    QString status_;
+    QStringList chain_;
+};
+
+}  // namespace qv::learn

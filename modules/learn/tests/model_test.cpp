@@ -1,0 +1,321 @@
+#include "DrillModel.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using qv::learn::DrillHost;
+using qv::learn::DrillModel;
+using qv::learn::DrillWord;
+using qv::learn::ShowMode;
+
+namespace {
+
+struct Answer {
+    int id;
+    bool right;
+    bool operator==(const Answer&) const = default;
+};
+
+class FakeHost : public DrillHost {
+public:
+    std::deque<std::optional<std::vector<DrillWord>>> groups;  // answers to selectGroup, in turn
+    std::deque<int> randoms;                                   // 0 when empty
+    std::vector<Answer> answers;
+    std::vector<int> mastered;
+    std::vector<QString> spoken;
+    int selects = 0, requeries = 0, judgedWaits = 0;
+
+    std::optional<std::vector<DrillWord>> selectGroup() override {
+        ++selects;
+        if (groups.empty()) return std::nullopt;
+        auto g = groups.front();
+        groups.pop_front();
+        return g;
+    }
+    int randomBelow(int n) override {
+        if (randoms.empty()) return 0;
+        int r = randoms.front();
+        randoms.pop_front();
+        return r % n;
+    }
+    void speak(const QString& w) override { spoken.push_back(w); }
+    void recordAnswer(int id, bool right) override { answers.push_back({id, right}); }
+    void setMastered(int id) override { mastered.push_back(id); }
+    void requeryStats() override { ++requeries; }
+    void showJudged() override { ++judgedWaits; }
+};
+
+std::vector<DrillWord> words(std::initializer_list<const char*> ws, int firstId = 1) {
+    std::vector<DrillWord> out;
+    int id = firstId;
+    for (const char* w : ws) out.push_back({id++, QString::fromUtf8(w), QString::fromUtf8(w).toUpper()});
+    return out;
+}
+
+struct Drill : ::testing::Test {
+    FakeHost host;
+    DrillModel model{host};
+
+    // Starts a game asking `asked` (in order) with `pool` as the distractor list; correct row `row`.
+    void start(std::vector<DrillWord> asked, std::vector<DrillWord> pool, int row = 0) {
+        host.randoms = {0, row};
+        ASSERT_TRUE(model.newGame(std::move(asked), std::move(pool)));
+    }
+    void timeOut() {
+        for (int i = model.ticks(); i > 0; --i) model.tick();
+    }
+};
+
+struct FilterCase {
+    const char* word;
+    std::vector<const char*> pool;
+    QStringList chain;
+};
+
+class FilterChain : public Drill, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterChain, NarrowsToTheLongestSharedEnding) {
+    const FilterCase& c = GetParam();
+    std::vector<DrillWord> pool;
+    int id = 100;
+    for (const char* w : c.pool) pool.push_back({id++, QString::fromUtf8(w), QStringLiteral("m")});
+    start({{1, QString::fromUtf8(c.word), QStringLiteral("x")}}, pool);
+    EXPECT_EQ(model.filterChain(), c.chain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, FilterChain,
+    ::testing::Values(
+        // Fewer than six words share any ending of "nation": every filter is tried, then none.
+        FilterCase{"nation", {"nation", "station", "lion", "bon", "pen", "cat", "dog"},
+                   {"ation", "tion", "ion", "on", "n", ""}},
+        // Six words contain "tion" (in any case): the chain stops there.
+        FilterCase{"nation", {"NATION", "Station", "motion", "lotion", "potion", "notion", "cat"},
+                   {"ation", "tion"}},
+        // A one-letter word has no ending to filter by.
+        FilterCase{"a", {"b", "c"}, {""}}));
+
+TEST_F(Drill, OneLetterWordTakesTheFirstOtherWordsOfTheList) {
+    start(words({"a"}), words({"b", "a", "c", "d", "e", "f", "g"}, 10), 2);
+    EXPECT_EQ(model.rows()[0], "B");
+    EXPECT_EQ(model.rows()[1], "C");
+    EXPECT_EQ(model.rows()[2], "A");  // the correct row
+    EXPECT_EQ(model.rows()[3], "D");
+    EXPECT_EQ(model.rows()[5], "F");
+    EXPECT_EQ(model.correctRow(), 2);
+    EXPECT_EQ(host.spoken, std::vector<QString>{"a"});
+}
+
+TEST_F(Drill, FewerThanSixWordsRepeatTheLastAndAreJudgedByPosition) {
+    start(words({"cat"}), words({"dog", "cow", "cat"}), 2);
+    // After cow the list reaches "cat", which is skipped and leaves the cursor on its last row.
+    EXPECT_EQ(model.rows()[0], "DOG");
+    EXPECT_EQ(model.rows()[1], "COW");
+    EXPECT_EQ(model.rows()[2], "CAT");
+    EXPECT_EQ(model.rows()[3], "CAT");
+    EXPECT_EQ(model.rows()[5], "CAT");
+    model.click(3);  // the same text as the correct row, but not the correct row
+    EXPECT_EQ(model.errorMark(), 3);
+    EXPECT_TRUE(model.waiting());
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+}
+
+TEST_F(Drill, ChineseToEnglishAsksTheMeaningAndOffersWords) {
+    model.setShowMode(ShowMode::ChineseToEnglish);
+    start(words({"cat"}), words({"dog", "cow", "cat", "pig", "hen", "ant"}), 1);
+    EXPECT_EQ(model.direction(), 1);
+    EXPECT_EQ(model.question(), "CAT");
+    EXPECT_EQ(model.rows()[0], "dog");
+    EXPECT_EQ(model.rows()[1], "cat");
+    EXPECT_EQ(host.spoken, std::vector<QString>{"cat"});  // the English word in both directions
+}
+
+TEST_F(Drill, TimeOutRecordsAWrongAnswerWithoutErrorMarkOrWait) {
+    start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 3);
+    EXPECT_EQ(model.ticks(), 50);
+    for (int i = 0; i < 49; ++i) model.tick();
+    EXPECT_EQ(model.status(), "剩余可操作时间：1");
+    EXPECT_TRUE(host.answers.empty());
+    host.randoms = {0, 0};
+    model.tick();
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(host.judgedWaits, 1);
+    EXPECT_EQ(host.requeries, 1);
+    // The next question is on: marks hidden, fresh countdown, no wait.
+    EXPECT_EQ(model.curWordId(), 2);
+    EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);
+    EXPECT_FALSE(model.waiting());
+    EXPECT_TRUE(model.timerRunning());
+    EXPECT_EQ(model.ticks(), 50);
+}
+
+TEST_F(Drill, TimeOutJudgesTheHoveredRow) {
+    start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 3);
+    model.hover(3);
+    timeOut();
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, true}}));
+}
+
+TEST_F(Drill, MasteredRowMarksTheWordAndShowsTheRightRow) {
+    start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 4);
+    EXPECT_TRUE(model.key(DrillModel::Key::Up));  // -1 wraps to 6
+    EXPECT_EQ(model.pick(), DrillModel::kRowMastered);
+    model.key(DrillModel::Key::Enter);
+    EXPECT_EQ(host.mastered, std::vector<int>{1});
+    EXPECT_TRUE(host.answers.empty());
+    EXPECT_EQ(host.judgedWaits, 1);
+    EXPECT_EQ(model.curWordId(), 2);
+}
+
+TEST_F(Drill, RightMarkIsOnTheCorrectRowWhileTheAnswerIsShown) {
+    struct MarkHost : FakeHost {
+        DrillModel* m = nullptr;
+        int seenRight = -9, seenError = -9;
+        void showJudged() override {
+            seenRight = m->rightMark();
+            seenError = m->errorMark();
+        }
+    } h;
+    DrillModel m(h);
+    h.m = &m;
+    h.randoms = {0, 4};
+    m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    m.click(DrillModel::kRowNo);  // "不认识": wrong, no error mark, no wait
+    EXPECT_EQ(h.seenRight, 4);
+    EXPECT_EQ(h.seenError, DrillModel::kNoMark);
+    EXPECT_EQ(h.answers, (std::vector<Answer>{{1, false}}));
+}
+
+struct WrapCase {
+    int from;
+    DrillModel::Key key;
+    int to;
+};
+
+TEST_F(Drill, UpAndDownWrapBetweenNoAndMastered) {
+    start(words({"cat"}), words({"cat", "dog"}));
+    for (WrapCase c : {WrapCase{-1, DrillModel::Key::Up, 6}, WrapCase{6, DrillModel::Key::Down, -1},
+                       WrapCase{0, DrillModel::Key::Up, -1}, WrapCase{5, DrillModel::Key::Down, 6},
+                       WrapCase{2, DrillModel::Key::Down, 3}}) {
+        model.hover(c.from);
+        EXPECT_TRUE(model.key(c.key));
+        EXPECT_EQ(model.pick(), c.to) << c.from;
+    }
+}
+
+TEST_F(Drill, WrongPickWaitsForTheCorrectRowAndWritesOnce) {
+    start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
+    model.click(0);
+    EXPECT_TRUE(model.waiting());
+    EXPECT_EQ(model.rightMark(), 2);
+    EXPECT_EQ(model.errorMark(), 0);
+    EXPECT_EQ(model.status(), " 等待点击、回车出牌");
+    EXPECT_FALSE(model.timerRunning());
+    model.click(1);  // another wrong row only moves the pick
+    EXPECT_EQ(model.pick(), 1);
+    EXPECT_TRUE(model.waiting());
+    // The keyboard can reach the correct row while waiting.
+    EXPECT_TRUE(model.key(DrillModel::Key::Down));
+    EXPECT_EQ(model.pick(), 2);
+    model.key(DrillModel::Key::Enter);
+    EXPECT_FALSE(model.waiting());
+    EXPECT_EQ(model.curWordId(), 2);
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(host.judgedWaits, 0);  // the corrective click moves on at once
+}
+
+TEST_F(Drill, PauseDoesNothingWhileWaitingForTheCorrection) {
+    start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
+    model.click(0);
+    ASSERT_TRUE(model.waiting());
+    EXPECT_FALSE(model.togglePause());
+    EXPECT_FALSE(model.paused());
+    EXPECT_FALSE(model.timerRunning());
+    EXPECT_TRUE(model.rowsEnabled());
+    EXPECT_TRUE(model.click(2));  // the correction is still accepted
+}
+
+TEST_F(Drill, PauseStopsTheClockAndNewGameEndsIt) {
+    start(words({"cat"}), words({"cat", "dog"}));
+    ASSERT_TRUE(model.togglePause());
+    EXPECT_TRUE(model.paused());
+    EXPECT_FALSE(model.timerRunning());
+    EXPECT_FALSE(model.rowsEnabled());
+    model.tick();
+    EXPECT_EQ(model.ticks(), 50);
+    EXPECT_TRUE(model.key(DrillModel::Key::Enter));  // consumed, nothing happens
+    EXPECT_FALSE(model.key(DrillModel::Key::Up));    // left to the focused control
+    EXPECT_FALSE(model.click(0));
+    EXPECT_TRUE(host.answers.empty());
+    start(words({"dog"}), words({"cat", "dog"}));
+    EXPECT_FALSE(model.paused());
+    EXPECT_TRUE(model.timerRunning());
+    EXPECT_TRUE(model.rowsEnabled());
+}
+
+TEST_F(Drill, NothingHappensBeforeTheFirstQuestion) {
+    EXPECT_TRUE(model.key(DrillModel::Key::Enter));
+    EXPECT_FALSE(model.key(DrillModel::Key::Down));
+    EXPECT_FALSE(model.click(1));
+    EXPECT_FALSE(model.togglePause());
+    model.tick();
+    EXPECT_FALSE(model.playing());
+    EXPECT_FALSE(model.stopEnabled());
+    EXPECT_TRUE(host.answers.empty());
+    EXPECT_FALSE(model.newGame({}, words({"cat"})));
+    EXPECT_FALSE(model.playing());
+}
+
+TEST_F(Drill, QuitQuestionHoldsTheClock) {
+    EXPECT_FALSE(model.holdClock());
+    model.resumeClock(false);
+    EXPECT_FALSE(model.timerRunning());
+    start(words({"cat"}), words({"cat", "dog"}));
+    model.tick();
+    const bool was = model.holdClock();
+    EXPECT_TRUE(was);
+    model.tick();
+    EXPECT_EQ(model.ticks(), 49);
+    model.resumeClock(was);
+    model.tick();
+    EXPECT_EQ(model.ticks(), 48);
+}
+
+TEST_F(Drill, EndOfGroupSelectsANewGroup) {
+    start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
+    host.groups.push_back(words({"pig", "hen"}, 40));
+    model.click(0);  // right, then the next question needs a new group
+    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(model.curWordId(), 40);
+    EXPECT_TRUE(model.timerRunning());
+}
+
+TEST_F(Drill, FailedSelectionAtTheEndAsksTheLastQuestionAgain) {
+    start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
+    model.tick();
+    model.click(0);  // the selection fails (no group queued)
+    EXPECT_EQ(host.selects, 1);
+    EXPECT_TRUE(model.playing());
+    EXPECT_EQ(model.curWordId(), 1);
+    EXPECT_EQ(model.ticks(), 50);
+    EXPECT_TRUE(model.timerRunning());
+}
+
+TEST_F(Drill, EmptyGroupAtTheEndStopsWithoutWritingWordZero) {
+    start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
+    host.groups.push_back(std::vector<DrillWord>{});
+    model.click(0);
+    ASSERT_EQ(host.answers.size(), 1u);
+    EXPECT_FALSE(model.playing());
+    EXPECT_FALSE(model.timerRunning());
+    EXPECT_FALSE(model.stopEnabled());
+    EXPECT_EQ(model.curWordId(), 0);
+    for (int i = 0; i < 100; ++i) model.tick();
+    model.key(DrillModel::Key::Enter);
+    model.click(DrillModel::kRowMastered);
+    EXPECT_EQ(host.answers.size(), 1u);
+    EXPECT_TRUE(host.mastered.empty());
+}
+
+}  // namespace

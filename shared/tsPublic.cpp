@@ -61,7 +61,8 @@ const std::array<QString, 7> kBands = {
 QString orderBy(int orderMode) {
     switch (orderMode) {
     case woAlphabet: return QStringLiteral("单词 COLLATE NOCASE, EndDate");
-    case woLength: return QStringLiteral("TLen, EndDate, 单词 COLLATE NOCASE");
+    // The unary + keeps the planner off the word index here: walking it would not save the sort.
+    case woLength: return QStringLiteral("TLen, EndDate, (+单词) COLLATE NOCASE");
     case woReverse: return QStringLiteral("逆序 COLLATE NOCASE, EndDate");
     case woFrequency: return QStringLiteral("词频 DESC, EndDate");
     default: return QStringLiteral("random()");

@@ -1,0 +1,217 @@
+#include "InterUnit.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "MediaBridge.h"
+#include "Passwords.h"
+#include "RegisterUnit.h"
+#include "ShadowTitle.h"
+#include "ui/prompter.h"
+
+namespace lintrel {
+
+namespace {
+const QString kHint = QStringLiteral("提示...");
+const QString kWrong = QStringLiteral("用户名密码有误，请重新输入！");
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
+    setObjectName(QStringLiteral("InterFrm"));
+    setWindowTitle(QStringLiteral("用户登陆"));
+    setFixedSize(311, 272);
+    setModal(true);
+    setStyleSheet(QStringLiteral(
+        "#InterFrm { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dfe9f7, stop:1 #a9c2e6); }"));
+
+    auto* title = new ShadowTitle(QStringLiteral("登录系统"), this);
+
+    DBLookupComboBox1 = new QComboBox(this);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setEditable(true);
+    DBLookupComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    DBLookupComboBox1->setCompleter(nullptr);
+    edNumber = DBLookupComboBox1->lineEdit();
+    edNumber->setObjectName(QStringLiteral("edNumber"));
+    edNumber->setMaxLength(50);
+
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(50);
+    edPass = new QLineEdit(this);
+    edPass->setObjectName(QStringLiteral("edPass"));
+    edPass->setEchoMode(QLineEdit::Password);
+
+    cbHead = new QComboBox(this);
+    cbHead->setObjectName(QStringLiteral("cbHead"));
+    cbHead->addItems(headNames());
+    cbHead->setCurrentIndex(-1);
+    ImageHead = new QLabel(this);
+    ImageHead->setObjectName(QStringLiteral("ImageHead"));
+    ImageHead->setFixedSize(49, 57);
+    ImageHead->setFrameShape(QFrame::Box);
+    ImageHead->setScaledContents(true);
+
+    btnEdit = new QPushButton(QStringLiteral("修改"), this);
+    btnOK = new QPushButton(QStringLiteral("登陆"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnOK->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("用户邮箱："), this), 0, 0);
+    grid->addWidget(DBLookupComboBox1, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("用户昵称："), this), 1, 0);
+    grid->addWidget(edName, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("登陆密码："), this), 2, 0);
+    grid->addWidget(edPass, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("头像："), this), 3, 0);
+    grid->addWidget(cbHead, 3, 1, Qt::AlignTop);
+    grid->addWidget(ImageHead, 3, 2, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnEdit);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(title, 0, Qt::AlignHCenter);
+    outer->addLayout(grid);
+    outer->addStretch();
+    outer->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, &TInterFrm::btnOKClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TInterFrm::btnEditClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &TInterFrm::DBLookupComboBox1Pick);
+    connect(cbHead, &QComboBox::currentTextChanged, this, [this](const QString& h) { showHead(ImageHead, h); });
+
+    showProfile = [this](SystemsRecord& r) {
+        TRegisterFrm dlg(r, this);
+        dlg.exec();
+    };
+}
+
+TInterFrm::~TInterFrm() = default;
+
+bool TInterFrm::FormShow() {
+    try {
+        users_ = std::make_unique<UserDirectory>(systems_.Connection);
+        users_->open();
+        DBLookupComboBox1->clear();
+        DBLookupComboBox1->addItems(users_->historyNumbers());
+        DBLookupComboBox1->setCurrentIndex(-1);
+        edNumber->clear();
+        if (const auto current = users_->currentHistoryNumber()) {
+            edNumber->setText(*current);
+            fillFrom(*current);
+        }
+        return true;
+    } catch (const std::exception&) {
+        users_.reset();
+        qv::ui::prompter().inform(this, kHint, QStringLiteral("词库数据有误，连接"));
+        return false;
+    }
+}
+
+void TInterFrm::setHead(const QString& head) {
+    cbHead->setCurrentIndex(cbHead->findText(head));
+    showHead(ImageHead, cbHead->currentText());
+}
+
+void TInterFrm::fillFrom(const QString& number) {
+    const auto user = users_->findByPrefix(number);
+    if (!user) return;
+    edName->setText(user->UserName.isEmpty() ? user->UserNumber : user->UserName);
+    setHead(user->headName.isEmpty() ? headNames().first() : user->headName);
+}
+
+void TInterFrm::DBLookupComboBox1Pick(int row) {
+    const QString number = DBLookupComboBox1->itemText(row);
+    edNumber->setText(number);
+    fillFrom(number);
+}
+
+bool TInterFrm::passwordMatches(const UserRow& user) const {
+    return qv::passwords::matches(utf8(edPass->text()), utf8(user.UserPassword));
+}
+
+void TInterFrm::normaliseBoxes() {
+    if (edName->text().isEmpty()) edName->setText(edNumber->text());
+    if (cbHead->currentText().isEmpty()) setHead(headNames().first());
+    showHead(ImageHead, cbHead->currentText());
+}
+
+void TInterFrm::fillRecord(int userId) {
+    systems_.UserID = userId;
+    systems_.UserNumber = edNumber->text();
+    systems_.UserName = edName->text();
+    systems_.UserPassword = edPass->text();
+    systems_.HeadName = cbHead->currentText();
+}
+
+void TInterFrm::btnOKClick() {
+    const QString number = edNumber->text();
+    if (number.isEmpty()) {
+        qv::ui::prompter().inform(this, QString(), QStringLiteral("输入用户！"));
+        edNumber->setFocus();
+        return;
+    }
+    int userId = 0;
+    if (const auto user = users_->findExact(number)) {
+        if (!passwordMatches(*user)) {
+            qv::ui::prompter().inform(this, kHint, kWrong);
+            edNumber->setFocus();
+            return;
+        }
+        userId = user->UserID;
+        if (qv::passwords::needsUpgrade(utf8(user->UserPassword)))
+            users_->storePassword(userId, QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))));
+    } else {
+        const auto answer = qv::ui::prompter().ask(this, QStringLiteral("询问..."),
+                                                   QStringLiteral("未注册的用户，是否添加用户？"),
+                                                   qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
+        if (answer != qv::ui::Answer::Ok) {
+            edNumber->setFocus();
+            return;
+        }
+        userId = users_->addUser(number, edName->text(),
+                                 QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))),
+                                 cbHead->currentText());
+    }
+    normaliseBoxes();
+    users_->storeHead(userId, cbHead->currentText());
+    fillRecord(userId);
+    users_->markCurrent(userId, number);
+    accept();
+}
+
+void TInterFrm::btnEditClick() {
+    const auto user = users_->findExact(edNumber->text());
+    if (!user) {
+        qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
+        edNumber->setFocus();
+        return;
+    }
+    if (!passwordMatches(*user)) {
+        qv::ui::prompter().inform(this, kHint, kWrong);
+        edNumber->setFocus();
+        return;
+    }
+    normaliseBoxes();
+    fillRecord(user->UserID);
+    showProfile(systems_);
+    users_->requery();
+    edNumber->setText(systems_.UserNumber);
+    edPass->setText(systems_.UserPassword);
+    // The profile may have changed nickname and avatar; "登陆" must not write the old ones back.
+    edName->setText(systems_.UserName);
+    setHead(systems_.HeadName);
+    btnOK->setFocus();
+}
+
+}  // namespace lintrel

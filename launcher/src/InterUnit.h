@@ -1,0 +1,56 @@
+#pragma once
+// The sign-in dialog: offers the users who signed in here, creates a new user for an unknown login id,
+// checks the password and fills the user fields of the launcher's record.
+#include <QDialog>
+
+#include <memory>
+
+#include "SystemsRecord.h"
+#include "UserDirectory.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lintrel {
+
+class TInterFrm : public QDialog {
+    Q_OBJECT
+public:
+    TInterFrm(SystemsRecord& systems, QWidget* parent = nullptr);
+    ~TInterFrm() override;
+
+    // Opens the user lists and fills the boxes from the current history row. False (after the
+    // database box) when the database cannot be used: the launcher then ends.
+    bool FormShow();
+
+    void btnOKClick();
+    void btnEditClick();
+    void DBLookupComboBox1Pick(int row);
+
+    // Runs the profile dialog for "修改"; tests replace it.
+    std::function<void(SystemsRecord&)> showProfile;
+
+    QLineEdit* edNumber = nullptr;
+    QComboBox* DBLookupComboBox1 = nullptr;
+    QLineEdit* edName = nullptr;
+    QLineEdit* edPass = nullptr;
+    QComboBox* cbHead = nullptr;
+    QLabel* ImageHead = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void fillFrom(const QString& number);
+    void setHead(const QString& head);
+    bool passwordMatches(const UserRow& user) const;
+    void normaliseBoxes();
+    void fillRecord(int userId);
+
+    SystemsRecord& systems_;
+    std::unique_ptr<UserDirectory> users_;
+};
+
+}  // namespace lintrel

@@ -1,0 +1,103 @@
+#pragma once
+// The launcher's main window: word book and option choices, the module tree and menu, background
+// music, and the start-up and close sequences.
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+#include "ModuleSlots.h"
+#include "SystemsRecord.h"
+#include "db/db.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lintrel {
+
+class TInterFrm;
+class MusicBridge;
+
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `launcherDir` is the directory of the executable; modules, Words/, Temp/ and Lintrel.ini live there.
+    explicit TMainFrm(const QString& launcherDir, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // Start-up after creation: database, sign-in, tree, music, the user's books. False when sign-in
+    // did not end with OK; the program then ends.
+    bool FormCreate();
+
+    void OpenDatabase(SystemsRecord& record);
+    void LaunchModule(const QString& fileName, int slot);
+    void tvDllDblClick();
+    void miJoinClick(QAction* item);
+    void clbBookClickCheck();
+    void miWebClick();
+    // Close sequence after the question: modules, music, database, music file.
+    void FormClose();
+
+    // Runs the sign-in dialog; tests replace it.
+    std::function<bool(TInterFrm&)> runSignIn;
+    // Opens the custom word book manager; empty until the manager exists.
+    std::function<void()> showWordBookManager;
+    // Hands the hand game's start to its host; empty until hosting exists.
+    std::function<void(int)> startHandGame;
+
+    QString launcherDir() const { return dir_; }
+    QString musicFile() const;
+    QString webAddress() const;
+
+    SystemsRecord Systems;
+    ModuleSlots ModuleHandles;
+    qv::db::Connection ADO;
+
+    QListWidget* clbBook = nullptr;
+    QSpinBox* spNum = nullptr;
+    QPushButton* btnWordBook = nullptr;
+    QButtonGroup* rgMode = nullptr;
+    QTreeWidget* tvDll = nullptr;
+    QCheckBox* cbTTS = nullptr;
+    QCheckBox* cbSound = nullptr;
+    QToolButton* btnPlay = nullptr;
+    QToolButton* btnPause = nullptr;
+    QToolButton* btnStop = nullptr;
+    QToolButton* sbMidiaFile = nullptr;
+    QWidget* MediaPlayer = nullptr;
+    QWidget* pnlVideo = nullptr;
+
+    QAction* findMenuItem(const QString& name) const;
+
+signals:
+    // The close sequence has run; the program ends.
+    void closedForGood();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QWidget* buildLeftColumn();
+    QWidget* buildRightPart();
+    void buildTree();
+    void buildMenu();
+    void startMusic();
+    void restoreBooks();
+    void setPlayerButtons(bool playing);
+    void sbMidiaFileClick();
+
+    QString dir_;
+    QString dbPassword_;
+    std::unique_ptr<MusicBridge> music_;
+    bool closed_ = false;
+};
+
+}  // namespace lintrel

@@ -1,0 +1,34 @@
+#include "ModuleSlots.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace lintrel {
+
+ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void* application,
+                                             const TRSystems& systems) {
+    if (slot < 0 || slot >= kCount) throw std::out_of_range("module slot");
+    // Absolute path only: the loader must never search other directories for a module.
+    void* lib = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    handles_[std::size_t(slot)] = lib;
+    if (!lib) return Result::NotLoaded;
+    auto entry = reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow"));
+    if (!entry) return Result::NoEntry;
+    entry(application, systems);
+    return Result::Called;
+}
+
+void ModuleSlots::freeAll() {
+    try {
+        for (auto& h : handles_) {
+            if (!h) continue;
+            void* lib = h;
+            h = nullptr;
+            if (dlclose(lib) != 0) throw std::runtime_error(dlerror());
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace lintrel

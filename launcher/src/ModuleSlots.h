@@ -1,0 +1,37 @@
+#pragma once
+// The module libraries the launcher has loaded, one handle per slot 0..100. A slot keeps the handle
+// last loaded through it; a repeated load adds a reference without freeing the old one.
+#include <QString>
+
+#include <array>
+
+#include "PubRecordBridge.h"
+
+namespace lintrel {
+
+class ModuleSlots {
+public:
+    static constexpr int kCount = 101;
+
+    enum class Result { Called, NotLoaded, NoEntry };
+
+    ModuleSlots() { handles_.fill(nullptr); }
+    ~ModuleSlots() = default;  // the close sequence frees the slots explicitly
+    ModuleSlots(const ModuleSlots&) = delete;
+    ModuleSlots& operator=(const ModuleSlots&) = delete;
+
+    // Loads `path` into `slot` (also keeping a null handle when loading fails), looks up the entry
+    // and calls it with the application object and the record. Exceptions from the entry go on to
+    // the caller.
+    Result loadAndShow(const QString& path, int slot, void* application, const TRSystems& systems);
+
+    // Frees every slot in ascending order; the first failure ends the loop.
+    void freeAll();
+
+    void* handle(int slot) const { return handles_.at(std::size_t(slot)); }
+
+private:
+    std::array<void*, kCount> handles_;
+};
+
+}  // namespace lintrel

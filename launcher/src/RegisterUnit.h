@@ -1,0 +1,39 @@
+#pragma once
+// The profile dialog: changes the signed-in user's nickname, password and avatar.
+#include <QDialog>
+
+#include "SystemsRecord.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lintrel {
+
+class TRegisterFrm : public QDialog {
+    Q_OBJECT
+public:
+    TRegisterFrm(SystemsRecord& systems, QWidget* parent = nullptr);
+
+    // Fills the boxes from the record (also run when the dialog is shown).
+    void FormShow();
+    void btnOKClick();
+
+    QLineEdit* edNumber = nullptr;
+    QLineEdit* edName = nullptr;
+    QLineEdit* edPass = nullptr;
+    QComboBox* cbHead = nullptr;
+    QLabel* ImageHead = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    SystemsRecord& systems_;
+    bool filled_ = false;
+};
+
+}  // namespace lintrel

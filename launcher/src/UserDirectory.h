@@ -1,0 +1,61 @@
+#pragma once
+// The sign-in dialogs' view of TUser and THisUser, without widgets.
+//
+// Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or picked,
+// but signing in, editing the profile and the history always match the login id exactly, so a user
+// "ab" is never taken for a user "abc".
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "db/db.h"
+
+namespace lintrel {
+
+struct UserRow {
+    int UserID = 0;
+    QString UserNumber;
+    QString UserName;
+    QString UserPassword;  // stored form
+    QString headName;
+};
+
+class UserDirectory {
+public:
+    explicit UserDirectory(qv::db::Connection* connection);
+
+    // Opens both data sets; throws qv::db::DbError when the database cannot be used.
+    void open();
+    void requery();
+
+    // First user, in the database's order, whose login id begins with `prefix`.
+    std::optional<UserRow> findByPrefix(const QString& prefix) const;
+    // First user whose login id is exactly `number`.
+    std::optional<UserRow> findExact(const QString& number) const;
+
+    // Login ids of the history, in the database's order, and the one marked current.
+    QStringList historyNumbers() const;
+    std::optional<QString> currentHistoryNumber() const;
+
+    // Appends a user; returns the new UserID.
+    int addUser(const QString& number, const QString& name, const QString& storedPassword,
+                const QString& head);
+    void storeHead(int userId, const QString& head);
+    void storePassword(int userId, const QString& storedPassword);
+    // Profile edit of one row; an empty storedPassword leaves the password unchanged.
+    // Returns the number of rows changed (0 when the user is gone).
+    int updateProfile(int userId, const QString& number, const QString& name,
+                       const QString& storedPassword, const QString& head);
+
+    // Leaves exactly one current history row: the one of `number`, appended when missing.
+    void markCurrent(int userId, const QString& number);
+
+private:
+    static UserRow rowAt(const qv::db::DataSet& ds);
+    qv::db::Connection* conn_;
+    mutable qv::db::DataSet dsUser_;
+    mutable qv::db::DataSet dsHisUser_;
+};
+
+}  // namespace lintrel

@@ -89,6 +89,7 @@ TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent),
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &TInterFrm::DBLookupComboBox1Pick);
     connect(cbHead, &QComboBox::currentTextChanged, this, [this](const QString& h) { showHead(ImageHead, h); });
+    connect(edNumber, &QLineEdit::textEdited, this, &TInterFrm::fillFrom);
 
     showProfile = [this](SystemsRecord& r) {
         TRegisterFrm dlg(r, this);
@@ -123,8 +124,12 @@ void TInterFrm::setHead(const QString& head) {
     showHead(ImageHead, cbHead->currentText());
 }
 
+// The boxes follow the user whose login id is typed or picked; a login id that is only the beginning of
+// others shows the first of them, but only an exact match ever signs in.
 void TInterFrm::fillFrom(const QString& number) {
-    const auto user = users_->findByPrefix(number);
+    if (!users_ || number.isEmpty()) return;
+    auto user = users_->findExact(number);
+    if (!user) user = users_->findByPrefix(number);
     if (!user) return;
     edName->setText(user->UserName.isEmpty() ? user->UserNumber : user->UserName);
     setHead(user->headName.isEmpty() ? headNames().first() : user->headName);

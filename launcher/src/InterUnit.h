@@ -42,8 +42,10 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-private:
+    // Fills nickname and avatar from the user of a typed or picked login id.
     void fillFrom(const QString& number);
+
+private:
     void setHead(const QString& head);
     bool passwordMatches(const UserRow& user) const;
     void normaliseBoxes();

@@ -1,0 +1,244 @@
+// The main window: books, module launching through the fake module, start-up and close sequences.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "InterUnit.h"
+#include "MainUnit.h"
+#include "db/testdb.h"
+#include "support.h"
+#include "text/qgb2312.h"
+#include "ui/prompter.h"
+
+using namespace lintrel;
+using qv::ui::Answer;
+
+namespace {
+
+// The fake module as loaded from one test directory: the launcher and the test share its handle.
+class Fake {
+public:
+    explicit Fake(const QString& path) {
+        lib_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(lib_, nullptr) << dlerror();
+    }
+    ~Fake() {
+        if (lib_) dlclose(lib_);
+    }
+    template <typename F>
+    F fn(const char* name) const {
+        return reinterpret_cast<F>(dlsym(lib_, name));
+    }
+    int calls() const { return fn<int (*)()>("FakeCalls")(); }
+    int integer(const char* f) const { return fn<int (*)(const char*)>("FakeInt")(f); }
+    QString text(const char* f) const { return qv::text::fromGb2312(fn<const char* (*)(const char*)>("FakeText")(f)); }
+    void* connection() const { return fn<void* (*)()>("FakeConnection")(); }
+    void setThrow(bool on) const { fn<void (*)(bool)>("FakeSetThrow")(on); }
+
+private:
+    void* lib_ = nullptr;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureApp();
+        userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
+                             QStringLiteral("Head005"), QStringLiteral("11"), QVariant()});
+        frm = std::make_unique<TMainFrm>(db.dir());
+        // Sign-in is tested on its own: here it signs the fixture's user in directly.
+        frm->runSignIn = [this](TInterFrm&) {
+            frm->Systems.UserID = userId;
+            frm->Systems.UserNumber = QStringLiteral("张三");
+            frm->Systems.UserName = QStringLiteral("小张");
+            frm->Systems.HeadName = QStringLiteral("Head005");
+            return true;
+        };
+    }
+
+    QString install(const char* source, const QString& name) {
+        const QString path = db.dir() + QLatin1Char('/') + name;
+        EXPECT_TRUE(QFile::copy(QString::fromLocal8Bit(source), path));
+        return path;
+    }
+
+    bool ticked(int book) const { return frm->clbBook->item(book)->checkState() == Qt::Checked; }
+
+    QTreeWidgetItem* node(const QString& group, const QString& caption) {
+        for (int g = 0; g < frm->tvDll->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* gi = frm->tvDll->topLevelItem(g);
+            if (gi->text(0) != group) continue;
+            if (caption.isEmpty()) return gi;
+            for (int i = 0; i < gi->childCount(); ++i)
+                if (gi->child(i)->text(0) == caption) return gi->child(i);
+        }
+        return nullptr;
+    }
+
+    void doubleClick(QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        frm->tvDll->setCurrentItem(item);
+        frm->tvDllDblClick();
+    }
+
+    qv::testdb::TempDatabase db;
+    int userId = 0;
+    std::unique_ptr<TMainFrm> frm;
+    qv::ui::ScriptedPrompter boxes;
+};
+
+TEST_F(MainWindow, StartUpRestoresTheUsersBooksAndDefaults) {
+    ASSERT_TRUE(frm->FormCreate());
+    EXPECT_EQ(frm->windowTitle(), QStringLiteral("Quorvel2.05"));
+    EXPECT_EQ(frm->clbBook->count(), 19);
+    EXPECT_EQ(frm->clbBook->item(18)->text(), QStringLiteral("用户词库"));
+    EXPECT_TRUE(ticked(11));
+    EXPECT_FALSE(ticked(1));
+    EXPECT_FALSE(ticked(4));
+    EXPECT_EQ(frm->Systems.DefBook, QStringLiteral("11"));
+    EXPECT_EQ(frm->spNum->value(), 30);
+    EXPECT_EQ(frm->rgMode->checkedId(), 0);
+    EXPECT_TRUE(frm->cbTTS->isChecked());
+    EXPECT_TRUE(frm->cbSound->isChecked());
+    EXPECT_TRUE(node(QStringLiteral("单机游戏"), {})->isExpanded());
+    EXPECT_EQ(frm->Systems.Connection, &frm->ADO);
+}
+
+TEST_F(MainWindow, CancelledSignInEndsStartUp) {
+    frm->runSignIn = [](TInterFrm&) { return false; };
+    EXPECT_FALSE(frm->FormCreate());
+}
+
+TEST_F(MainWindow, EmptyStoredBooksStartWithBookFourAndTickingStoresThem) {
+    qv::db::exec(db.connection(), QStringLiteral("update TUser set defBook = ''"));
+    ASSERT_TRUE(frm->FormCreate());
+    EXPECT_TRUE(ticked(4));
+    frm->clbBook->item(0)->setCheckState(Qt::Checked);
+    frm->clbBook->item(18)->setCheckState(Qt::Checked);
+    EXPECT_EQ(frm->Systems.DefBook, QStringLiteral("0,4,18"));
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select defBook from TUser where UserID = :id"), {{"id", userId}})
+                  .toString(),
+              QStringLiteral("0,4,18"));
+}
+
+TEST_F(MainWindow, LaunchPassesTheRecordToTheModule) {
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Learn.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    frm->rgMode->button(3)->setChecked(true);
+    frm->spNum->setValue(55);
+    frm->cbTTS->setChecked(false);
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+
+    Fake fake(db.dir() + QStringLiteral("/Learn.so"));
+    ASSERT_EQ(fake.calls(), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(fake.integer("UserID"), userId);
+    EXPECT_EQ(fake.text("UserNumber"), QStringLiteral("张三"));
+    EXPECT_EQ(fake.text("UserName"), QStringLiteral("小张"));
+    EXPECT_EQ(fake.text("HeadName"), QStringLiteral("Head005"));
+    EXPECT_EQ(fake.text("DefBook"), QStringLiteral("11"));
+    EXPECT_EQ(fake.text("DefClass"), QStringLiteral("5"));  // empty column
+    EXPECT_EQ(fake.integer("OrderMode"), 3);
+    EXPECT_EQ(fake.integer("GroupSize"), 55);
+    EXPECT_EQ(fake.integer("Speak"), 0);
+    EXPECT_EQ(fake.integer("Sound"), 1);
+    EXPECT_EQ(fake.connection(), static_cast<void*>(&frm->ADO));
+    EXPECT_NE(frm->ModuleHandles.handle(1), nullptr);
+
+    // The stored classes are read at every start.
+    qv::db::exec(db.connection(), QStringLiteral("update TUser set defClass = '013'"));
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+    EXPECT_EQ(fake.calls(), 2);
+    EXPECT_EQ(fake.text("DefClass"), QStringLiteral("013"));
+}
+
+TEST_F(MainWindow, NoBookTickedShowsTheBoxAndStartsNothing) {
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Learn.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    frm->clbBook->item(11)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select defBook from TUser")).toString(), QString());
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示..."));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("请选择词库！"));
+    EXPECT_EQ(boxes.shown[0].icon, qv::ui::Icon::Information);
+    EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
+}
+
+TEST_F(MainWindow, MissingFileOrEntryDoesNothingVisible) {
+    install(LINTREL_FAKE_NOENTRY, QStringLiteral("Join.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Tarrowind")));  // Block.so: no file
+    EXPECT_EQ(frm->ModuleHandles.handle(6), nullptr);
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("单词连连看")));  // Join.so: no entry
+    EXPECT_NE(frm->ModuleHandles.handle(3), nullptr);
+    doubleClick(node(QStringLiteral("单机游戏"), {}));  // a group node
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindow, ThrowingEntryShowsInterfaceError) {
+    const QString path = install(LINTREL_FAKE_MODULE, QStringLiteral("Tumbleduel.so"));
+    Fake fake(path);
+    fake.setThrow(true);
+    ASSERT_TRUE(frm->FormCreate());
+    doubleClick(node(QStringLiteral("伴侣对战"), QStringLiteral("Durnhelm")));
+    EXPECT_EQ(fake.calls(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("接口错误"));
+    EXPECT_EQ(boxes.shown[0].icon, qv::ui::Icon::Critical);
+    EXPECT_NE(frm->ModuleHandles.handle(25), nullptr);
+}
+
+TEST_F(MainWindow, MenuItemsLaunchByNameIntoTheirTagSlot) {
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Farhollow.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    QAction* item = frm->findMenuItem(QStringLiteral("miFarhollow"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Cardmere..."));
+    item->trigger();
+    Fake fake(db.dir() + QStringLiteral("/Farhollow.so"));
+    EXPECT_EQ(fake.calls(), 1);
+    EXPECT_NE(frm->ModuleHandles.handle(1), nullptr);  // the menu's slot, not the tree's 4
+    EXPECT_EQ(frm->ModuleHandles.handle(4), nullptr);
+    EXPECT_FALSE(frm->findMenuItem(QStringLiteral("miStudynet"))->isVisible());
+}
+
+TEST_F(MainWindow, CloseAsksThenFreesModulesAndDeletesTheMusicFile) {
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Learn.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+    ASSERT_TRUE(QDir().mkpath(db.dir() + QStringLiteral("/Temp")));
+    QFile music(frm->musicFile());
+    ASSERT_TRUE(music.open(QIODevice::WriteOnly));
+    music.close();
+    frm->show();
+
+    boxes.answers = {Answer::Cancel};
+    EXPECT_FALSE(frm->close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("你确定要退出系统吗？"));
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示..."));
+    EXPECT_EQ(boxes.shown[0].buttons, qv::ui::Buttons::OkCancel);
+    EXPECT_TRUE(QFile::exists(frm->musicFile()));
+    EXPECT_TRUE(frm->ADO.isOpen());
+
+    bool ended = false;
+    QObject::connect(frm.get(), &TMainFrm::closedForGood, [&] { ended = true; });
+    boxes.answers = {Answer::Ok};
+    EXPECT_TRUE(frm->close());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(QFile::exists(frm->musicFile()));
+    EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
+    EXPECT_FALSE(frm->ADO.isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The sign-in and profile dialogs on a temporary word database.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "InterUnit.h"
+#include "Passwords.h"
+#include "RegisterUnit.h"
+#include "db/testdb.h"
+#include "support.h"
+#include "ui/prompter.h"
+
+using namespace lintrel;
+using qv::ui::Answer;
+
+namespace {
+
+class SignIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureApp();
+        systems.Connection = &db.connection();
+    }
+
+    // A fresh dialog, shown as the launcher shows it.
+    std::unique_ptr<TInterFrm> dialog() {
+        auto d = std::make_unique<TInterFrm>(systems);
+        EXPECT_TRUE(d->FormShow());
+        return d;
+    }
+
+    bool signIn(const QString& number, const QString& password, const QString& name = {},
+                const QString& head = {}) {
+        auto d = dialog();
+        d->edNumber->setText(number);
+        emit d->edNumber->textEdited(number);  // as if typed
+        d->edPass->setText(password);
+        if (!name.isNull()) d->edName->setText(name);
+        if (!head.isNull()) d->cbHead->setCurrentText(head);
+        d->btnOKClick();
+        return d->result() == QDialog::Accepted;
+    }
+
+    QVariant userValue(int id, const char* column) {
+        return test::scalar(db.connection(), QStringLiteral("select %1 from TUser where UserID = :id").arg(column),
+                            {{"id", id}});
+    }
+
+    int currentRows() {
+        return test::scalar(db.connection(), QStringLiteral("select count(*) from THisUser where isCurr <> 0")).toInt();
+    }
+
+    qv::testdb::TempDatabase db;
+    SystemsRecord systems;
+    qv::ui::ScriptedPrompter boxes;
+};
+
+TEST_F(SignIn, NewUserWithEmptyNicknameEntersWithTheLoginId) {
+    boxes.answers = {Answer::Ok};  // "未注册的用户，是否添加用户？"
+    ASSERT_TRUE(signIn(QStringLiteral("li@example.com"), QStringLiteral("pw"), QString(""), QString("")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("询问..."));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("未注册的用户，是否添加用户？"));
+
+    EXPECT_EQ(systems.UserNumber, QStringLiteral("li@example.com"));
+    EXPECT_EQ(systems.UserName, QStringLiteral("li@example.com"));
+    EXPECT_EQ(systems.UserPassword, QStringLiteral("pw"));
+    EXPECT_EQ(systems.HeadName, QStringLiteral("Head001"));
+    EXPECT_EQ(userValue(systems.UserID, "UserName").toString(), QString());
+    EXPECT_EQ(userValue(systems.UserID, "headName").toString(), QStringLiteral("Head001"));
+    const QString stored = userValue(systems.UserID, "UserPassword").toString();
+    EXPECT_TRUE(qv::passwords::isDigestForm(stored.toStdString()));
+    EXPECT_EQ(currentRows(), 1);
+}
+
+TEST_F(SignIn, DecliningTheNewUserQuestionStoresNothing) {
+    boxes.answers = {Answer::Cancel};
+    EXPECT_FALSE(signIn(QStringLiteral("nobody"), QStringLiteral("pw")));
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select count(*) from TUser")).toInt(), 0);
+}
+
+TEST_F(SignIn, PlainStoredPasswordIsAcceptedOnceThenHeldAsDigest) {
+    const int id = db.addUser({QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("plain")});
+    ASSERT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("plain")));
+    EXPECT_EQ(systems.UserID, id);
+    const QString stored = userValue(id, "UserPassword").toString();
+    EXPECT_TRUE(qv::passwords::isDigestForm(stored.toStdString()));
+    EXPECT_EQ(systems.UserPassword, QStringLiteral("plain"));  // the record holds what was typed
+
+    EXPECT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("plain")));
+    EXPECT_EQ(userValue(id, "UserPassword").toString(), stored);  // already a digest: left alone
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SignIn, WrongPasswordIsRefusedAndNothingStored) {
+    const int id = db.addUser({QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("right"),
+                               QStringLiteral("Head003")});
+    EXPECT_FALSE(signIn(QStringLiteral("u"), QStringLiteral("wrong"), {}, QStringLiteral("Head009")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示..."));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("用户名密码有误，请重新输入！"));
+    EXPECT_EQ(userValue(id, "UserPassword").toString(), QStringLiteral("right"));
+    EXPECT_EQ(userValue(id, "headName").toString(), QStringLiteral("Head003"));
+    EXPECT_EQ(currentRows(), 0);
+}
+
+TEST_F(SignIn, LoginIdIsMatchedExactlyNotByPrefix) {
+    const int abc = db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p1")});
+    const int ab = db.addUser({QStringLiteral("ab"), QStringLiteral("Ab"), QStringLiteral("p2")});
+    ASSERT_TRUE(signIn(QStringLiteral("ab"), QStringLiteral("p2")));
+    EXPECT_EQ(systems.UserID, ab);
+    // "a" belongs to nobody: it is a new login id, not "abc".
+    boxes.answers = {Answer::Cancel};
+    EXPECT_FALSE(signIn(QStringLiteral("a"), QStringLiteral("p1")));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("未注册的用户，是否添加用户？"));
+    ASSERT_TRUE(signIn(QStringLiteral("abc"), QStringLiteral("p1")));
+    EXPECT_EQ(systems.UserID, abc);
+}
+
+TEST_F(SignIn, AvatarIsStoredOnlyAtSignIn) {
+    const int id = db.addUser({QStringLiteral("h"), QStringLiteral("H"), QStringLiteral("p"), QStringLiteral("Head002")});
+    {
+        auto d = dialog();
+        d->edNumber->setText(QStringLiteral("h"));
+        d->cbHead->setCurrentText(QStringLiteral("Head007"));
+        d->reject();  // picked, then cancelled
+    }
+    EXPECT_EQ(userValue(id, "headName").toString(), QStringLiteral("Head002"));
+    ASSERT_TRUE(signIn(QStringLiteral("h"), QStringLiteral("p"), {}, QStringLiteral("Head007")));
+    EXPECT_EQ(userValue(id, "headName").toString(), QStringLiteral("Head007"));
+    EXPECT_EQ(systems.HeadName, QStringLiteral("Head007"));
+}
+
+TEST_F(SignIn, ExactlyOneCurrentHistoryRowAndTheDialogOffersIt) {
+    db.addUser({QStringLiteral("first"), QStringLiteral("First"), QStringLiteral("1"), QStringLiteral("Head004")});
+    db.addUser({QStringLiteral("second"), QString(), QStringLiteral("2"), QString()});
+    ASSERT_TRUE(signIn(QStringLiteral("first"), QStringLiteral("1")));
+    ASSERT_TRUE(signIn(QStringLiteral("second"), QStringLiteral("2")));
+    ASSERT_TRUE(signIn(QStringLiteral("first"), QStringLiteral("1")));
+    EXPECT_EQ(currentRows(), 1);
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select count(*) from THisUser")).toInt(), 2);
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select UserNumber from THisUser where isCurr <> 0")).toString(),
+              QStringLiteral("first"));
+
+    auto d = dialog();
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("first"));
+    EXPECT_EQ(d->edName->text(), QStringLiteral("First"));
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head004"));
+    EXPECT_EQ(d->DBLookupComboBox1->count(), 2);
+    // Picking "second" fills its boxes; its empty nickname and avatar show the login id and Head001.
+    d->DBLookupComboBox1Pick(d->DBLookupComboBox1->findText(QStringLiteral("second")));
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("second"));
+    EXPECT_EQ(d->edName->text(), QStringLiteral("second"));
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
+}
+
+TEST_F(SignIn, EmptyLoginIdAsksForOne) {
+    EXPECT_FALSE(signIn(QString(), QStringLiteral("x")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QString());
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("输入用户！"));
+}
+
+TEST(SignInDatabase, UnusableDatabaseIsReported) {
+    test::ensureApp();
+    qv::ui::ScriptedPrompter boxes;
+    qv::db::Connection missing(QStringLiteral("/nonexistent/Words/ck.db"));
+    SystemsRecord systems;
+    systems.Connection = &missing;
+    TInterFrm d(systems);
+    EXPECT_FALSE(d.FormShow());
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("词库数据有误，连接"));
+}
+
+TEST_F(SignIn, EditChecksTheUserThenOpensTheProfile) {
+    db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p")});
+    auto d = dialog();
+    int shown = 0;
+    d->showProfile = [&](SystemsRecord& r) {
+        ++shown;
+        r.UserName = QStringLiteral("New name");
+        r.HeadName = QStringLiteral("Head010");
+    };
+    d->edNumber->setText(QStringLiteral("ab"));
+    d->btnEditClick();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("用户不存在，请注册或重新输入！"));
+    d->edNumber->setText(QStringLiteral("abc"));
+    d->edPass->setText(QStringLiteral("bad"));
+    d->btnEditClick();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("用户名密码有误，请重新输入！"));
+    EXPECT_EQ(shown, 0);
+    d->edPass->setText(QStringLiteral("p"));
+    d->btnEditClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(d->edName->text(), QStringLiteral("New name"));
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head010"));
+    EXPECT_NE(d->result(), QDialog::Accepted);  // still signs in with "登陆"
+}
+
+class Profile : public SignIn {};
+
+TEST_F(Profile, SavesNameAvatarAndKeepsPasswordWhenLeftEmpty) {
+    const int id = db.addUser({QStringLiteral("p"), QStringLiteral("P"), QStringLiteral("keep"), QStringLiteral("Head001")});
+    systems.UserID = id;
+    systems.UserNumber = QStringLiteral("p");
+    systems.UserName = QStringLiteral("P");
+    systems.UserPassword = QStringLiteral("keep");
+    systems.HeadName = QStringLiteral("Head001");
+    TRegisterFrm dlg(systems);
+    dlg.FormShow();
+    EXPECT_TRUE(dlg.edPass->text().isEmpty());
+    dlg.edName->setText(QStringLiteral("Pat"));
+    dlg.cbHead->setCurrentText(QStringLiteral("Head012"));
+    dlg.btnOKClick();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("用户注册信息修改成功！"));
+    EXPECT_EQ(boxes.shown.back().title, QStringLiteral("恭喜..."));
+    EXPECT_EQ(userValue(id, "UserName").toString(), QStringLiteral("Pat"));
+    EXPECT_EQ(userValue(id, "headName").toString(), QStringLiteral("Head012"));
+    EXPECT_EQ(userValue(id, "UserPassword").toString(), QStringLiteral("keep"));
+    EXPECT_EQ(systems.UserName, QStringLiteral("Pat"));
+    EXPECT_EQ(systems.HeadName, QStringLiteral("Head012"));
+    EXPECT_EQ(systems.UserPassword, QStringLiteral("keep"));
+}
+
+TEST_F(Profile, NewPasswordIsStoredAsDigestAndEmptyNameRefused) {
+    const int id = db.addUser({QStringLiteral("p"), QStringLiteral("P"), QStringLiteral("old")});
+    systems.UserID = id;
+    systems.UserNumber = QStringLiteral("p");
+    systems.UserName = QStringLiteral("P");
+    TRegisterFrm dlg(systems);
+    dlg.FormShow();
+    dlg.edName->clear();
+    dlg.btnOKClick();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("用户名称不能为空，请重新输入！"));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    dlg.edName->setText(QStringLiteral("P"));
+    dlg.edPass->setText(QStringLiteral("new"));
+    dlg.btnOKClick();
+    const QString stored = userValue(id, "UserPassword").toString();
+    EXPECT_TRUE(qv::passwords::matches("new", stored.toStdString()));
+    EXPECT_EQ(systems.UserPassword, QStringLiteral("new"));
+}
+
+TEST_F(Profile, FailedSaveShowsAnErrorAndKeepsTheRecord) {
+    systems.UserID = 4242;  // no such row
+    systems.UserNumber = QStringLiteral("ghost");
+    systems.UserName = QStringLiteral("Ghost");
+    TRegisterFrm dlg(systems);
+    dlg.FormShow();
+    dlg.edName->setText(QStringLiteral("Changed"));
+    dlg.btnOKClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, qv::ui::Icon::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("用户注册信息修改失败！")));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(systems.UserName, QStringLiteral("Ghost"));
+
+    // A database that fails outright is reported the same way.
+    qv::db::Connection broken(QStringLiteral("/nonexistent/ck.db"));
+    systems.Connection = &broken;
+    dlg.btnOKClick();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].icon, qv::ui::Icon::Critical);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Helpers shared by the launcher's tests.
+#include <QApplication>
+
+#include "db/db.h"
+
+namespace lintrel::test {
+
+// The one QApplication of the test process (offscreen).
+inline void ensureApp() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "launcher_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+inline QVariant scalar(qv::db::Connection& c, const QString& sql, const qv::db::Params& p = {}) {
+    return qv::db::scalar(c, sql, p);
+}
+
+}  // namespace lintrel::test

@@ -240,11 +240,6 @@ struct Books {
             }
         }
     }
-    bool complete() const {
-        for (const auto& b : books)
-            if (!b.present) return false;
-        return true;
-    }
 };
 
 const Books& books() {
@@ -321,9 +316,9 @@ TEST(WordData, NoWordTwiceInOneBook) {
 
 TEST(WordData, EveryBookIsThereWithEnoughWordsOfEveryClass) {
     const auto& data = books();
-    if (!data.complete()) GTEST_SKIP() << "not every word book is there yet";
     size_t total = 0;
     for (int b = 0; b < kBooks; ++b) {
+        EXPECT_TRUE(data.books[b].present) << bookPath(b).string() << " is missing";
         const auto& rows = data.books[b].rows;
         total += rows.size();
         EXPECT_GE(rows.size(), b < kSchoolBooks ? kMinSchoolBook : kMinPerBook) << "book " << b;
@@ -338,7 +333,7 @@ TEST(WordData, EveryBookIsThereWithEnoughWordsOfEveryClass) {
 
 TEST(SentenceData, EveryLessonHasEnoughValidSentences) {
     const auto path = dataDir() / "sentences.tsv";
-    if (!fs::exists(path)) GTEST_SKIP() << "no sentences yet";
+    ASSERT_TRUE(fs::exists(path)) << path.string() << " is missing";
     std::vector<std::string> errors;
     std::map<std::string, size_t> perLesson;
     for (const auto& line : readTsv(path, kSentenceHeader, errors, false)) {

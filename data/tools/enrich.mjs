@@ -29,7 +29,11 @@ function tokens(entry) {
 
 function countOf(token) {
   if (counts.has(token)) return counts.get(token);
-  if (token.includes('-')) return Math.min(...token.split('-').filter(Boolean).map(p => counts.get(p) ?? 0));
+  if (token.includes('-')) {
+    // "T-shirt": a one-letter part is a letter, not a word of its own.
+    const parts = token.split('-').filter(p => p.length > 1);
+    return parts.length ? Math.min(...parts.map(p => counts.get(p) ?? 0)) : 0;
+  }
   return 0;
 }
 

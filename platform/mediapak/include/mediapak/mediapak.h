@@ -19,7 +19,7 @@ void pLoadBitmap(QLabel* picture, const char* name);
 void pPlaySound(const char* name);
 // Writes the named music to `path` (creating its folder) and starts it in `player`. False when there is
 // no such music, the file cannot be written, or the player cannot play it (no audio device): the caller
-// then disables its player.
+// then disables its player. A relative path (either slash) is taken from the launcher's directory.
 bool pPlayMusic(qv::media::MusicPlayer* player, const char* path, const char* name);
 
 namespace qv::media {
@@ -32,5 +32,11 @@ QByteArray musicData(const QString& name);
 
 // True when the machine has an audio output device to play on.
 bool audioAvailable();
+
+// The launcher's directory (from /proc/self/exe) unless a test set another; "" restores it.
+QString launcherDir();
+void setLauncherDir(const QString& dir);
+// Where the launcher keeps the background music: <launcher dir>/Temp/TEMP.MP3.
+QString musicFilePath();
 
 }  // namespace qv::media

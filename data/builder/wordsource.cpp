@@ -204,8 +204,13 @@ int runBuilder(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target.absoluteFilePath());
     // Without --force, link() refuses a file that appeared meanwhile; rename() replaces atomically.
-    const int rc = force ? ::rename(from.constData(), to.constData()) : ::link(from.constData(), to.constData());
-    const int saved = errno;
+    int rc = force ? ::rename(from.constData(), to.constData()) : ::link(from.constData(), to.constData());
+    int saved = errno;
+    if (!force && rc != 0 && saved != EEXIST && !QFileInfo::exists(outFile)) {
+        // A file system without hard links: fall back to a plain rename.
+        rc = ::rename(from.constData(), to.constData());
+        saved = errno;
+    }
     if (!force || rc != 0) QFile::remove(tmp);
     if (rc != 0) {
         err << QStringLiteral("%1: %2").arg(outFile, QString::fromLocal8Bit(std::strerror(saved))) << Qt::endl;

@@ -108,6 +108,15 @@ TEST_F(SelectTest, ShortBandsPassTheirShareDownToNewWords) {
     EXPECT_EQ(bandsOf(ds), (std::map<int, int>{{2, 2}, {7, 28}}));
 }
 
+TEST_F(SelectTest, AWordMarkedMasteredMovesToTheTopBand) {
+    const std::vector<int> ids = words(3, std::nullopt, "new-");
+    SetWordMastered(t.connection(), user, ids[1]);
+    ASSERT_TRUE(SelectStudyWords(ds, user, woAlphabet, 10, QStringLiteral("4"), QStringLiteral("0"), true));
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), ids[1]));
+    EXPECT_EQ(ds.integer(QStringLiteral("Grade")), MasteredGrade);
+    EXPECT_EQ(bandsOf(ds), (std::map<int, int>{{1, 1}, {7, 2}}));
+}
+
 TEST_F(SelectTest, CountBelowTenTakesOnlyNeverAnsweredWords) {
     words(10, 2, "g2-");
     words(10, std::nullopt, "new-");

@@ -1,0 +1,356 @@
+#include "ModuleFrame.h"
+
+#include "tsPublic.h"
+#include "ui/busycursor.h"
+#include "ui/prompter.h"
+#include "ui/skin.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace qv::shared {
+
+namespace {
+
+const QString kTitle = QStringLiteral("提示...");
+constexpr int kColumnWidth = 178;
+
+const std::array<QString, 5> kStatFields = {QStringLiteral("TotNum"), QStringLiteral("TotGrade"),
+                                            QStringLiteral("CurrGrade"), QStringLiteral("Cell"),
+                                            QStringLiteral("CurrNum")};
+const std::array<QString, 5> kStatLabels = {QStringLiteral("目标词库单词总数"), QStringLiteral("全部掌握所需熟悉程度"),
+                                            QStringLiteral("目标词库当前熟悉程度"), QStringLiteral("熟悉程度百分比"),
+                                            QStringLiteral("当前词库已学单词")};
+
+// A click on a section header.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) onClick_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
+    : QWidget(parent, Qt::Window), config_(std::move(config)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ChildFrm"));
+    setWindowTitle(config_.caption);
+    buildLayout();
+    qv::ui::applySkin(this);
+
+    if (!config_.masteryQuestion.isEmpty()) {
+        actAlready_ = new QAction(this);
+        actAlready_->setObjectName(QStringLiteral("actAlready"));
+        actAlready_->setShortcut(QKeySequence(Qt::Key_Delete));
+        actAlready_->setShortcutContext(Qt::WindowShortcut);
+        connect(actAlready_, &QAction::triggered, this, [this] { actAlreadyExecute(); });
+        addAction(actAlready_);
+    }
+}
+
+ModuleFrame::~ModuleFrame() = default;
+
+void ModuleFrame::buildLayout() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    playArea_ = new QWidget(left);
+    playArea_->setObjectName(QStringLiteral("playArea"));
+    leftLayout->addWidget(playArea_, 1);
+
+    auto* bar = new QHBoxLayout;
+    sbNew_ = new QPushButton(QStringLiteral("新游戏"), left);
+    sbNew_->setObjectName(QStringLiteral("sbNew"));
+    sbStop_ = new QPushButton(QStringLiteral("暂停"), left);
+    sbStop_->setObjectName(QStringLiteral("sbStop"));
+    quit_ = new QPushButton(QStringLiteral("退出"), left);
+    quit_->setObjectName(config_.quitName);
+    bar->addStretch(1);
+    bar->addWidget(sbNew_);
+    bar->addWidget(sbStop_);
+    bar->addWidget(quit_);
+    bar->addStretch(1);
+    leftLayout->addLayout(bar);
+    for (QPushButton* b : {sbNew_, sbStop_, quit_}) b->setFocusPolicy(Qt::NoFocus);
+
+    switch (config_.pause) {
+    case FrameConfig::Pause::Enabled: break;
+    case FrameConfig::Pause::DisabledAtStart:
+    case FrameConfig::Pause::AlwaysDisabled: sbStop_->setEnabled(false); break;
+    case FrameConfig::Pause::None: sbStop_->hide(); break;
+    }
+    connect(sbNew_, &QPushButton::clicked, this, [this] { sbNewClick(); });
+    connect(sbStop_, &QPushButton::clicked, this, [this] { sbStopClick(); });
+    connect(quit_, &QPushButton::clicked, this, [this] { spQuitClick(); });
+
+    auto* column = new QWidget(splitter);
+    column->setObjectName(QStringLiteral("pRight"));
+    column->setFixedWidth(kColumnWidth);
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(2, 2, 2, 2);
+    col->setSpacing(2);
+
+    mHint_ = new QTextEdit(column);
+    mHint_->setObjectName(QStringLiteral("mHint"));
+    mHint_->setReadOnly(true);
+    mHint_->setPlainText(config_.hint);
+    buildSection(col, QStringLiteral(" 游戏说明     "), mHint_);
+
+    auto* options = new QWidget(column);
+    options->setObjectName(QStringLiteral("pOption"));
+    auto* opt = new QVBoxLayout(options);
+    opt->setContentsMargins(2, 2, 2, 2);
+    if (config_.classList) {
+        opt->addWidget(new QLabel(QStringLiteral("词类："), options));
+        clbClass_ = new QListWidget(options);
+        clbClass_->setObjectName(QStringLiteral("clbClass"));
+        for (const char* name : {"动词", "名词", "副词", "形容词", "其它", "所有"}) {
+            auto* item = new QListWidgetItem(QString::fromUtf8(name), clbClass_);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        clbClass_->setFixedHeight(6 * 20 + 6);
+        connect(clbClass_, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { clbClassClickCheck(i); });
+        opt->addWidget(clbClass_);
+    }
+    opt->addWidget(new QLabel(QStringLiteral("语速："), options));
+    trackBar_ = new QSlider(Qt::Horizontal, options);
+    trackBar_->setObjectName(QStringLiteral("TrackBar"));
+    trackBar_->setRange(0, 2);
+    trackBar_->setValue(1);
+    trackBar_->setPageStep(1);
+    trackBar_->setTickPosition(QSlider::TicksBelow);
+    connect(trackBar_, &QSlider::valueChanged, this, [this](int v) { TrackBarChange(v); });
+    opt->addWidget(trackBar_);
+    ownOptions_ = new QVBoxLayout;
+    opt->addLayout(ownOptions_);
+    buildSection(col, QStringLiteral(" 选项         "), options);
+
+    pStudy_ = new QWidget(column);
+    pStudy_->setObjectName(QStringLiteral("pStudy"));
+    auto* study = new QVBoxLayout(pStudy_);
+    study->setContentsMargins(2, 2, 2, 2);
+    const int sets = config_.statsQueries >= 2 ? 2 : 1;
+    for (int s = 0; s < sets; ++s) {
+        for (size_t i = 0; i < kStatFields.size(); ++i) {
+            study->addWidget(new QLabel(kStatLabels[i], pStudy_));
+            auto* box = new QLineEdit(pStudy_);
+            box->setReadOnly(true);
+            box->setFocusPolicy(Qt::NoFocus);
+            box->setObjectName(QStringLiteral("db%1%2").arg(kStatFields[i]).arg(s == 0 ? "" : "R"));
+            study->addWidget(box);
+            statBoxes_[s][i] = box;
+        }
+    }
+    QWidget* studyHeader = buildSection(col, config_.studyHeader, pStudy_);
+    if (config_.statsQueries == 0) {
+        studyHeader->hide();
+        pStudy_->hide();
+    }
+    col->addStretch(1);
+
+    splitter->addWidget(left);
+    splitter->addWidget(column);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+}
+
+QWidget* ModuleFrame::buildSection(QVBoxLayout* column, const QString& title, QWidget* body) {
+    auto* header = new QFrame(column->parentWidget());
+    header->setStyleSheet(QStringLiteral("QFrame { background: #3a6ea5; border-radius: 8px; }"
+                                         "QLabel { color: white; font-weight: bold; background: transparent; }"));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(6, 2, 6, 2);
+    auto* label = new QLabel(title + QStringLiteral("<<"), header);
+    label->setObjectName(QStringLiteral("header") + body->objectName());
+    label->setCursor(Qt::PointingHandCursor);
+    hl->addWidget(label);
+    label->installEventFilter(new ClickFilter(label, [title, label, body] {
+        body->setVisible(!body->isVisibleTo(body->parentWidget()));
+        label->setText(title + (body->isVisibleTo(body->parentWidget()) ? QStringLiteral("<<") : QStringLiteral(">>")));
+    }));
+    column->addWidget(header);
+    column->addWidget(body);
+    return header;
+}
+
+void ModuleFrame::ApplySystems(const Systems& systems) {
+    systems_ = systems;
+    for (qv::db::DataSet* ds : {&dsCK, &dsRand, &qGrade, &qGradeR}) ds->setConnection(systems_.Connection);
+    if (clbClass_) {
+        const QSignalBlocker block(clbClass_);
+        for (int i = 0; i < clbClass_->count(); ++i)
+            if (systems_.DefClass.contains(QChar(u'0' + i))) clbClass_->item(i)->setCheckState(Qt::Checked);
+    }
+}
+
+QString ModuleFrame::tickedClasses() const {
+    QString out;
+    if (!clbClass_) return out;
+    for (int i = 0; i < clbClass_->count(); ++i)
+        if (clbClass_->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
+    return out;
+}
+
+QString ModuleFrame::buildClassList() const {
+    if (!clbClass_) return {};
+    if (clbClass_->item(5)->checkState() == Qt::Checked) return QStringLiteral("0,1,2,3,4");
+    QStringList parts;
+    for (int i = 0; i < 5; ++i)
+        if (clbClass_->item(i)->checkState() == Qt::Checked) parts << QString::number(i);
+    return parts.join(u',');
+}
+
+void ModuleFrame::clbClassClickCheck(QListWidgetItem*) {
+    const QString classes = tickedClasses();
+    if (classes.isEmpty() || !systems_.Connection) return;
+    SaveDefClass(*systems_.Connection, classes, systems_.UserID);
+}
+
+bool ModuleFrame::selectMainList() {
+    ClassList = buildClassList();
+    return SelectStudyWords(dsCK, systems_.UserID, systems_.OrderMode, systems_.GroupSize, systems_.DefBook, ClassList,
+                            config_.selection == FrameConfig::Selection::Graded);
+}
+
+void ModuleFrame::showEmptyGroupBox() {
+    qv::ui::prompter().inform(this, kTitle, QStringLiteral("所选单词已学习完毕！请选择其它词类或或更高级别词库"));
+}
+
+ModuleFrame::Group ModuleFrame::newGroup() {
+    qv::ui::BusyCursor busy;
+    ClassList = buildClassList();
+    const bool selects = config_.selection != FrameConfig::Selection::None;
+    if (selects) {
+        if (!selectMainList()) return Group::Failed;
+        if (config_.secondList && !SelectStudyWords(dsRand, systems_.UserID, systems_.OrderMode, systems_.GroupSize,
+                                                    systems_.DefBook, ClassList, false))
+            return Group::Failed;
+    }
+    if (config_.statsQueries >= 1) qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, systems_.UserID));
+    if (config_.statsQueries >= 2) qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, secondUserId()));
+    showStats();
+    if (selects && dsCK.isEmpty()) {
+        showEmptyGroupBox();
+        return Group::Empty;
+    }
+    return Group::Started;
+}
+
+void ModuleFrame::requeryStats() {
+    if (qGrade.isOpen()) qGrade.requery();
+    if (qGradeR.isOpen()) qGradeR.requery();
+    showStats();
+}
+
+void ModuleFrame::showStats() {
+    for (int s = 0; s < 2; ++s) {
+        const qv::db::DataSet& q = s == 0 ? qGrade : qGradeR;
+        for (size_t i = 0; i < kStatFields.size(); ++i) {
+            QLineEdit* box = statBoxes_[s][i];
+            if (!box) continue;
+            const QVariant v = q.isOpen() && !q.isEmpty() ? q.value(kStatFields[i]) : QVariant();
+            if (v.isNull())
+                box->clear();
+            else if (kStatFields[i] == QLatin1String("Cell"))
+                box->setText(QString::number(v.toDouble(), 'f', 3) + u'%');
+            else
+                box->setText(v.toString());
+        }
+    }
+}
+
+QString ModuleFrame::statText(const QString& field, int set) const {
+    for (size_t i = 0; i < kStatFields.size(); ++i)
+        if (kStatFields[i] == field && statBoxes_[set][i]) return statBoxes_[set][i]->text();
+    return {};
+}
+
+void ModuleFrame::speakWord(const QString& word) {
+    if (!tts_ || !systems_.Speak) return;
+    if (config_.stopBeforeSpeaking) tts_->StopSpeaking();
+    tts_->SpeakText(SpeakableText(word), config_.speechFlags);
+}
+
+void ModuleFrame::TrackBarChange(int position) {
+    if (tts_ && systems_.Speak) tts_->SetVoiceSpeed(130 + 10 * position);
+}
+
+void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
+    RecordAnswer(*systems_.Connection, systems_.UserID, wordId, 1, right);
+}
+
+void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connection, systems_.UserID, wordId); }
+
+void ModuleFrame::spQuitClick() {
+    const bool hold = config_.holdClockOnQuit;
+    const bool was = hold ? holdClock() : false;
+    if (qv::ui::prompter().confirm(this, kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！")))
+        close();
+    else if (hold)
+        resumeClock(was);
+}
+
+void ModuleFrame::actAlreadyExecute() {
+    if (config_.masteryQuestion.isEmpty()) return;
+    const int wordId = currentWordId();
+    if (wordId < 1) return;
+    if (qv::ui::prompter().confirm(this, kTitle, config_.masteryQuestion)) SetMasteredFor(wordId);
+}
+
+void ModuleFrame::gameOver() {
+    if (qv::ui::prompter().confirm(this, QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？")))
+        restartGame();
+    else
+        close();
+}
+
+void ModuleFrame::setPauseCaption(bool paused) { sbStop_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停")); }
+
+void ModuleFrame::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    try {
+        tts_ = std::make_unique<TTTS>(config_.speechSpeed);
+    } catch (...) {
+        tts_.reset();  // no engine: the module stays silent
+    }
+}
+
+void ModuleFrame::closeEvent(QCloseEvent* e) {
+    dsCK.close();
+    dsRand.close();
+    if (tts_ && systems_.Speak && config_.stopSpeechAtClose) tts_->StopSpeaking();
+    freeGameControls();
+    tts_.reset();
+    e->accept();
+}
+
+}  // namespace qv::shared

@@ -1,0 +1,144 @@
+#pragma once
+// The frame every module's main window shares around its game: the word-class list kept per user,
+// the new-group step, the study statistics panel, the speech speed bar, the collapsible side
+// sections, the pause and quit buttons, the mastery and game-over questions, and the clean-up at
+// close. A module derives its TChildFrm from ModuleFrame, describes its differences in FrameConfig
+// and puts its game into playArea().
+#include "PubRecord.h"
+#include "TTTS.h"
+#include "db/db.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSlider;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace qv::shared {
+
+struct FrameConfig {
+    QString caption;
+    bool classList = true;
+    enum class Selection { Graded, Flat, None };
+    Selection selection = Selection::Graded;
+    bool secondList = false;  // dsRand, flat
+    int statsQueries = 1;     // 0: none; 1: qGrade; 2: qGrade and qGradeR (one set of boxes each)
+    QString quitName = QStringLiteral("sbQuit");
+    enum class Pause { Enabled, DisabledAtStart, AlwaysDisabled, None };
+    Pause pause = Pause::Enabled;
+    bool holdClockOnQuit = false;
+    QString masteryQuestion;  // empty: no mastery action
+    bool gameOverQuestion = false;
+    int speechSpeed = 100;
+    int speechFlags = 0;
+    bool stopBeforeSpeaking = true;
+    bool stopSpeechAtClose = true;
+    QString hint;                                  // the rules text of the help section
+    QString studyHeader = QStringLiteral(" 学习情况     ");  // without the trailing arrows
+};
+
+class ModuleFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModuleFrame(FrameConfig config, QWidget* parent = nullptr);
+    ~ModuleFrame() override;
+
+    // Keeps the copy of the launcher's settings, attaches the data sets to its connection and ticks
+    // the class list from DefClass.
+    void ApplySystems(const Systems& systems);
+    const Systems& systems() const { return systems_; }
+    const FrameConfig& config() const { return config_; }
+
+    // The class digits of the ticked entries ("013", "5"), and the class list for SQL ("0,1,3").
+    QString tickedClasses() const;
+    QString buildClassList() const;
+
+    enum class Group { Started, Failed, Empty };
+    // The new-group step: class list, selections, statistics, the empty-list box.
+    Group newGroup();
+    // Only the main list again, from the current ticks (a module's next group inside a game).
+    bool selectMainList();
+    void showEmptyGroupBox();
+    void requeryStats();
+    // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 or 1.
+    QString statText(const QString& field, int set = 0) const;
+
+    bool speechUsable() const { return bool(tts_); }
+    void speakWord(const QString& word);
+
+    void RecordAnswerFor(int wordId, bool right);
+    void SetMasteredFor(int wordId);
+
+    // The questions of the frame. Each runs the module's hooks below.
+    void spQuitClick();
+    void actAlreadyExecute();
+    void gameOver();
+    void setPauseCaption(bool paused);
+
+    // Controls, named as the windows name them.
+    QWidget* playArea() const { return playArea_; }
+    QVBoxLayout* ownOptions() const { return ownOptions_; }
+    QPushButton* sbNew() const { return sbNew_; }
+    QPushButton* sbStop() const { return sbStop_; }
+    QPushButton* quitButton() const { return quit_; }
+    QListWidget* clbClass() const { return clbClass_; }
+    QSlider* TrackBar() const { return trackBar_; }
+    QTextEdit* mHint() const { return mHint_; }
+    QWidget* pStudy() const { return pStudy_; }
+
+    qv::db::DataSet dsCK, dsRand, qGrade, qGradeR;
+    QString ClassList;
+
+protected:
+    // The module's game, called by the frame.
+    virtual void sbNewClick() {}
+    virtual void sbStopClick() {}
+    // Quit question: stop the clock and say whether it ran; resume it after "No".
+    virtual bool holdClock() { return false; }
+    virtual void resumeClock(bool) {}
+    virtual int currentWordId() const { return 0; }
+    virtual void restartGame() {}
+    // Frees what the game created at run time.
+    virtual void freeGameControls() {}
+    // The keyboard player's user id in the duel modules (qGradeR).
+    virtual int secondUserId() const { return 0; }
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildLayout();
+    QWidget* buildSection(QVBoxLayout* column, const QString& title, QWidget* body);
+    void clbClassClickCheck(QListWidgetItem* item);
+    void TrackBarChange(int position);
+    void showStats();
+
+    FrameConfig config_;
+    Systems systems_;
+    std::unique_ptr<TTTS> tts_;
+    bool shownOnce_ = false;
+
+    QWidget* playArea_ = nullptr;
+    QVBoxLayout* ownOptions_ = nullptr;
+    QPushButton* sbNew_ = nullptr;
+    QPushButton* sbStop_ = nullptr;
+    QPushButton* quit_ = nullptr;
+    QListWidget* clbClass_ = nullptr;
+    QSlider* trackBar_ = nullptr;
+    QTextEdit* mHint_ = nullptr;
+    QWidget* pStudy_ = nullptr;
+    QAction* actAlready_ = nullptr;
+    std::array<std::array<QLineEdit*, 5>, 2> statBoxes_{};
+};
+
+}  // namespace qv::shared

@@ -1,0 +1,316 @@
+#include "ModuleFrame.h"
+#include "db/testdb.h"
+#include "speech/engine.h"
+#include "tsControl.h"
+#include "tsPublic.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace qv::shared;
+using qv::testdb::TempDatabase;
+using qv::ui::Answer;
+
+namespace {
+
+// Never destroyed: Qt's own input-device statics go first at exit.
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "frame_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+FrameConfig learnLike() {
+    FrameConfig c;
+    c.caption = QStringLiteral("Quillstead");
+    c.secondList = true;
+    c.quitName = QStringLiteral("spQuit");
+    c.pause = FrameConfig::Pause::DisabledAtStart;
+    c.holdClockOnQuit = true;
+    c.masteryQuestion = QStringLiteral("是否将该单词记入已学习单词？");
+    return c;
+}
+
+// A game with a clock and a current word, enough to drive the frame's questions.
+class Frm : public ModuleFrame {
+public:
+    explicit Frm(FrameConfig c = learnLike()) : ModuleFrame(std::move(c)) {}
+    bool clock = false;
+    int wordId = 0;
+    int restarts = 0, frees = 0;
+    using ModuleFrame::closeEvent;
+
+protected:
+    bool holdClock() override {
+        const bool was = clock;
+        clock = false;
+        return was;
+    }
+    void resumeClock(bool was) override {
+        if (was) clock = true;
+    }
+    int currentWordId() const override { return wordId; }
+    void restartGame() override { ++restarts; }
+    void freeGameControls() override { ++frees; }
+};
+
+struct FrameTest : ::testing::Test {
+    TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::speech::FakeEngines engines;
+    int user = 0;
+    int firstWord = 0;
+
+    void SetUp() override {
+        app();
+        SetLauncherDir(db.dir());
+        user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
+        firstWord = db.addWords(2, QStringLiteral("w"), 4, 0);
+        db.addWord({QStringLiteral("noun"), QStringLiteral("名"), 1, 4});
+    }
+    void TearDown() override { SetLauncherDir({}); }
+
+    Systems systems(const QString& defClass, const QString& books = QStringLiteral("4")) {
+        Systems s;
+        s.UserID = user;
+        s.DefBook = books;
+        s.DefClass = defClass;
+        s.GroupSize = 10;
+        s.Connection = &db.connection();
+        s.Speak = true;
+        return s;
+    }
+    QVariant storedClasses() {
+        return qv::db::scalar(db.connection(), QStringLiteral("SELECT defClass FROM TUser WHERE UserID = :u"),
+                              {{"u", user}});
+    }
+    static QString ticks(const ModuleFrame& f) { return f.tickedClasses(); }
+    static void setTick(ModuleFrame& f, int entry, bool on) {
+        f.clbClass()->item(entry)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+};
+
+TEST_F(FrameTest, ClassListIsTickedFromDefClass) {
+    struct Case {
+        const char* defClass;
+        const char* ticked;
+    };
+    for (Case c : {Case{"5", "5"}, Case{"013", "013"}, Case{"", ""}, Case{"42", "24"}}) {
+        Frm f;
+        f.ApplySystems(systems(QString::fromLatin1(c.defClass)));
+        EXPECT_EQ(ticks(f), QString::fromLatin1(c.ticked)) << c.defClass;
+    }
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("5")));
+    EXPECT_EQ(f.clbClass()->item(5)->text(), "所有");
+    EXPECT_EQ(f.clbClass()->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(storedClasses().isValid() && !storedClasses().isNull());  // ticking at creation stores nothing
+}
+
+TEST_F(FrameTest, AClickStoresTheTickedDigitsAndAllMeansEveryClass) {
+    Frm f;
+    f.ApplySystems(systems(QString()));
+    setTick(f, 5, true);
+    EXPECT_EQ(storedClasses().toString(), "5");
+    setTick(f, 1, true);
+    EXPECT_EQ(storedClasses().toString(), "15");
+    EXPECT_EQ(f.buildClassList(), "0,1,2,3,4");
+    EXPECT_EQ(f.systems().DefClass, "");  // the window keeps its own copy
+    setTick(f, 5, false);
+    EXPECT_EQ(f.buildClassList(), "1");
+}
+
+TEST_F(FrameTest, NoClassTickedStoresNothingAndANewGroupAsksForOne) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("1")));
+    setTick(f, 1, false);
+    EXPECT_FALSE(storedClasses().isValid() && !storedClasses().isNull());
+    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Failed);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.lastText(), "请选择词类！");
+}
+
+TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
+    db.addStatus({user, firstWord, -3});
+    db.addStatus({user, firstWord + 1, 5});
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("0")));
+    EXPECT_EQ(f.statText(QStringLiteral("Cell")), "");
+    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    EXPECT_EQ(f.ClassList, "0");
+    EXPECT_EQ(f.dsCK.recordCount(), 2);
+    EXPECT_EQ(f.dsRand.recordCount(), 2);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("Cell")), "5.000%");
+    f.RecordAnswerFor(firstWord + 1, true);
+    f.requeryStats();
+    EXPECT_EQ(f.statText(QStringLiteral("Cell")), "7.500%");
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(FrameTest, AGroupWithoutWordsShowsTheEmptyListBox) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
+    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Empty);
+    EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
+    EXPECT_EQ(prompter.shown.back().title, "提示...");
+}
+
+TEST_F(FrameTest, QuitQuestionHoldsTheClockAndNoResumesIt) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("5")));
+    f.show();
+    f.clock = true;
+    prompter.answers = {Answer::No};
+    f.quitButton()->click();
+    EXPECT_EQ(prompter.lastText(), "点击[是]回到主界面，[否]继续游戏！");
+    EXPECT_TRUE(f.clock);
+    EXPECT_TRUE(f.isVisible());
+    f.clock = false;  // before the first question the clock stays off
+    prompter.answers = {Answer::No};
+    f.quitButton()->click();
+    EXPECT_FALSE(f.clock);
+    EXPECT_EQ(f.quitButton()->objectName(), "spQuit");
+}
+
+TEST_F(FrameTest, QuitYesClosesStopsSpeechAndFreesTheWindow) {
+    auto* f = new Frm;
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    ASSERT_TRUE(f->speechUsable());
+    f->speakWord(QStringLiteral("don't"));
+    prompter.answers = {Answer::Yes};
+    f->quitButton()->click();
+    EXPECT_EQ(f->frees, 1);
+    EXPECT_FALSE(f->speechUsable());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    std::vector<QString> ops;
+    for (const auto& c : engines.calls) ops.push_back(c.op);
+    ASSERT_GE(ops.size(), 3u);
+    EXPECT_EQ(ops.back(), "StopSpeaking");
+    auto spoken = std::find_if(engines.calls.begin(), engines.calls.end(),
+                               [](const auto& c) { return c.op == "SpeakText"; });
+    ASSERT_NE(spoken, engines.calls.end());
+    EXPECT_EQ(spoken->text, "don t");
+}
+
+TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("5")));
+    f.show();
+    EXPECT_EQ(f.TrackBar()->value(), 1);
+    auto speed = [&] {
+        int last = -1;
+        for (const auto& c : engines.calls)
+            if (c.op == "SetVoiceSpeed") last = c.number;
+        return last;
+    };
+    EXPECT_EQ(speed(), 100);
+    f.TrackBar()->setValue(2);
+    EXPECT_EQ(speed(), 150);
+    f.TrackBar()->setValue(0);
+    EXPECT_EQ(speed(), 130);
+}
+
+TEST_F(FrameTest, WithoutAnEngineTheWindowIsSilent) {
+    engines.noEngine = true;
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("5")));
+    f.show();
+    EXPECT_FALSE(f.speechUsable());
+    f.speakWord(QStringLiteral("cat"));
+    f.TrackBar()->setValue(2);
+    f.close();
+    EXPECT_TRUE(engines.calls.empty());
+}
+
+TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("5")));
+    f.actAlreadyExecute();  // no current word: no question
+    EXPECT_TRUE(prompter.shown.empty());
+    f.wordId = firstWord;
+    prompter.answers = {Answer::No};
+    f.actAlreadyExecute();
+    EXPECT_EQ(prompter.lastText(), "是否将该单词记入已学习单词？");
+    const QString grade = QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w");
+    EXPECT_FALSE(qv::db::scalar(db.connection(), grade, {{"u", user}, {"w", firstWord}}).isValid());
+    prompter.answers = {Answer::Yes};
+    f.actAlreadyExecute();
+    EXPECT_EQ(qv::db::scalar(db.connection(), grade, {{"u", user}, {"w", firstWord}}).toInt(), 20);
+}
+
+TEST_F(FrameTest, GameOverQuestionRestartsOrCloses) {
+    FrameConfig c = learnLike();
+    c.gameOverQuestion = true;
+    auto* f = new Frm(c);
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    prompter.answers = {Answer::Yes};
+    f->gameOver();
+    EXPECT_EQ(prompter.shown.back().title, "游戏结束");
+    EXPECT_EQ(prompter.lastText(), "是否继续新游戏？");
+    EXPECT_EQ(f->restarts, 1);
+    prompter.answers = {Answer::No};
+    f->gameOver();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(FrameTest, SectionHeadersToggleTheirBodies) {
+    Frm f;
+    f.show();
+    auto* header = f.findChild<QLabel*>(QStringLiteral("headerpStudy"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), " 学习情况     <<");
+    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(header, &press);
+    EXPECT_EQ(header->text(), " 学习情况     >>");
+    EXPECT_FALSE(f.pStudy()->isVisible());
+    QCoreApplication::sendEvent(header, &press);
+    EXPECT_EQ(header->text(), " 学习情况     <<");
+    EXPECT_TRUE(f.pStudy()->isVisible());
+    EXPECT_EQ(f.windowTitle(), "Quillstead");
+    EXPECT_FALSE(f.sbStop()->isEnabled());
+}
+
+TEST(WordControls, StartEmptyAndOnlyStoreWhatTheyAreGiven) {
+    app();
+    TtsImage image;
+    EXPECT_EQ(image.WordId(), 0);
+    EXPECT_EQ(image.Word(), "");
+    EXPECT_EQ(image.RecNo(), 0);
+    EXPECT_EQ(image.Status(), 0);
+    image.setText(QStringLiteral("shown"));
+    image.SetWord(QStringLiteral("nation"));
+    image.SetWordId(7);
+    image.SetRecNo(3);
+    image.SetStatus(2);
+    EXPECT_EQ(image.text(), "shown");  // setting a property changes nothing on the screen
+    EXPECT_EQ(image.property("Word").toString(), "nation");
+    EXPECT_EQ(image.property("WordId").toInt(), 7);
+
+    TtsLabel label(QStringLiteral("名词"));
+    EXPECT_EQ(label.WordId(), 0);
+    label.setProperty("Status", 4);
+    EXPECT_EQ(label.Status(), 4);
+    EXPECT_EQ(label.text(), "名词");
+}
+
+}  // namespace

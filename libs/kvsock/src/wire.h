@@ -1,0 +1,155 @@
+#pragma once
+// Byte-exact codecs of the datagram trailer, the frame bodies and the message header. Every integer on
+// the wire is little-endian whatever the host is.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace kvsock::wire {
+
+inline void put32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+inline void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+inline std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+constexpr std::size_t kTrailerSize = 16;
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kAnnounceBodySize = 32;
+constexpr std::size_t kAcceptBodySize = 8;
+constexpr std::uint32_t kSmallMessageLimit = 1448;  // payload + header, without NET_SEND_LARGE
+constexpr std::uint32_t kDefaultMaxPayload = 1448;
+
+enum FrameType : std::uint16_t {
+    kAnnounce = 0x0A00,
+    kAccept = 0x0B00,
+    kFragment = 0x0A01,
+    kAck = 0x0B01,
+    kComplete = 0x0B02,
+    kRelease = 0x0A02,
+    kDatagram = 0x0A10,
+};
+
+enum MsgKind : std::uint32_t {
+    kData = 16,
+    kPing = 17,
+    kPong = 18,
+    kConnect = 32,
+    kDisconnect = 33,
+    kAcceptMsg = 34,
+    kConfirm = 35,
+    kEchoRequest = 48,
+    kEchoReply = 49,
+    kProbe = 64,
+};
+
+struct Trailer {
+    std::uint32_t serial = 0;
+    std::uint32_t id = 0;
+    std::uint16_t n = 0;
+    std::uint16_t type = 0;
+    std::uint32_t c = 0;
+
+    std::array<std::uint8_t, kTrailerSize> encode() const {
+        std::array<std::uint8_t, kTrailerSize> b{};
+        put32(&b[0], serial);
+        put32(&b[4], id);
+        put16(&b[8], n);
+        put16(&b[10], type);
+        put32(&b[12], c);
+        return b;
+    }
+    // The trailer of a datagram: its last 16 bytes.
+    static std::optional<Trailer> decode(const std::uint8_t* data, std::size_t len) {
+        if (len < kTrailerSize)
+            return std::nullopt;
+        const std::uint8_t* p = data + len - kTrailerSize;
+        return Trailer{get32(p), get32(p + 4), get16(p + 8), get16(p + 10), get32(p + 12)};
+    }
+    friend bool operator==(const Trailer&, const Trailer&) = default;
+};
+
+struct AnnounceBody {
+    std::uint32_t timeout = 0;
+    std::uint32_t totalSize = 0;
+    std::uint32_t fragmentCount = 0;
+    std::uint32_t headerSerial = 0;
+    std::uint32_t headerNexus = 0;
+    std::uint32_t echoId = 0;
+    std::uint32_t echoRef = 0;
+    std::uint32_t destId = 0;
+
+    std::array<std::uint8_t, kAnnounceBodySize> encode() const {
+        std::array<std::uint8_t, kAnnounceBodySize> b{};
+        const std::uint32_t v[8] = {timeout, totalSize, fragmentCount, headerSerial,
+                                    headerNexus, echoId, echoRef, destId};
+        for (int i = 0; i < 8; ++i)
+            put32(&b[4 * i], v[i]);
+        return b;
+    }
+    static AnnounceBody decode(const std::uint8_t* p) {
+        return {get32(p), get32(p + 4), get32(p + 8), get32(p + 12),
+                get32(p + 16), get32(p + 20), get32(p + 24), get32(p + 28)};
+    }
+    friend bool operator==(const AnnounceBody&, const AnnounceBody&) = default;
+};
+
+struct AcceptBody {
+    std::uint32_t id = 0;
+    std::uint32_t serial = 0;
+    std::array<std::uint8_t, kAcceptBodySize> encode() const {
+        std::array<std::uint8_t, kAcceptBodySize> b{};
+        put32(&b[0], id);
+        put32(&b[4], serial);
+        return b;
+    }
+    static AcceptBody decode(const std::uint8_t* p) { return {get32(p), get32(p + 4)}; }
+    friend bool operator==(const AcceptBody&, const AcceptBody&) = default;
+};
+
+struct MessageHeader {
+    std::uint32_t serial = 0;
+    std::uint32_t nexus = 0;
+    std::uint32_t kind = 0;
+    std::array<std::uint8_t, kHeaderSize> encode() const {
+        std::array<std::uint8_t, kHeaderSize> b{};
+        encodeTo(b.data());
+        return b;
+    }
+    void encodeTo(std::uint8_t* p) const {
+        put32(p, serial);
+        put32(p + 4, nexus);
+        put32(p + 8, kind);
+    }
+    // The header of a message: its last 12 bytes.
+    static std::optional<MessageHeader> decode(const std::uint8_t* msg, std::size_t len) {
+        if (len < kHeaderSize)
+            return std::nullopt;
+        const std::uint8_t* p = msg + len - kHeaderSize;
+        return MessageHeader{get32(p), get32(p + 4), get32(p + 8)};
+    }
+    friend bool operator==(const MessageHeader&, const MessageHeader&) = default;
+};
+
+// The message lengths (payload + header) a kind must have; 0 means any.
+constexpr std::size_t requiredLength(std::uint32_t kind) {
+    switch (kind) {
+    case kPing: return 20;
+    case kPong: return 16;
+    case kConnect: return 16;
+    case kAcceptMsg: return 20;
+    default: return 0;
+    }
+}
+
+}  // namespace kvsock::wire

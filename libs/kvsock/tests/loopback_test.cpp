@@ -1,0 +1,139 @@
+// Real sockets on 127.0.0.1 with ephemeral ports, real threads.
+#include "harness.h"
+#include "runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace kvtest;
+
+namespace {
+
+std::uint16_t boundPort(NetHandle inst) {
+    RemoteInfo ri{};
+    EXPECT_EQ(kv_NET_GetRemoteInfo(inst, &ri), 0);
+    EXPECT_STREQ(ri.ip, "0.0.0.0");
+    return std::uint16_t(ri.port);
+}
+
+void connectPair(Peer& server, Peer& client, NetHandle& nexus) {
+    std::uint16_t port = boundPort(server.inst);
+    ASSERT_NE(port, 0);
+    nexus = kv_NET_Connect(client.inst, "127.0.0.1", port, nullptr, 10000, 7);
+    ASSERT_NE(nexus, 0u);
+    ASSERT_TRUE(client.waitFor([&] { return client.count(NET_EV_CONNECTED) == 1; }));
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_PEER_JOINED) == 1; }));
+}
+
+}  // namespace
+
+TEST(Loopback, TwoInstancesConnectExchangeEchoAndClose) {
+    Peer server, client;
+    ASSERT_NE(server.create(NET_MODE_SERVER), 0u);
+    ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 10000), 0);
+    ASSERT_NE(client.create(NET_MODE_CLIENT), 0u);
+    NetHandle nexus = 0;
+    connectPair(server, client, nexus);
+    EXPECT_EQ(client.codes(), (std::vector<std::uint32_t>{NET_EV_CONNECTING, NET_EV_CONNECTED}));
+    EXPECT_EQ(kv_NET_GetUserData(nexus), 7u);
+
+    auto payload = bytes(3000, 1);
+    NetBuffer b = buf(payload);
+    int size = 0;
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE, 5000, &size), 0);
+    EXPECT_EQ(size, 3012);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_RECEIVED) == 1; }));
+    EXPECT_EQ(server.first(NET_EV_RECEIVED)->data, payload);
+
+    auto small = bytes(32, 2);
+    NetBuffer sb = buf(small);
+    ASSERT_EQ(kv_NET_SendTo(server.inst, NET_TARGET_ALL, &sb, 1, 5, NET_SEND_ECHO | NET_SEND_LARGE, 10000, nullptr), 0);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_SEND_DONE) == 1; }));
+    auto done = *server.first(NET_EV_SEND_DONE);
+    EXPECT_EQ(done.userValue, 5u);
+    EXPECT_EQ(done.reason, 0u);
+
+    ASSERT_EQ(kv_NET_Disconnect(client.inst, NET_TARGET_ALL), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.count(NET_EV_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_DISCONNECTED) == 1; }));
+    EXPECT_EQ(kv_NET_GetUserData(nexus), 0u);  // gone once its end was reported
+
+    EXPECT_EQ(kv_NET_Release(client.inst), 0);
+    EXPECT_EQ(kv_NET_Release(server.inst), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.count(NET_EV_CLOSED) == 1; }));
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_CLOSED) == 1; }));
+    EXPECT_EQ(client.codes().back(), std::uint32_t(NET_EV_CLOSED));
+    EXPECT_EQ(server.codes().back(), std::uint32_t(NET_EV_CLOSED));
+    client.inst = server.inst = 0;
+}
+
+// A connection's DISCONNECTED never overtakes a RECEIVED of it still being handled, even when
+// another worker of the pool reads the DISCONNECT meanwhile.
+TEST(Loopback, DisconnectedComesAfterTheLastReceivedOnThePool) {
+    Peer server, client;
+    ASSERT_NE(server.create(NET_MODE_SERVER_IOCP), 0u);
+    ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 10000), 0);
+    EXPECT_GE(kvsock::poolWorkerCount(), 4u);
+    server.onEvent = [](const Event& e) {
+        if (e.code == NET_EV_RECEIVED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return 0;
+    };
+    ASSERT_NE(client.create(NET_MODE_CLIENT), 0u);
+    NetHandle nexus = 0;
+    connectPair(server, client, nexus);
+    auto payload = bytes(100);
+    NetBuffer b = buf(payload);
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 5000, nullptr), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the message is being handled
+    ASSERT_EQ(kv_NET_Disconnect(client.inst, nexus), 0);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_DISCONNECTED) == 1; }));
+    auto codes = server.codes();
+    auto received = std::find(codes.begin(), codes.end(), std::uint32_t(NET_EV_RECEIVED));
+    auto gone = std::find(codes.begin(), codes.end(), std::uint32_t(NET_EV_DISCONNECTED));
+    if (received != codes.end()) {
+        EXPECT_LT(received - codes.begin(), gone - codes.begin());
+    }
+
+    EXPECT_EQ(kv_NET_Release(server.inst), 0);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_CLOSED) == 1; }));
+    EXPECT_EQ(kvsock::poolWorkerCount(), 0u);  // the last pool instance ended the pool
+    server.inst = 0;
+}
+
+TEST(Loopback, BusyPortGivesTheBindErrorAndTruncatedDatagramsAreReported) {
+    Peer a, b;
+    ASSERT_NE(a.create(NET_MODE_SERVER, nullptr), 0u);
+    ASSERT_EQ(kv_NET_Listen(a.inst, 0, 1, 10000), 0);
+    std::uint16_t port = boundPort(a.inst);
+    NetConfig small{64, 0, 0};
+    ASSERT_NE(b.create(NET_MODE_SERVER, &small), 0u);
+    EXPECT_EQ(kv_NET_Listen(b.inst, port, 1, 10000), 10048);
+    ASSERT_EQ(kv_NET_Listen(b.inst, 0, 1, 10000), 0);
+    // A datagram larger than b's buffers (64 + 16 bytes): reported as a receive error, then b goes on.
+    NetAddress to{};
+    std::snprintf(to.ip, sizeof to.ip, "127.0.0.1");
+    to.port = boundPort(b.inst);
+    int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(std::uint16_t(to.port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto big = bytes(200);
+    ASSERT_EQ(sendto(raw, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 200);
+    close(raw);
+    ASSERT_TRUE(b.waitFor([&] { return b.count(NET_EV_RECV_ERROR) >= 1; }));
+    EXPECT_EQ(b.first(NET_EV_RECV_ERROR)->reason, 10040u);
+    auto tiny = bytes(20);
+    NetBuffer tb = buf(tiny);
+    ASSERT_EQ(kv_NET_Probe(a.inst, nullptr, &to, 1, &tb, 1, 0, nullptr), 0);
+    ASSERT_TRUE(b.waitFor([&] { return b.count(NET_EV_PROBE) == 1; }));
+    EXPECT_EQ(b.first(NET_EV_PROBE)->data, tiny);
+}

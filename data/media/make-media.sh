@@ -207,5 +207,5 @@ sox "${bass[@]}" "$work/bass.wav"
 sox "${lead[@]}" "$work/lead.wav"
 sox -m -v 1.0 "$work/pad.wav" -v 0.8 "$work/bass.wav" -v 0.9 "$work/lead.wav" "$work/mix.wav" gain -4 \
   reverb 25 50 60 gain -n -2
-lame --quiet -b 56 -m m --resample 22.05 "$work/mix.wav" "$out/MusBack.mp3"
+lame --quiet -t -b 56 -m m --resample 22.05 "$work/mix.wav" "$out/MusBack.mp3"
 echo "media written to $out"

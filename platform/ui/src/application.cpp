@@ -14,7 +14,7 @@ QString title() {
 void show(const QString& text) {
     // The box must never let a second exception out of notify().
     try {
-        prompter().ask(nullptr, title(), text, Buttons::Ok, Icon::Critical);
+        prompter().ask(QApplication::activeWindow(), title(), text, Buttons::Ok, Icon::Critical);
     } catch (...) {
     }
 }

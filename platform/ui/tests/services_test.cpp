@@ -141,3 +141,22 @@ TEST(Fonts, ChineseFacesResolveToInstalledCjkFonts) {
     }
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Times New Roman"))).family(), QStringLiteral("Liberation Serif"));
 }
+
+namespace {
+class Counter : public QWidget {
+public:
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+}  // namespace
+
+TEST(Pacer, BlockingWaitPaintsWhatWasChanged) {
+    Counter w;
+    w.resize(100, 100);
+    w.show();
+    pacer().pumpingWait(50);
+    const int before = w.paints;
+    w.update();
+    pacer().blockingWait(0);
+    EXPECT_GT(w.paints, before);
+}

@@ -114,6 +114,7 @@ DrillModel::Built DrillModel::buildQuestion() {
     }
 
     ++pos_;
+    ++questionNo_;
     return Built::Yes;
 }
 

@@ -71,6 +71,8 @@ public:
     // State for the view.
     bool playing() const { return playing_; }  // a question is on screen (Panel2 shown)
     const QString& question() const { return question_; }
+    // Counts the questions built, so a view can tell a new question from a repeated one.
+    int questionNo() const { return questionNo_; }
     const std::array<QString, 6>& rows() const { return rows_; }
     int correctRow() const { return correct_; }
     int direction() const { return direction_; }
@@ -106,6 +108,7 @@ private:
 
     bool playing_ = false;
     QString question_;
+    int questionNo_ = 0;
     std::array<QString, 6> rows_{};
     int correct_ = 0;
     int direction_ = 0;

@@ -1,0 +1,89 @@
+#pragma once
+// The drill's main window: the shared module frame around a view of DrillModel.
+#include "DrillModel.h"
+#include "ModuleFrame.h"
+
+#include <QTimer>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace qv::learn {
+
+class TChildFrm : public qv::shared::ModuleFrame, private DrillHost {
+    Q_OBJECT
+public:
+    TChildFrm();
+    ~TChildFrm() override;
+
+    const DrillModel& model() const { return model_; }
+
+    // The controls, for the handlers and for tests.
+    QWidget* Panel2() const { return panel2_; }
+    QLabel* lWord() const { return lWord_; }
+    QWidget* pSign() const { return pSign_; }
+    // The row with this Tag (-1 to 6).
+    QLabel* row(int tag) const;
+    QLabel* iRight() const { return iRight_; }
+    QLabel* iError() const { return iError_; }
+    QLabel* statusPanel(int i) const { return status_[size_t(i)]; }
+    QSpinBox* seSpeed() const { return seSpeed_; }
+    QComboBox* comWordFont() const { return comWordFont_; }
+    QComboBox* cbSel() const { return cbSel_; }
+    QTimer& tMove() { return tMove_; }
+
+    // Handlers.
+    void sbNewClick() override;
+    void sbStopClick() override;
+    void tMoveTimer();
+    void Label5MouseMove(QLabel* row);
+    void Label5Click(QLabel* row);
+    // True when the key is consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void comWordFontChange();
+
+protected:
+    bool holdClock() override;
+    void resumeClock(bool wasRunning) override;
+    int currentWordId() const override { return model_.curWordId(); }
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // DrillHost
+    std::optional<std::vector<DrillWord>> selectGroup() override;
+    int randomBelow(int n) override;
+    void speak(const QString& word) override;
+    void recordAnswer(int wordId, bool right) override;
+    void setMastered(int wordId) override;
+    void requeryStats() override;
+    void showJudged() override;
+
+    void buildView();
+    void syncView();
+    int wordFontSize() const;
+    void placeMark(QLabel* mark, int tag);
+
+    DrillModel model_;
+    QTimer tMove_;
+    QWidget* panel2_ = nullptr;
+    QLabel* lWord_ = nullptr;
+    QWidget* pSign_ = nullptr;
+    QWidget* markStrip_ = nullptr;
+    std::array<QLabel*, 8> rows_{};  // Tag -1 to 6
+    QLabel* iRight_ = nullptr;
+    QLabel* iError_ = nullptr;
+    std::array<QLabel*, 3> status_{};
+    QSpinBox* seSpeed_ = nullptr;
+    QComboBox* comWordFont_ = nullptr;
+    QComboBox* cbSel_ = nullptr;
+    int shownQuestion_ = 0;
+    int lWordSize_ = 36;
+    int choiceSize_ = 16;
+};
+
+}  // namespace qv::learn

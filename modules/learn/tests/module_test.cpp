@@ -1,0 +1,117 @@
+// Learn.so as the launcher sees it: loaded by path, started through pFormShow, unloaded at exit.
+#include "PubRecord.h"
+#include "db/testdb.h"
+#include "text/qgb2312.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Never destroyed: Qt's own input-device statics go first at exit.
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "learn_module_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+QString modulePath() { return qEnvironmentVariable("QV_BIN_DIR") + QStringLiteral("/Learn.so"); }
+
+QList<QWidget*> drillWindows() {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QLatin1String("Quillstead")) out << w;
+    return out;
+}
+
+QString ticked(QWidget* w) {
+    QString out;
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("clbClass"));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
+    return out;
+}
+
+struct Module : ::testing::Test {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    QByteArray name = qv::text::toGb2312(QStringLiteral("小明"));
+    QByteArray book = "4";
+    void* lib = nullptr;
+    TFormShow show = nullptr;
+
+    void SetUp() override {
+        app();
+        lib = dlopen(modulePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        show = reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow"));
+        ASSERT_NE(show, nullptr);
+    }
+    void TearDown() override {
+        if (lib) dlclose(lib);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bool start(const QByteArray& defClass) {
+        TRSystems rs{};
+        rs.UserID = 1;
+        rs.UserName = name.constData();
+        rs.DefBook = book.constData();
+        rs.DefClass = defClass.constData();
+        rs.GroupSize = 10;
+        rs.Connection = &db.connection();
+        return show(nullptr, rs);
+    }
+};
+
+TEST_F(Module, ExportsOnlyTheEntryPoint) {
+    EXPECT_EQ(dlsym(lib, "_ZN2qv5learn8ChildFrmE"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN2qv6shared16SelectStudyWordsERNS_2db7DataSetEiiiRK7QStringS6_b"), nullptr);
+}
+
+TEST_F(Module, ASecondStartRaisesTheSameWindowAndAStartAfterCloseReadsAgain) {
+    ASSERT_TRUE(start("1"));
+    ASSERT_EQ(drillWindows().size(), 1);
+    QPointer<QWidget> first = drillWindows().front();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(ticked(first), "1");
+
+    ASSERT_TRUE(start("3"));
+    ASSERT_EQ(drillWindows().size(), 1);
+    EXPECT_EQ(drillWindows().front(), first.data());
+    EXPECT_EQ(ticked(first), "1");  // the settings are copied once, at creation
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(drillWindows().isEmpty());
+
+    ASSERT_TRUE(start("3"));
+    ASSERT_EQ(drillWindows().size(), 1);
+    EXPECT_EQ(ticked(drillWindows().front()), "3");
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(Module, UnloadingDestroysAnOpenWindow) {
+    ASSERT_TRUE(start("5"));
+    QPointer<QWidget> w = drillWindows().value(0);
+    ASSERT_FALSE(w.isNull());
+    const QString path = modulePath();
+    ASSERT_EQ(dlclose(lib), 0);
+    lib = nullptr;
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(drillWindows().isEmpty());
+    // The library really went away, so its code is no longer needed by any widget.
+    EXPECT_EQ(dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "ChildUnit.h"
+#include "db/testdb.h"
+#include "speech/engine.h"
+#include "tsPublic.h"
+#include "ui/clock.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using qv::learn::DrillModel;
+using qv::learn::TChildFrm;
+using qv::ui::Answer;
+
+namespace {
+
+// Never destroyed: Qt's own input-device statics go first at exit.
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "learn_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+struct Window : ::testing::Test {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::ui::FakeClock clock;
+    qv::ui::FakePacer pacer;
+    qv::ui::SeededRandom random{7};
+    qv::speech::FakeEngines engines;
+    int user = 0;
+    TChildFrm* w = nullptr;
+
+    void SetUp() override {
+        app();
+        qv::shared::SetLauncherDir(db.dir());
+        user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
+        const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
+                                  {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
+        for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
+        w = new TChildFrm;
+        qv::shared::Systems s;
+        s.UserID = user;
+        s.DefBook = QStringLiteral("4");
+        s.DefClass = QStringLiteral("1");
+        s.GroupSize = 10;
+        s.Connection = &db.connection();
+        s.Speak = true;
+        s.Sound = true;
+        w->ApplySystems(s);
+        w->show();
+    }
+    void TearDown() override {
+        delete w;
+        qv::shared::SetLauncherDir({});
+    }
+
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(to ? to : w, &e);
+    }
+    void click(int tag) {
+        QLabel* r = w->row(tag);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), r->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(r, &release);
+    }
+    QVariant grade(int wordId) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", user}, {"w", wordId}});
+    }
+    int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
+    bool highlighted(int tag) const { return w->row(tag)->styleSheet().contains("background: white"); }
+};
+
+TEST_F(Window, NewGameShowsAQuestionWithSixChoices) {
+    EXPECT_FALSE(w->Panel2()->isVisible());
+    EXPECT_FALSE(w->sbStop()->isEnabled());
+    EXPECT_TRUE(highlighted(DrillModel::kRowNo));
+    w->sbNew()->click();
+    ASSERT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
+    EXPECT_TRUE(w->Panel2()->isVisible());
+    EXPECT_TRUE(w->sbStop()->isEnabled());
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_FALSE(w->lWord()->text().isEmpty());
+    EXPECT_EQ(w->lWord()->font().pointSize(), 36);
+    for (int tag = 0; tag < 6; ++tag) EXPECT_FALSE(w->row(tag)->text().isEmpty()) << tag;
+    EXPECT_EQ(w->row(DrillModel::kRowNo)->text(), "不认识");
+    EXPECT_EQ(w->row(DrillModel::kRowMastered)->text(), "将该单词熟悉程度设为最高级");
+    EXPECT_EQ(w->lWord()->property("Tag").toInt(), w->model().correctRow());
+    EXPECT_FALSE(w->statText(QStringLiteral("TotNum")).isEmpty());
+    // The word is spoken as it is asked.
+    ASSERT_FALSE(engines.calls.empty());
+    EXPECT_EQ(engines.calls.back().op, "SpeakText");
+}
+
+TEST_F(Window, KeyboardPicksAndEnterJudgesARightAnswer) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    for (int i = -1; i < w->model().correctRow(); ++i) key(Qt::Key_Down, Qt::NoModifier, w->cbSel());
+    EXPECT_TRUE(highlighted(w->model().correctRow()));
+    EXPECT_EQ(w->cbSel()->currentIndex(), 0);  // the key went to the drill, not the list
+    key(Qt::Key_Return);
+    EXPECT_EQ(grade(id).toInt(), 1);
+    ASSERT_EQ(pacer.waits.size(), 1u);
+    EXPECT_EQ(pacer.waits[0].ms, 1000);
+    EXPECT_NE(w->model().curWordId(), id);
+}
+
+TEST_F(Window, TimeOutRecordsAWrongAnswer) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    for (int i = 0; i < 49; ++i) w->tMoveTimer();
+    EXPECT_EQ(w->statusPanel(0)->text(), "剩余可操作时间：1");
+    w->tMoveTimer();
+    EXPECT_EQ(grade(id).toInt(), -1);
+    EXPECT_FALSE(w->iError()->isVisible());
+}
+
+TEST_F(Window, WrongClickWaitsAndPauseDoesNothingMeanwhile) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    click(wrongRow());
+    EXPECT_TRUE(w->iError()->isVisible());
+    EXPECT_TRUE(w->iRight()->isVisible());
+    EXPECT_EQ(w->iRight()->y(), w->row(w->model().correctRow())->y());
+    EXPECT_EQ(w->statusPanel(0)->text(), " 等待点击、回车出牌");
+    EXPECT_EQ(grade(id).toInt(), -1);
+    w->sbStop()->click();
+    EXPECT_EQ(w->sbStop()->text(), "暂停");
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_TRUE(w->pSign()->isEnabled());
+    click(w->model().correctRow());
+    EXPECT_NE(w->model().curWordId(), id);
+    EXPECT_EQ(grade(id).toInt(), -1);  // the correction writes nothing
+    EXPECT_FALSE(w->iError()->isVisible());
+}
+
+TEST_F(Window, PauseTogglesCaptionClockAndRows) {
+    w->sbNew()->click();
+    w->sbStop()->click();
+    EXPECT_EQ(w->sbStop()->text(), "继续");
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_FALSE(w->pSign()->isEnabled());
+    w->sbNew()->click();  // a new game is not paused
+    EXPECT_EQ(w->sbStop()->text(), "暂停");
+    EXPECT_TRUE(w->pSign()->isEnabled());
+}
+
+TEST_F(Window, DeleteAndRightClickOnTheWordAskToMarkItLearnt) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    prompter.answers = {Answer::No};
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), w->lWord()->mapToGlobal(QPointF(5, 5)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->lWord(), &right);
+    EXPECT_EQ(prompter.lastText(), "是否将该单词记入已学习单词？");
+    EXPECT_FALSE(grade(id).isValid());
+    prompter.answers = {Answer::Yes};
+    w->findChild<QAction*>(QStringLiteral("actAlready"))->trigger();
+    EXPECT_EQ(grade(id).toInt(), 20);
+    EXPECT_TRUE(w->tMove().isActive());  // the countdown runs on
+}
+
+TEST_F(Window, ChineseToEnglishUsesTheChosenSizeOnTheRows) {
+    w->cbSel()->setCurrentIndex(1);
+    w->comWordFont()->setCurrentText(QStringLiteral("24"));
+    w->sbNew()->click();
+    EXPECT_EQ(w->lWord()->font().pointSize(), 16);
+    EXPECT_EQ(w->row(0)->font().pointSize(), 24);
+    w->comWordFont()->setCurrentText(QStringLiteral("48"));
+    EXPECT_EQ(w->row(0)->font().pointSize(), 48);
+    EXPECT_EQ(w->lWord()->font().pointSize(), 16);
+}
+
+TEST_F(Window, NoClassTickedStartsNothing) {
+    w->clbClass()->item(1)->setCheckState(Qt::Unchecked);
+    w->sbNew()->click();
+    EXPECT_EQ(prompter.lastText(), "请选择词类！");
+    EXPECT_FALSE(w->Panel2()->isVisible());
+    EXPECT_FALSE(w->tMove().isActive());
+}
+
+}  // namespace

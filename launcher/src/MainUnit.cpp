@@ -90,7 +90,13 @@ const char* kIntroduction =
 TMainFrm::TMainFrm(const QString& launcherDir, QWidget* parent) : QMainWindow(parent), dir_(launcherDir) {
     setWindowTitle(QStringLiteral("Quorvel2.05"));
     resize(1016, 731);
+    runSignIn = [](TInterFrm& dlg) { return dlg.FormShow() && dlg.exec() == QDialog::Accepted; };
+}
 
+// The window's controls are made once sign-in has succeeded, so the sign-in dialog appears without
+// waiting for a window nobody sees yet.
+void TMainFrm::buildWindow() {
+    if (clbBook) return;
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setHandleWidth(5);
     QWidget* left = buildLeftColumn();
@@ -100,10 +106,7 @@ TMainFrm::TMainFrm(const QString& launcherDir, QWidget* parent) : QMainWindow(pa
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     buildMenu();
-
     music_ = std::make_unique<MusicBridge>(pnlVideo);
-
-    runSignIn = [](TInterFrm& dlg) { return dlg.FormShow() && dlg.exec() == QDialog::Accepted; };
 }
 
 TMainFrm::~TMainFrm() = default;
@@ -356,6 +359,7 @@ bool TMainFrm::FormCreate() {
         TInterFrm dlg(Systems, this);
         if (!runSignIn(dlg)) return false;
     }
+    buildWindow();
     tvDll->expandAll();
     startMusic();
     restoreBooks();
@@ -482,7 +486,7 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
 void TMainFrm::FormClose() {
     closed_ = true;
     ModuleHandles.freeAll();
-    music_->close();
+    if (music_) music_->close();
     ADO.close();
     if (QFile::exists(musicFile())) QFile::remove(musicFile());
 }

@@ -34,7 +34,7 @@ public:
     ~TMainFrm() override;
 
     // Start-up after creation: database, sign-in, tree, music, the user's books. False when sign-in
-    // did not end with OK; the program then ends.
+    // did not end with OK; the program then ends. The controls below exist once sign-in succeeded.
     bool FormCreate();
 
     void OpenDatabase(SystemsRecord& record);
@@ -85,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void buildWindow();
     QWidget* buildLeftColumn();
     QWidget* buildRightPart();
     void buildTree();

@@ -3,11 +3,19 @@
 #include <QLabel>
 #include <QStringList>
 
+#ifdef LINTREL_HAVE_MEDIAPAK
+#include "mediapak/mediapak.h"
+#endif
+
 namespace lintrel {
 
 void showHead(QLabel* image, const QString& name) {
+#ifdef LINTREL_HAVE_MEDIAPAK
+    pLoadJpeg(image, name.toLatin1().constData());
+#else
+    (void)name;
     image->clear();
-    image->setToolTip(name);
+#endif
 }
 
 QStringList headNames() {

@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace qv::media {
+class MusicPlayer;
+}
+
 namespace lintrel {
 
 class MusicBridge {
@@ -24,6 +28,7 @@ public:
 
 private:
     QWidget* videoArea_;
+    qv::media::MusicPlayer* player_ = nullptr;  // owned
 };
 
 }  // namespace lintrel

@@ -71,10 +71,13 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
 ModuleFrame::~ModuleFrame() = default;
 
 void ModuleFrame::buildLayout() {
-    auto* root = new QHBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(splitter);
+    root->addWidget(splitter, 1);
+    windowBottom_ = new QVBoxLayout;
+    root->addLayout(windowBottom_);
 
     auto* left = new QWidget(splitter);
     auto* leftLayout = new QVBoxLayout(left);

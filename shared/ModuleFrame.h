@@ -88,6 +88,8 @@ public:
     // Controls, named as the windows name them.
     QWidget* playArea() const { return playArea_; }
     QVBoxLayout* ownOptions() const { return ownOptions_; }
+    // Under everything, across the whole window (a module's status bar).
+    QVBoxLayout* windowBottom() const { return windowBottom_; }
     QPushButton* sbNew() const { return sbNew_; }
     QPushButton* sbStop() const { return sbStop_; }
     QPushButton* quitButton() const { return quit_; }
@@ -130,6 +132,7 @@ private:
 
     QWidget* playArea_ = nullptr;
     QVBoxLayout* ownOptions_ = nullptr;
+    QVBoxLayout* windowBottom_ = nullptr;
     QPushButton* sbNew_ = nullptr;
     QPushButton* sbStop_ = nullptr;
     QPushButton* quit_ = nullptr;

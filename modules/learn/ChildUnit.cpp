@@ -143,9 +143,8 @@ void TChildFrm::buildView() {
     p2->addStretch(1);
     panel2_->hide();
     area->addWidget(panel2_, 1);
-    area->addStretch(0);
 
-    auto* statusBar = new QWidget(playArea());
+    auto* statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));
     auto* sb = new QHBoxLayout(statusBar);
     sb->setContentsMargins(2, 1, 2, 1);
@@ -157,8 +156,7 @@ void TChildFrm::buildView() {
         sb->addWidget(status_[i]);
     }
     sb->addStretch(1);
-    area->addStretch(1);
-    area->addWidget(statusBar);
+    windowBottom()->addWidget(statusBar);
 
     // The drill's own options.
     auto* speedRow = new QHBoxLayout;

@@ -1,0 +1,631 @@
+#include "ddraw/ddraw.h"
+
+#include "primary_view.h"
+#include "win/window.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace {
+
+// Live objects of this library, so that handles coming from outside can be checked before use.
+struct Live {
+    std::mutex m;
+    std::unordered_set<const void*> objects;
+
+    static Live& instance() {
+        static Live* l = new Live;
+        return *l;
+    }
+    void add(const void* p) {
+        std::lock_guard lk(m);
+        objects.insert(p);
+    }
+    void remove(const void* p) {
+        std::lock_guard lk(m);
+        objects.erase(p);
+    }
+    bool has(const void* p) {
+        std::lock_guard lk(m);
+        return objects.count(p) > 0;
+    }
+};
+
+constexpr int kMaxSide = 16384;
+constexpr std::size_t kMaxBytes = std::size_t(1) << 30;
+
+DDPIXELFORMAT rgbFormat(DWORD bpp, DWORD r, DWORD g, DWORD b) {
+    DDPIXELFORMAT f;
+    f.dwFlags = DDPF_RGB;
+    f.dwRGBBitCount = bpp;
+    f.dwRBitMask = r;
+    f.dwGBitMask = g;
+    f.dwBBitMask = b;
+    return f;
+}
+
+DDPIXELFORMAT standardFormat(DWORD bpp) {
+    if (bpp == 16)
+        return rgbFormat(16, 0xF800, 0x07E0, 0x001F);
+    if (bpp == 8)
+        return rgbFormat(8, 0, 0, 0);
+    return rgbFormat(bpp, 0x00FF0000, 0x0000FF00, 0x000000FF);
+}
+
+bool validRect(const RECT& r, int w, int h) {
+    return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom && r.right <= w && r.bottom <= h;
+}
+
+// Holds the blit locks of up to two surfaces; nested locks of the calling thread are allowed.
+struct BlitLocks {
+    IDirectDrawSurface7* a = nullptr;
+    IDirectDrawSurface7* b = nullptr;
+};
+
+}  // namespace
+
+// ---- clipper ---------------------------------------------------------------------------------
+
+ULONG IDirectDrawClipper::AddRef() { return ++refs_; }
+
+ULONG IDirectDrawClipper::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) {
+        Live::instance().remove(this);
+        delete this;
+    }
+    return left;
+}
+
+HRESULT IDirectDrawClipper::SetHWnd(DWORD, HWND hwnd) {
+    if (hwnd && !IsWindow(hwnd))
+        return DDERR_INVALIDPARAMS;
+    hwnd_ = hwnd;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawClipper::GetHWnd(HWND* out) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = hwnd_;
+    return DD_OK;
+}
+
+// ---- DirectDraw object ---------------------------------------------------------------------
+
+HRESULT DirectDrawCreateEx(void* driver, IDirectDraw7** out) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (driver)
+        return DDERR_INVALIDPARAMS;
+    auto* dd = new (std::nothrow) IDirectDraw7;
+    if (!dd)
+        return DDERR_OUTOFMEMORY;
+    const qv::win::PixelFormat f = qv::win::desktopFormat();
+    dd->desktop_ = rgbFormat(DWORD(f.bitsPerPixel), f.redMask, f.greenMask, f.blueMask);
+    Live::instance().add(dd);
+    *out = dd;
+    return DD_OK;
+}
+
+ULONG IDirectDraw7::AddRef() { return ++refs_; }
+
+ULONG IDirectDraw7::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) {
+        Live::instance().remove(this);
+        delete this;
+    }
+    return left;
+}
+
+HRESULT IDirectDraw7::SetCooperativeLevel(HWND hwnd, DWORD flags) {
+    const bool exclusive = flags & DDSCL_EXCLUSIVE;
+    if (exclusive != bool(flags & DDSCL_FULLSCREEN) || (exclusive && (flags & DDSCL_NORMAL)))
+        return DDERR_INVALIDPARAMS;
+    if ((exclusive || hwnd) && !IsWindow(hwnd))
+        return DDERR_INVALIDPARAMS;
+    hwnd_ = hwnd;
+    level_ = flags;
+    return DD_OK;
+}
+
+HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
+    if (!(level_ & DDSCL_EXCLUSIVE))
+        return DDERR_NOCOOPERATIVELEVELSET;
+    if (width == 0 || height == 0 || width > DWORD(kMaxSide) || height > DWORD(kMaxSide) ||
+        (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
+        return DDERR_INVALIDMODE;
+    modeSet_ = true;
+    modeWidth_ = width;
+    modeHeight_ = height;
+    modeBpp_ = bpp;
+    return DD_OK;
+}
+
+DDPIXELFORMAT IDirectDraw7::displayFormat() const {
+    return modeSet_ ? standardFormat(modeBpp_) : desktop_;
+}
+
+HRESULT IDirectDraw7::GetDisplayMode(DDSURFACEDESC2* desc) {
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    *desc = DDSURFACEDESC2{};
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    if (modeSet_) {
+        desc->dwWidth = modeWidth_;
+        desc->dwHeight = modeHeight_;
+    } else {
+        const SIZE s = qv::win::desktopSize();
+        desc->dwWidth = DWORD(s.cx);
+        desc->dwHeight = DWORD(s.cy);
+    }
+    desc->ddpfPixelFormat = displayFormat();
+    return DD_OK;
+}
+
+HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void*) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!desc || !(desc->dwFlags & DDSD_CAPS))
+        return DDERR_INVALIDPARAMS;
+    const bool primary = desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE;
+    int w, h;
+    DDPIXELFORMAT format = displayFormat();
+    if (primary) {
+        if (level_ == 0)
+            return DDERR_NOCOOPERATIVELEVELSET;
+        DDSURFACEDESC2 mode;
+        GetDisplayMode(&mode);
+        w = int(mode.dwWidth);
+        h = int(mode.dwHeight);
+    } else {
+        if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT))
+            return DDERR_INVALIDPARAMS;
+        if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > DWORD(kMaxSide) ||
+            desc->dwHeight > DWORD(kMaxSide))
+            return DDERR_INVALIDPARAMS;
+        w = int(desc->dwWidth);
+        h = int(desc->dwHeight);
+        if (desc->dwFlags & DDSD_PIXELFORMAT) {
+            format = desc->ddpfPixelFormat;
+            const DWORD bpp = format.dwRGBBitCount;
+            if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+                return DDERR_INVALIDPIXELFORMAT;
+        }
+    }
+    const std::size_t bytesPerPixel = format.dwRGBBitCount / 8;
+    if (bytesPerPixel == 0)
+        return DDERR_INVALIDPIXELFORMAT;
+    // Rows aligned to 16 bytes: callers must honour the pitch, not assume width x bytes per pixel.
+    const std::size_t pitch = (std::size_t(w) * bytesPerPixel + 15) & ~std::size_t(15);
+    if (pitch * std::size_t(h) > kMaxBytes)
+        return DDERR_OUTOFMEMORY;
+    auto* s = new (std::nothrow) IDirectDrawSurface7;
+    if (!s)
+        return DDERR_OUTOFMEMORY;
+    try {
+        s->pixels_.assign(pitch * std::size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+        delete s;
+        return DDERR_OUTOFMEMORY;
+    }
+    s->owner_ = this;
+    AddRef();
+    s->width_ = w;
+    s->height_ = h;
+    s->pitch_ = int(pitch);
+    s->format_ = format;
+    s->caps_ = primary ? DDSCAPS_PRIMARYSURFACE : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    if (desc->dwFlags & DDSD_CKSRCBLT) {
+        s->hasKey_ = true;
+        s->key_ = desc->ddckCKSrcBlt;
+    }
+    if (primary && hwnd_)
+        s->shownInWindow_ = PrimaryView::bind(s, hwnd_, !modeSet_);
+    Live::instance().add(s);
+    *out = s;
+    return DD_OK;
+}
+
+HRESULT IDirectDraw7::CreateClipper(DWORD, IDirectDrawClipper** out, void*) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    auto* c = new (std::nothrow) IDirectDrawClipper;
+    *out = c;
+    if (!c)
+        return DDERR_OUTOFMEMORY;
+    Live::instance().add(c);
+    return DD_OK;
+}
+
+// ---- surface -------------------------------------------------------------------------------
+
+IDirectDrawSurface7::~IDirectDrawSurface7() {
+    if (shownInWindow_)
+        PrimaryView::unbind(this);
+    for (HDC dc : dcs_)
+        DeleteDC(dc);
+    if (clipper_)
+        clipper_->Release();
+    if (owner_)
+        owner_->Release();
+}
+
+ULONG IDirectDrawSurface7::AddRef() { return ++refs_; }
+
+ULONG IDirectDrawSurface7::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) {
+        Live::instance().remove(this);
+        delete this;
+    }
+    return left;
+}
+
+bool IDirectDrawSurface7::acquire(bool wait) {
+    std::unique_lock lk(lockMutex_);
+    const auto me = std::this_thread::get_id();
+    while (lockCount_ > 0 && lockOwner_ != me) {
+        if (!wait)
+            return false;
+        lockFree_.wait(lk);
+    }
+    lockOwner_ = me;
+    ++lockCount_;
+    return true;
+}
+
+void IDirectDrawSurface7::releaseLock() {
+    std::lock_guard lk(lockMutex_);
+    if (lockCount_ > 0 && --lockCount_ == 0) {
+        lockOwner_ = {};
+        lockFree_.notify_all();
+    }
+}
+
+void IDirectDrawSurface7::shown() {
+    if (shownInWindow_)
+        PrimaryView::changed(this);
+}
+
+HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* desc) {
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    *desc = DDSURFACEDESC2{};
+    desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->dwWidth = DWORD(width_);
+    desc->dwHeight = DWORD(height_);
+    desc->lPitch = pitch_;
+    desc->ddpfPixelFormat = format_;
+    desc->ddsCaps.dwCaps = caps_;
+    if (hasKey_) {
+        desc->dwFlags |= DDSD_CKSRCBLT;
+        desc->ddckCKSrcBlt = key_;
+    }
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetPixelFormat(DDPIXELFORMAT* format) {
+    if (!format)
+        return DDERR_INVALIDPARAMS;
+    *format = format_;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetDDInterface(void** out) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    owner_->AddRef();
+    *out = owner_;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key) {
+    if (!(flags & DDCKEY_SRCBLT))
+        return DDERR_UNSUPPORTED;
+    if (!key) {
+        hasKey_ = false;
+        return DD_OK;
+    }
+    hasKey_ = true;
+    key_ = *key;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetColorKey(DWORD flags, DDCOLORKEY* key) {
+    if (!(flags & DDCKEY_SRCBLT) || !key)
+        return DDERR_INVALIDPARAMS;
+    if (!hasKey_)
+        return DDERR_NOCOLORKEY;
+    *key = key_;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::SetClipper(IDirectDrawClipper* clipper) {
+    if (clipper && !qv::ddraw::isLive(clipper))
+        return DDERR_INVALIDOBJECT;
+    if (clipper)
+        clipper->AddRef();
+    if (clipper_)
+        clipper_->Release();
+    clipper_ = clipper;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetClipper(IDirectDrawClipper** out) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = clipper_;
+    if (!clipper_)
+        return DDERR_INVALIDOBJECT;
+    clipper_->AddRef();
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void*) {
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    RECT r{0, 0, width_, height_};
+    if (rect) {
+        if (!validRect(*rect, width_, height_))
+            return DDERR_INVALIDRECT;
+        r = *rect;
+    }
+    if (!acquire(flags & DDLOCK_WAIT))
+        return DDERR_SURFACEBUSY;
+    GetSurfaceDesc(desc);
+    desc->dwFlags |= DDSD_LPSURFACE;
+    desc->lpSurface = pixels_.data() + std::size_t(r.top) * std::size_t(pitch_) +
+                      std::size_t(r.left) * (format_.dwRGBBitCount / 8);
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Unlock(RECT*) {
+    {
+        std::lock_guard lk(lockMutex_);
+        if (lockCount_ == 0 || lockOwner_ != std::this_thread::get_id())
+            return DDERR_NOTLOCKED;
+    }
+    releaseLock();
+    shown();
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetDC(HDC* out) {
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    const DWORD bpp = format_.dwRGBBitCount;
+    if (!(bpp == 32 || bpp == 24 || (bpp == 16 && format_.dwRBitMask == 0xF800 && format_.dwGBitMask == 0x07E0)))
+        return DDERR_CANTCREATEDC;
+    HDC dc = qv::win::createMemoryDC(pixels_.data(), width_, height_, pitch_, int(bpp));
+    if (!dc)
+        return DDERR_CANTCREATEDC;
+    dcs_.push_back(dc);
+    *out = dc;
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::ReleaseDC(HDC hdc) {
+    auto it = std::find(dcs_.begin(), dcs_.end(), hdc);
+    if (it == dcs_.end())
+        return DDERR_INVALIDPARAMS;
+    dcs_.erase(it);
+    DeleteDC(hdc);
+    shown();
+    return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags) {
+    if (!src || !qv::ddraw::isLive(src))
+        return DDERR_INVALIDPARAMS;
+    RECT s = srcRect ? *srcRect : RECT{0, 0, src->width_, src->height_};
+    if (!validRect(s, src->width_, src->height_) || x > DWORD(kMaxSide) || y > DWORD(kMaxSide))
+        return DDERR_INVALIDRECT;
+    RECT d{LONG(x), LONG(y), LONG(x) + (s.right - s.left), LONG(y) + (s.bottom - s.top)};
+    DWORD bltFlags = (flags & DDBLTFAST_SRCCOLORKEY) ? DDBLT_KEYSRC : 0;
+    bltFlags |= (flags & DDBLTFAST_DONOTWAIT) ? DDBLT_DONOTWAIT : DDBLT_WAIT;
+    // BltFast never clips: a rectangle outside the destination is an error even with a clipper.
+    if (!validRect(d, width_, height_))
+        return DDERR_INVALIDRECT;
+    IDirectDrawClipper* keep = clipper_;
+    clipper_ = nullptr;
+    const HRESULT hr = Blt(&d, src, &s, bltFlags, nullptr);
+    clipper_ = keep;
+    return hr;
+}
+
+struct SurfaceAccess {
+    static std::uint8_t* at(IDirectDrawSurface7* s, int x, int y) {
+        return s->pixels_.data() + std::size_t(y) * std::size_t(s->pitch_) +
+               std::size_t(x) * (s->format_.dwRGBBitCount / 8);
+    }
+};
+
+namespace {
+
+// Screen rectangle of a clipper's window, or the whole surface without one.
+RECT clipRectOf(IDirectDrawClipper* clipper, int w, int h) {
+    RECT r{0, 0, w, h};
+    if (!clipper)
+        return r;
+    HWND hwnd = nullptr;
+    clipper->GetHWnd(&hwnd);
+    if (!hwnd)
+        return r;
+    const QRect g = PrimaryView::screenRectOf(hwnd);
+    if (g.isEmpty())
+        return RECT{0, 0, 0, 0};
+    r.left = std::max<LONG>(0, g.left());
+    r.top = std::max<LONG>(0, g.top());
+    r.right = std::min<LONG>(w, g.right() + 1);
+    r.bottom = std::min<LONG>(h, g.bottom() + 1);
+    return r;
+}
+
+void fillRow(std::uint8_t* p, int n, int bytes, DWORD colour) {
+    switch (bytes) {
+    case 4:
+        std::fill_n(reinterpret_cast<std::uint32_t*>(p), n, std::uint32_t(colour));
+        break;
+    case 2:
+        std::fill_n(reinterpret_cast<std::uint16_t*>(p), n, std::uint16_t(colour));
+        break;
+    case 1:
+        std::memset(p, int(colour & 0xFF), std::size_t(n));
+        break;
+    default:
+        for (int i = 0; i < n; ++i, p += 3) {
+            p[0] = std::uint8_t(colour);
+            p[1] = std::uint8_t(colour >> 8);
+            p[2] = std::uint8_t(colour >> 16);
+        }
+    }
+}
+
+DWORD readPixel(const std::uint8_t* p, int bytes) {
+    switch (bytes) {
+    case 4: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 1:
+        return p[0];
+    default:
+        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
+    }
+}
+
+void copyRowKeyed(std::uint8_t* d, const std::uint8_t* s, int n, int bytes, DWORD key) {
+    if (bytes == 4) {
+        qv::ddraw::keyedCopy32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s),
+                               std::size_t(n), key);
+    } else if (bytes == 2) {
+        qv::ddraw::keyedCopy16(reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<const std::uint16_t*>(s),
+                               std::size_t(n), std::uint16_t(key));
+    } else {
+        for (int i = 0; i < n; ++i, d += bytes, s += bytes)
+            if (readPixel(s, bytes) != key)
+                std::memcpy(d, s, std::size_t(bytes));
+    }
+}
+
+}  // namespace
+
+HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) {
+    const RECT whole{0, 0, width_, height_};
+    RECT d = dstRect ? *dstRect : whole;
+    if (d.left > d.right || d.top > d.bottom)
+        return DDERR_INVALIDRECT;
+    const int bytes = int(format_.dwRGBBitCount / 8);
+    const bool wait = !(flags & DDBLT_DONOTWAIT);
+
+    RECT clip = whole;
+    if (clipper_)
+        clip = clipRectOf(clipper_, width_, height_);
+    else if (!validRect(d, width_, height_))
+        return DDERR_INVALIDRECT;
+
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        const RECT c{std::max(d.left, clip.left), std::max(d.top, clip.top), std::min(d.right, clip.right),
+                     std::min(d.bottom, clip.bottom)};
+        if (c.left >= c.right || c.top >= c.bottom)
+            return DD_OK;
+        if (!acquire(wait))
+            return DDERR_SURFACEBUSY;
+        for (LONG y = c.top; y < c.bottom; ++y)
+            fillRow(SurfaceAccess::at(this, c.left, y), c.right - c.left, bytes, fx->dwFillColor);
+        releaseLock();
+        shown();
+        return DD_OK;
+    }
+
+    if (!src || !qv::ddraw::isLive(src))
+        return DDERR_INVALIDPARAMS;
+    const RECT s = srcRect ? *srcRect : RECT{0, 0, src->width_, src->height_};
+    if (!validRect(s, src->width_, src->height_))
+        return DDERR_INVALIDRECT;
+    if (src->format_.dwRGBBitCount != format_.dwRGBBitCount)
+        return DDERR_INVALIDPIXELFORMAT;
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
+        return DD_OK;
+    const RECT c{std::max(d.left, clip.left), std::max(d.top, clip.top), std::min(d.right, clip.right),
+                 std::min(d.bottom, clip.bottom)};
+    if (c.left >= c.right || c.top >= c.bottom)
+        return DD_OK;
+    const bool keyed = (flags & DDBLT_KEYSRC) && src->hasKey_;
+    const DWORD key = src->key_.dwColorSpaceLowValue;
+
+    if (!acquire(wait))
+        return DDERR_SURFACEBUSY;
+    if (src != this && !src->acquire(wait)) {
+        releaseLock();
+        return DDERR_SURFACEBUSY;
+    }
+
+    // A blit within one surface reads from a copy of the source rectangle.
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* sBase = SurfaceAccess::at(src, s.left, s.top);
+    std::size_t sPitch = std::size_t(src->pitch_);
+    if (src == this) {
+        const std::size_t rowBytes = std::size_t(sw) * std::size_t(bytes);
+        copy.resize(rowBytes * std::size_t(sh));
+        for (LONG y = 0; y < sh; ++y)
+            std::memcpy(copy.data() + rowBytes * std::size_t(y), sBase + sPitch * std::size_t(y), rowBytes);
+        sBase = copy.data();
+        sPitch = rowBytes;
+    }
+
+    const int n = c.right - c.left;
+    if (dw == sw && dh == sh) {
+        for (LONG y = c.top; y < c.bottom; ++y) {
+            const std::uint8_t* sp = sBase + sPitch * std::size_t(y - d.top) + std::size_t(c.left - d.left) * bytes;
+            std::uint8_t* dp = SurfaceAccess::at(this, c.left, y);
+            if (keyed)
+                copyRowKeyed(dp, sp, n, bytes, key);
+            else
+                std::memcpy(dp, sp, std::size_t(n) * std::size_t(bytes));
+        }
+    } else {
+        for (LONG y = c.top; y < c.bottom; ++y) {
+            const std::int64_t sy = std::int64_t(y - d.top) * sh / dh;
+            const std::uint8_t* sRow = sBase + sPitch * std::size_t(sy);
+            std::uint8_t* dp = SurfaceAccess::at(this, c.left, y);
+            for (LONG x = c.left; x < c.right; ++x, dp += bytes) {
+                const std::int64_t sx = std::int64_t(x - d.left) * sw / dw;
+                const std::uint8_t* sp = sRow + std::size_t(sx) * std::size_t(bytes);
+                if (!keyed || readPixel(sp, bytes) != key)
+                    std::memcpy(dp, sp, std::size_t(bytes));
+            }
+        }
+    }
+    if (src != this)
+        src->releaseLock();
+    releaseLock();
+    shown();
+    return DD_OK;
+}
+
+namespace qv::ddraw {
+
+bool isLive(const IDirectDrawSurface7* s) { return s && Live::instance().has(s); }
+bool isLive(const IDirectDraw7* o) { return o && Live::instance().has(o); }
+bool isLive(const IDirectDrawClipper* c) { return c && Live::instance().has(c); }
+
+}  // namespace qv::ddraw

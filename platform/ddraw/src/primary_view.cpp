@@ -1,0 +1,129 @@
+#include "primary_view.h"
+
+#include "win/window.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex& viewsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<const IDirectDrawSurface7*, QPointer<PrimaryView>>& views() {
+    static auto* v = new std::unordered_map<const IDirectDrawSurface7*, QPointer<PrimaryView>>;
+    return *v;
+}
+
+QPointer<PrimaryView> viewOf(const IDirectDrawSurface7* s) {
+    std::lock_guard lk(viewsMutex());
+    auto it = views().find(s);
+    return it == views().end() ? QPointer<PrimaryView>() : it->second;
+}
+
+}  // namespace
+
+PrimaryView::PrimaryView(QWidget* window, IDirectDrawSurface7* primary, bool windowed)
+    : QWidget(window), primary_(primary), windowed_(windowed) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    show();
+    raise();
+}
+
+bool PrimaryView::bind(IDirectDrawSurface7* primary, HWND hwnd, bool windowed) {
+    QWidget* w = WidgetOfWindow(hwnd);
+    if (!w)
+        return false;
+    auto* v = new PrimaryView(w, primary, windowed);
+    std::lock_guard lk(viewsMutex());
+    views()[primary] = v;
+    return true;
+}
+
+void PrimaryView::unbind(IDirectDrawSurface7* primary) {
+    QPointer<PrimaryView> v;
+    {
+        std::lock_guard lk(viewsMutex());
+        auto it = views().find(primary);
+        if (it == views().end())
+            return;
+        v = it->second;
+        views().erase(it);
+    }
+    if (!v)
+        return;
+    v->primary_ = nullptr;
+    if (QThread::currentThread() == v->thread())
+        delete v.data();
+    else
+        v->deleteLater();
+}
+
+void PrimaryView::changed(IDirectDrawSurface7* primary) {
+    QPointer<PrimaryView> v = viewOf(primary);
+    if (!v)
+        return;
+    if (QThread::currentThread() == v->thread())
+        v->update();
+    else
+        QMetaObject::invokeMethod(v, [v] { if (v) v->update(); }, Qt::QueuedConnection);
+}
+
+QRect PrimaryView::screenRectOf(HWND hwnd) {
+    QWidget* w = WidgetOfWindow(hwnd);
+    if (!w)
+        return {};
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+bool PrimaryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    else if (watched == parent() && event->type() == QEvent::ChildAdded)
+        raise();
+    return false;
+}
+
+void PrimaryView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!primary_)
+        return;
+    DDSURFACEDESC2 d;
+    primary_->GetSurfaceDesc(&d);
+    QImage::Format f;
+    switch (d.ddpfPixelFormat.dwRGBBitCount) {
+    case 16:
+        f = QImage::Format_RGB16;
+        break;
+    case 24:
+        f = QImage::Format_BGR888;
+        break;
+    case 32:
+        f = QImage::Format_RGB32;
+        break;
+    default:
+        return;
+    }
+    DDSURFACEDESC2 locked;
+    if (primary_->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK)
+        return;
+    const QImage img(static_cast<const uchar*>(locked.lpSurface), int(d.dwWidth), int(d.dwHeight),
+                     qsizetype(d.lPitch), f);
+    const QPoint origin = windowed_ ? mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    p.drawImage(QPoint(0, 0), img, QRect(origin, size()));
+    // Unlock without counting as a change: painting must not schedule another paint.
+    primary_->releaseLock();
+}

@@ -119,7 +119,7 @@ QWidget* TMainFrm::buildLeftColumn() {
 
     auto* books = new QGroupBox(QStringLiteral("目标词库选择"), column);
     auto* bl = new QVBoxLayout(books);
-    bl->setContentsMargins(2, 2, 2, 2);
+    bl->setContentsMargins(2, 12, 2, 2);  // room for the title above the list
     clbBook = new QListWidget(books);
     clbBook->setObjectName(QStringLiteral("clbBook"));
     for (const QString& b : kBooks) {
@@ -144,7 +144,7 @@ QWidget* TMainFrm::buildLeftColumn() {
 
     auto* modeBox = new QGroupBox(QStringLiteral("单词选择"), column);
     auto* ml = new QVBoxLayout(modeBox);
-    ml->setContentsMargins(4, 2, 4, 2);
+    ml->setContentsMargins(4, 12, 4, 2);
     ml->setSpacing(0);
     rgMode = new QButtonGroup(modeBox);
     for (int i = 0; i < kOrderModes.size(); ++i) {

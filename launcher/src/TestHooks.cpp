@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -66,6 +67,7 @@ void installTestHooks(TMainFrm& main) {
         QTimer::singleShot(1500, &dlg, [&dlg, shots] {
             dlg.edNumber->setText(QStringLiteral("demo"));
             dlg.edPass->setText(QStringLiteral("demo"));
+            dlg.cbHead->setCurrentText(QStringLiteral("Head003"));
             grab(&dlg, shots + QStringLiteral("/signin.png"));
             dlg.btnOKClick();
         });

@@ -1,0 +1,55 @@
+// The launcher with a real module of the build: its window opens from the menu and the tree, and
+// goes with its library at the close sequence.
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "InterUnit.h"
+#include "MainUnit.h"
+#include "db/testdb.h"
+#include "support.h"
+#include "ui/prompter.h"
+
+using namespace lintrel;
+
+namespace {
+
+QWidget* moduleWindow(const QWidget* launcher) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != launcher && QString::fromLatin1(w->metaObject()->className()).endsWith("TChildFrm"))
+            return w;
+    return nullptr;
+}
+
+TEST(RealModule, LearnOpensOnceAndClosesWithTheLauncher) {
+    const QString learn = QStringLiteral(QV_BIN "/Learn.so");
+    if (!QFile::exists(learn)) GTEST_SKIP() << "Learn.so is not built";
+    test::ensureApp();
+    qv::testdb::TempDatabase db;
+    db.addWords(40, QStringLiteral("w"), 4, 0);
+    const int id = db.addUser({QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("p")});
+    ASSERT_TRUE(QFile::copy(learn, db.dir() + QStringLiteral("/Learn.so")));
+    qv::ui::ScriptedPrompter boxes;
+    TMainFrm frm(db.dir());
+    frm.runSignIn = [&](TInterFrm&) {
+        frm.Systems.UserID = id;
+        return true;
+    };
+    ASSERT_TRUE(frm.FormCreate());
+    frm.show();
+
+    frm.findMenuItem(QStringLiteral("miLearn"))->trigger();
+    QPointer<QWidget> window = moduleWindow(&frm);
+    ASSERT_NE(window, nullptr);
+    frm.LaunchModule(QStringLiteral("Learn.dll"), 1);  // as the tree does: the same window is raised
+    EXPECT_EQ(moduleWindow(&frm), window.data());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    boxes.answers = {qv::ui::Answer::Ok};
+    EXPECT_TRUE(frm.close());
+    EXPECT_TRUE(window.isNull());
+}
+
+}  // namespace

@@ -210,18 +210,9 @@ QWidget* TMainFrm::buildLeftColumn() {
         if (showWordBookManager) showWordBookManager();
     });
     connect(tvDll, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { tvDllDblClick(); });
-    connect(btnPlay, &QToolButton::clicked, this, [this] {
-        setPlayerButtons(true);
-        music_->play();
-    });
-    connect(btnPause, &QToolButton::clicked, this, [this] {
-        setPlayerButtons(false);
-        music_->pause();
-    });
-    connect(btnStop, &QToolButton::clicked, this, [this] {
-        setPlayerButtons(false);
-        music_->stop();
-    });
+    connect(btnPlay, &QToolButton::clicked, this, [this] { MediaPlayerClick(PlayerButton::Play); });
+    connect(btnPause, &QToolButton::clicked, this, [this] { MediaPlayerClick(PlayerButton::Pause); });
+    connect(btnStop, &QToolButton::clicked, this, [this] { MediaPlayerClick(PlayerButton::Stop); });
     connect(sbMidiaFile, &QToolButton::clicked, this, &TMainFrm::sbMidiaFileClick);
     return column;
 }
@@ -449,6 +440,15 @@ void TMainFrm::miWebClick() {
         if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
             QDesktopServices::openUrl(url);
     } catch (...) {
+    }
+}
+
+void TMainFrm::MediaPlayerClick(PlayerButton button) {
+    setPlayerButtons(button == PlayerButton::Play);
+    switch (button) {
+        case PlayerButton::Play: music_->play(); break;
+        case PlayerButton::Pause: music_->pause(); break;
+        case PlayerButton::Stop: music_->stop(); break;
     }
 }
 

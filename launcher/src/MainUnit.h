@@ -43,6 +43,9 @@ public:
     void miJoinClick(QAction* item);
     void clbBookClickCheck();
     void miWebClick();
+    enum class PlayerButton { Play, Pause, Stop };
+    // Play leaves pause and stop enabled, pause and stop leave only play; the player acts as well.
+    void MediaPlayerClick(PlayerButton button);
     // Close sequence after the question: modules, music, database, music file.
     void FormClose();
 

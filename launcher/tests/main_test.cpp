@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <dlfcn.h>
@@ -14,6 +15,7 @@
 #include "InterUnit.h"
 #include "MainUnit.h"
 #include "db/testdb.h"
+#include "mediapak/mediapak.h"
 #include "support.h"
 #include "text/qgb2312.h"
 #include "ui/prompter.h"
@@ -110,6 +112,28 @@ TEST_F(MainWindow, StartUpRestoresTheUsersBooksAndDefaults) {
     EXPECT_TRUE(frm->cbSound->isChecked());
     EXPECT_TRUE(node(QStringLiteral("单机游戏"), {})->isExpanded());
     EXPECT_EQ(frm->Systems.Connection, &frm->ADO);
+    // No audio device where the tests run: the player is disabled and nothing is reported.
+    if (!qv::media::audioAvailable()) {
+        EXPECT_FALSE(frm->MediaPlayer->isEnabled());
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindow, PlayerButtonsFollowThePressedButton) {
+    ASSERT_TRUE(frm->FormCreate());
+    auto enabled = [this] {
+        return QString("%1%2%3")
+            .arg(frm->btnPlay->isEnabledTo(frm->MediaPlayer))
+            .arg(frm->btnPause->isEnabledTo(frm->MediaPlayer))
+            .arg(frm->btnStop->isEnabledTo(frm->MediaPlayer));
+    };
+    EXPECT_EQ(enabled(), QStringLiteral("011"));
+    frm->MediaPlayerClick(TMainFrm::PlayerButton::Pause);
+    EXPECT_EQ(enabled(), QStringLiteral("100"));
+    frm->MediaPlayerClick(TMainFrm::PlayerButton::Play);
+    EXPECT_EQ(enabled(), QStringLiteral("011"));
+    frm->MediaPlayerClick(TMainFrm::PlayerButton::Stop);
+    EXPECT_EQ(enabled(), QStringLiteral("100"));
 }
 
 TEST_F(MainWindow, CancelledSignInEndsStartUp) {

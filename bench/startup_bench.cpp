@@ -17,14 +17,14 @@
 
 namespace {
 
-double runSeconds(const std::string& exe) {
+double runSeconds(const std::string& exe, const char* arg) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("LINTREL_EXIT_ON_SIGNIN", "1", 1);
         setenv("LD_LIBRARY_PATH", QV_BIN_DIR, 1);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        execl(exe.c_str(), exe.c_str(), arg, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -34,9 +34,9 @@ double runSeconds(const std::string& exe) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-void timeProgram(benchmark::State& state, const std::string& exe) {
+void timeProgram(benchmark::State& state, const std::string& exe, const char* arg = nullptr) {
     for (auto _ : state) {
-        const double s = runSeconds(exe);
+        const double s = runSeconds(exe, arg);
         if (s < 0) {
             state.SkipWithError("program did not reach its dialog");
             return;
@@ -59,9 +59,12 @@ void BM_LintrelToSignInDialog(benchmark::State& state) {
 }
 
 void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
+// For reference: the same dialog with one Chinese label, paying for fonts as the launcher does.
+void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
 
 }  // namespace
 
 BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQtDialogWithChineseLabel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintrelToSignInDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

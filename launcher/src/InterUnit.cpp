@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "MediaBridge.h"
@@ -88,7 +89,7 @@ TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent),
     connect(btnEdit, &QPushButton::clicked, this, &TInterFrm::btnEditClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBLookupComboBox1, qOverload<int>(&QComboBox::activated), this, &TInterFrm::DBLookupComboBox1Pick);
-    connect(cbHead, &QComboBox::currentTextChanged, this, [this](const QString& h) { showHead(ImageHead, h); });
+    connect(cbHead, &QComboBox::currentTextChanged, this, &TInterFrm::displayHead);
     connect(edNumber, &QLineEdit::textEdited, this, &TInterFrm::fillFrom);
 
     showProfile = [this](SystemsRecord& r) {
@@ -121,7 +122,18 @@ bool TInterFrm::FormShow() {
 
 void TInterFrm::setHead(const QString& head) {
     cbHead->setCurrentIndex(cbHead->findText(head));
-    showHead(ImageHead, cbHead->currentText());
+    displayHead();
+}
+
+void TInterFrm::displayHead() {
+    if (painted_) showHead(ImageHead, cbHead->currentText());
+}
+
+void TInterFrm::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    if (painted_) return;
+    painted_ = true;
+    QTimer::singleShot(0, this, &TInterFrm::displayHead);
 }
 
 // The boxes follow the user whose login id is typed or picked; a login id that is only the beginning of
@@ -148,7 +160,7 @@ bool TInterFrm::passwordMatches(const UserRow& user) const {
 void TInterFrm::normaliseBoxes() {
     if (edName->text().isEmpty()) edName->setText(edNumber->text());
     if (cbHead->currentText().isEmpty()) setHead(headNames().first());
-    showHead(ImageHead, cbHead->currentText());
+    displayHead();
 }
 
 void TInterFrm::fillRecord(int userId) {

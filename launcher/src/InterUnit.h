@@ -45,14 +45,19 @@ public:
     // Fills nickname and avatar from the user of a typed or picked login id.
     void fillFrom(const QString& number);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void setHead(const QString& head);
+    void displayHead();
     bool passwordMatches(const UserRow& user) const;
     void normaliseBoxes();
     void fillRecord(int userId);
 
     SystemsRecord& systems_;
     std::unique_ptr<UserDirectory> users_;
+    bool painted_ = false;  // pictures wait for the first paint: the dialog must not wait for them
 };
 
 }  // namespace lintrel

@@ -326,10 +326,15 @@ QAction* TMainFrm::findMenuItem(const QString& name) const {
 
 QString TMainFrm::musicFile() const { return dir_ + QStringLiteral("/Temp/TEMP.MP3"); }
 
-QString TMainFrm::webAddress() const {
-    return QSettings(dir_ + QStringLiteral("/Lintrel.ini"), QSettings::IniFormat)
-        .value(QStringLiteral("Web/Address"), QStringLiteral("http://www.quorvel.example/"))
-        .toString();
+QUrl TMainFrm::webPage() const {
+    const QString address = QSettings(dir_ + QStringLiteral("/Lintrel.ini"), QSettings::IniFormat)
+                                .value(QStringLiteral("Web/Address"), QStringLiteral("http://www.quorvel.example/"))
+                                .toString();
+    const QUrl url(address, QUrl::StrictMode);
+    // Only a web page: a setting must never make the launcher open a local file or start a program.
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        return url;
+    return {};
 }
 
 void TMainFrm::OpenDatabase(SystemsRecord& record) {
@@ -435,10 +440,7 @@ void TMainFrm::miJoinClick(QAction* item) {
 
 void TMainFrm::miWebClick() {
     try {
-        const QUrl url(webAddress(), QUrl::StrictMode);
-        // Only a web page: a setting must never make the launcher open a local file or program.
-        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-            QDesktopServices::openUrl(url);
+        if (const QUrl url = webPage(); url.isValid()) QDesktopServices::openUrl(url);
     } catch (...) {
     }
 }

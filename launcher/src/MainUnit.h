@@ -2,6 +2,7 @@
 // The launcher's main window: word book and option choices, the module tree and menu, background
 // music, and the start-up and close sequences.
 #include <QMainWindow>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -58,7 +59,8 @@ public:
 
     QString launcherDir() const { return dir_; }
     QString musicFile() const;
-    QString webAddress() const;
+    // The product's web page from Lintrel.ini; empty unless it is an http or https address.
+    QUrl webPage() const;
 
     SystemsRecord Systems;
     ModuleSlots ModuleHandles;

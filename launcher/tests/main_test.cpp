@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QSettings>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -263,6 +264,20 @@ TEST_F(MainWindow, CloseAsksThenFreesModulesAndDeletesTheMusicFile) {
     EXPECT_FALSE(QFile::exists(frm->musicFile()));
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
     EXPECT_FALSE(frm->ADO.isOpen());
+}
+
+TEST_F(MainWindow, WebPageComesFromTheSettingsAndIsOnlyAWebAddress) {
+    EXPECT_EQ(frm->webPage().scheme(), QStringLiteral("http"));  // the default without Lintrel.ini
+    struct Case {
+        const char* address;
+        bool accepted;
+    } cases[] = {{"https://words.example.org/q", true}, {"file:///etc/passwd", false}, {"/usr/bin/xterm", false},
+                 {"javascript:alert(1)", false}};
+    for (const auto& c : cases) {
+        QSettings(db.dir() + QStringLiteral("/Lintrel.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("Web/Address"), QString::fromLatin1(c.address));
+        EXPECT_EQ(frm->webPage().isValid(), c.accepted) << c.address;
+    }
 }
 
 }  // namespace

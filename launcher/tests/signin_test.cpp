@@ -108,6 +108,15 @@ TEST_F(SignIn, WrongPasswordIsRefusedAndNothingStored) {
 TEST_F(SignIn, LoginIdIsMatchedExactlyNotByPrefix) {
     const int abc = db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p1")});
     const int ab = db.addUser({QStringLiteral("ab"), QStringLiteral("Ab"), QStringLiteral("p2")});
+    {
+        // Typing fills the boxes from the user of that exact login id, a prefix only when none is exact.
+        auto d = dialog();
+        for (const char* typed : {"a", "ab"}) {
+            d->edNumber->setText(QString::fromLatin1(typed));
+            emit d->edNumber->textEdited(d->edNumber->text());
+        }
+        EXPECT_EQ(d->edName->text(), QStringLiteral("Ab"));
+    }
     ASSERT_TRUE(signIn(QStringLiteral("ab"), QStringLiteral("p2")));
     EXPECT_EQ(systems.UserID, ab);
     // "a" belongs to nobody: it is a new login id, not "abc".

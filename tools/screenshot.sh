@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts Lintrel under Xvfb on a fresh word database and writes PNGs of the sign-in dialog and, after
-# signing in as a new user "demo", of the main window.
+# signing in as a new user "demo", of the main window; module.png shows the first module of the tree
+# when it is built.
 #   tools/screenshot.sh [output-dir]      (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,9 +17,9 @@ mkdir -p "$work/Words"
 build/bin/ckbuild --data data --out "$work/Words/ck.db" >/dev/null
 
 mkdir -p "$out"
-rm -f "$out/signin.png" "$out/main.png"
+rm -f "$out/signin.png" "$out/main.png" "$out/module.png"
 LINTREL_SHOT_DIR="$out" timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" "$work/Lintrel"
 for f in signin.png main.png; do
   [ -s "$out/$f" ] || { echo "missing $out/$f" >&2; exit 1; }
 done
-echo "Wrote $out/signin.png and $out/main.png"
+echo "Wrote:" "$out"/*.png

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -75,7 +76,16 @@ void installTestHooks(TMainFrm& main) {
         // Runs once the main window is shown and the program's own loop has started.
         QTimer::singleShot(1500, frame, [frame, shots] {
             grab(frame, shots + QStringLiteral("/main.png"));
-            frame->close();
+            // Then the first module of the tree, when it is built.
+            QTreeWidgetItem* first = frame->tvDll->topLevelItem(0)->child(0);
+            frame->tvDll->setCurrentItem(first);
+            frame->tvDllDblClick();
+            QTimer::singleShot(1500, frame, [frame, shots] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != frame && w->isVisible() && !qobject_cast<QDialog*>(w))
+                        grab(w, shots + QStringLiteral("/module.png"));
+                frame->close();
+            });
         });
         return true;
     };

@@ -102,7 +102,7 @@ TEST(PixelPaths, Vector16MatchesPlain) { checkAll<std::uint16_t>(false); }
 
 TEST(PixelPaths, KeyedCopyMatchesPlain) {
     std::mt19937 rng(7);
-    for (std::size_t n = 1; n <= 40; ++n) {
+    for (std::size_t n = 1; n <= 70; ++n) {
         for (int round = 0; round < 8; ++round) {
             const auto s32 = randomRow<std::uint32_t>(rng, n, 0x00FF00FF, true);
             const auto d32 = randomRow<std::uint32_t>(rng, n, 0, true);
@@ -114,6 +114,11 @@ TEST(PixelPaths, KeyedCopyMatchesPlain) {
                 qv::ddraw::avx2::keyedCopy32(b.data(), s32.data(), n, 0x00FF00FF);
                 ASSERT_EQ(p, b) << n;
             }
+            if (qv::ddraw::avx512::available()) {
+                auto z = d32;
+                qv::ddraw::avx512::keyedCopy32(z.data(), s32.data(), n, 0x00FF00FF);
+                ASSERT_EQ(p, z) << n;
+            }
             const auto s16 = randomRow<std::uint16_t>(rng, n, 0xF81F, false);
             const auto d16 = randomRow<std::uint16_t>(rng, n, 0, false);
             auto q = d16, c = d16, e = d16;
@@ -123,6 +128,11 @@ TEST(PixelPaths, KeyedCopyMatchesPlain) {
             if (qv::ddraw::avx2::available()) {
                 qv::ddraw::avx2::keyedCopy16(e.data(), s16.data(), n, 0xF81F);
                 ASSERT_EQ(q, e) << n;
+            }
+            if (qv::ddraw::avx512::available()) {
+                auto z = d16;
+                qv::ddraw::avx512::keyedCopy16(z.data(), s16.data(), n, 0xF81F);
+                ASSERT_EQ(q, z) << n;
             }
         }
     }

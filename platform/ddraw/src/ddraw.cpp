@@ -7,15 +7,19 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 
 namespace {
 
-// Live objects of this library, so that handles coming from outside can be checked before use.
+// Live objects of this library, so that handles coming from outside can be checked before use. The
+// check runs on every blit, so each thread remembers a few pointers it found live, valid until the
+// next object goes away.
 struct Live {
     std::mutex m;
     std::unordered_set<const void*> objects;
+    std::atomic<std::uint64_t> removals{0};
 
     static Live& instance() {
         static Live* l = new Live;
@@ -28,10 +32,34 @@ struct Live {
     void remove(const void* p) {
         std::lock_guard lk(m);
         objects.erase(p);
+        removals.fetch_add(1, std::memory_order_release);
     }
     bool has(const void* p) {
-        std::lock_guard lk(m);
-        return objects.count(p) > 0;
+        struct Cache {
+            std::uint64_t generation = ~std::uint64_t(0);
+            const void* seen[4] = {};
+            unsigned next = 0;
+        };
+        thread_local Cache cache;
+        const std::uint64_t now = removals.load(std::memory_order_acquire);
+        if (cache.generation == now) {
+            for (const void* q : cache.seen)
+                if (q == p)
+                    return true;
+        } else {
+            cache = Cache{};
+            cache.generation = now;
+        }
+        bool live;
+        {
+            std::lock_guard lk(m);
+            live = objects.count(p) > 0;
+        }
+        if (live) {
+            cache.seen[cache.next] = p;
+            cache.next = (cache.next + 1) % 4;
+        }
+        return live;
     }
 };
 
@@ -203,15 +231,22 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
     const std::size_t bytesPerPixel = format.dwRGBBitCount / 8;
     if (bytesPerPixel == 0)
         return DDERR_INVALIDPIXELFORMAT;
-    // Rows aligned to 16 bytes: callers must honour the pitch, not assume width x bytes per pixel.
-    const std::size_t pitch = (std::size_t(w) * bytesPerPixel + 15) & ~std::size_t(15);
+    // Rows start on 64-byte boundaries, so wide vector loads and stores never split a cache line (and
+    // callers must honour the pitch rather than assume width x bytes per pixel).
+    const std::size_t pitch = (std::size_t(w) * bytesPerPixel + 63) & ~std::size_t(63);
     if (pitch * std::size_t(h) > kMaxBytes)
         return DDERR_OUTOFMEMORY;
     auto* s = new (std::nothrow) IDirectDrawSurface7;
     if (!s)
         return DDERR_OUTOFMEMORY;
     try {
-        s->pixels_.assign(pitch * std::size_t(h), 0);
+        // Surfaces also start at different offsets within a page: a blit between two surfaces whose
+        // rows lie a multiple of 4 KiB apart would have its loads wait on unrelated stores.
+        static std::atomic<unsigned> serial{0};
+        const std::size_t stagger = 64 * std::size_t(serial.fetch_add(1, std::memory_order_relaxed) % 61);
+        s->storage_.assign(pitch * std::size_t(h) + 63 + stagger, 0);
+        const auto base = reinterpret_cast<std::uintptr_t>(s->storage_.data());
+        s->pixels_ = s->storage_.data() + ((64 - base % 64) % 64) + stagger;
     } catch (const std::bad_alloc&) {
         delete s;
         return DDERR_OUTOFMEMORY;
@@ -275,7 +310,9 @@ bool IDirectDrawSurface7::acquire(bool wait) {
     while (lockCount_ > 0 && lockOwner_ != me) {
         if (!wait)
             return false;
+        ++lockWaiters_;
         lockFree_.wait(lk);
+        --lockWaiters_;
     }
     lockOwner_ = me;
     ++lockCount_;
@@ -286,7 +323,8 @@ void IDirectDrawSurface7::releaseLock() {
     std::lock_guard lk(lockMutex_);
     if (lockCount_ > 0 && --lockCount_ == 0) {
         lockOwner_ = {};
-        lockFree_.notify_all();
+        if (lockWaiters_ > 0)
+            lockFree_.notify_all();
     }
 }
 
@@ -382,7 +420,7 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags,
         return DDERR_SURFACEBUSY;
     GetSurfaceDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
-    desc->lpSurface = pixels_.data() + std::size_t(r.top) * std::size_t(pitch_) +
+    desc->lpSurface = pixels_ + std::size_t(r.top) * std::size_t(pitch_) +
                       std::size_t(r.left) * (format_.dwRGBBitCount / 8);
     return DD_OK;
 }
@@ -405,7 +443,7 @@ HRESULT IDirectDrawSurface7::GetDC(HDC* out) {
     const DWORD bpp = format_.dwRGBBitCount;
     if (!(bpp == 32 || bpp == 24 || (bpp == 16 && format_.dwRBitMask == 0xF800 && format_.dwGBitMask == 0x07E0)))
         return DDERR_CANTCREATEDC;
-    HDC dc = qv::win::createMemoryDC(pixels_.data(), width_, height_, pitch_, int(bpp));
+    HDC dc = qv::win::createMemoryDC(pixels_, width_, height_, pitch_, int(bpp));
     if (!dc)
         return DDERR_CANTCREATEDC;
     dcs_.push_back(dc);
@@ -444,7 +482,7 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src,
 
 struct SurfaceAccess {
     static std::uint8_t* at(IDirectDrawSurface7* s, int x, int y) {
-        return s->pixels_.data() + std::size_t(y) * std::size_t(s->pitch_) +
+        return s->pixels_ + std::size_t(y) * std::size_t(s->pitch_) +
                std::size_t(x) * (s->format_.dwRGBBitCount / 8);
     }
 };
@@ -593,7 +631,15 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     }
 
     const int n = c.right - c.left;
-    if (dw == sw && dh == sh) {
+    if (dw == sw && dh == sh && keyed && (bytes == 4 || bytes == 2)) {
+        const std::uint8_t* sp = sBase + sPitch * std::size_t(c.top - d.top) + std::size_t(c.left - d.left) * bytes;
+        std::uint8_t* dp = SurfaceAccess::at(this, c.left, c.top);
+        const std::size_t rows = std::size_t(c.bottom - c.top);
+        if (bytes == 4)
+            qv::ddraw::keyedCopyRect32(dp, std::size_t(pitch_), sp, sPitch, std::size_t(n), rows, key);
+        else
+            qv::ddraw::keyedCopyRect16(dp, std::size_t(pitch_), sp, sPitch, std::size_t(n), rows, std::uint16_t(key));
+    } else if (dw == sw && dh == sh) {
         for (LONG y = c.top; y < c.bottom; ++y) {
             const std::uint8_t* sp = sBase + sPitch * std::size_t(y - d.top) + std::size_t(c.left - d.left) * bytes;
             std::uint8_t* dp = SurfaceAccess::at(this, c.left, y);

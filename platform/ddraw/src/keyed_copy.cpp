@@ -1,5 +1,5 @@
-// Keyed row copies of the blitter: the plain routine, and SSE2 and AVX2 paths that give the same
-// pixels. The widest path the processor runs is chosen once, at first use.
+// Keyed row copies of the blitter: the plain routine, and SSE2, AVX2 and AVX-512 paths that give the same
+// pixels. The widest path the processor runs is chosen once, when the library is loaded.
 #include "ddraw/ddraw.h"
 
 #include <immintrin.h>
@@ -104,14 +104,100 @@ __attribute__((target("avx2"))) void keyedCopy16(std::uint16_t* d, const std::ui
 
 }  // namespace avx2
 
+namespace avx512 {
+
+bool available() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
+// A masked store writes only the lanes that are not key pixels: the destination is never read.
+__attribute__((target("avx512f,avx512bw"))) void keyedCopy32(std::uint32_t* d, const std::uint32_t* s,
+                                                              std::size_t n, std::uint32_t key) {
+    const __m512i k = _mm512_set1_epi32(int(key));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i a = _mm512_loadu_si512(s + i);
+        const __m512i b = _mm512_loadu_si512(s + i + 16);
+        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(a, k), a);
+        _mm512_mask_storeu_epi32(d + i + 16, _mm512_cmpneq_epi32_mask(b, k), b);
+    }
+    for (; i + 16 <= n; i += 16) {
+        const __m512i v = _mm512_loadu_si512(s + i);
+        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(v, k), v);
+    }
+    if (i < n) {
+        const __mmask16 tail = __mmask16((1u << (n - i)) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi32(tail, s + i);
+        _mm512_mask_storeu_epi32(d + i, _mm512_mask_cmpneq_epi32_mask(tail, v, k), v);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void keyedCopy16(std::uint16_t* d, const std::uint16_t* s,
+                                                              std::size_t n, std::uint16_t key) {
+    const __m512i k = _mm512_set1_epi16(short(key));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i v = _mm512_loadu_si512(s + i);
+        _mm512_mask_storeu_epi16(d + i, _mm512_cmpneq_epi16_mask(v, k), v);
+    }
+    if (i < n) {
+        const __mmask32 tail = __mmask32((std::uint64_t(1) << (n - i)) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi16(tail, s + i);
+        _mm512_mask_storeu_epi16(d + i, _mm512_mask_cmpneq_epi16_mask(tail, v, k), v);
+    }
+}
+
+}  // namespace avx512
+
+namespace {
+
+// Whole rectangles, so the row loop runs inside one call of the chosen path.
+#define QV_KEYED_RECT(ns, attr)                                                                             \
+    attr void rect32##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w, \
+                         std::size_t h, std::uint32_t key) {                                                 \
+        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                \
+            ns::keyedCopy32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), w, \
+                            key);                                                                            \
+    }                                                                                                        \
+    attr void rect16##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w, \
+                         std::size_t h, std::uint16_t key) {                                                 \
+        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                \
+            ns::keyedCopy16(reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<const std::uint16_t*>(s), w, \
+                            key);                                                                            \
+    }
+
+QV_KEYED_RECT(sse2, )
+QV_KEYED_RECT(avx2, __attribute__((target("avx2"))))
+QV_KEYED_RECT(avx512, __attribute__((target("avx512f,avx512bw"))))
+#undef QV_KEYED_RECT
+
+using Rect32 = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t, std::size_t, std::size_t,
+                        std::uint32_t);
+using Rect16 = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t, std::size_t, std::size_t,
+                        std::uint16_t);
+
+const Rect32 chosen32 = avx512::available() ? rect32avx512 : avx2::available() ? rect32avx2 : rect32sse2;
+const Rect16 chosen16 = avx512::available() ? rect16avx512 : avx2::available() ? rect16avx2 : rect16sse2;
+
+}  // namespace
+
 void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t key) {
-    static const auto fn = avx2::available() ? avx2::keyedCopy32 : sse2::keyedCopy32;
-    fn(d, s, n, key);
+    chosen32(reinterpret_cast<std::uint8_t*>(d), 0, reinterpret_cast<const std::uint8_t*>(s), 0, n, 1, key);
 }
 
 void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n, std::uint16_t key) {
-    static const auto fn = avx2::available() ? avx2::keyedCopy16 : sse2::keyedCopy16;
-    fn(d, s, n, key);
+    chosen16(reinterpret_cast<std::uint8_t*>(d), 0, reinterpret_cast<const std::uint8_t*>(s), 0, n, 1, key);
+}
+
+void keyedCopyRect32(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w,
+                     std::size_t h, std::uint32_t key) {
+    chosen32(d, dp, s, sp, w, h, key);
+}
+
+void keyedCopyRect16(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w,
+                     std::size_t h, std::uint16_t key) {
+    chosen16(d, dp, s, sp, w, h, key);
 }
 
 }  // namespace qv::ddraw

@@ -166,7 +166,8 @@ private:
     int pitch_ = 0;
     DDPIXELFORMAT format_;
     DWORD caps_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> storage_;
+    std::uint8_t* pixels_ = nullptr;  // inside storage_, on a 64-byte boundary
     bool hasKey_ = false;
     DDCOLORKEY key_;
     IDirectDrawClipper* clipper_ = nullptr;
@@ -177,6 +178,7 @@ private:
     std::condition_variable lockFree_;
     std::thread::id lockOwner_;
     int lockCount_ = 0;
+    int lockWaiters_ = 0;
 };
 
 class QV_DDRAW_API IDirectDraw7 {
@@ -222,6 +224,11 @@ QV_DDRAW_API bool isLive(const IDirectDrawClipper* clipper);
 // instruction set the processor has; plain is the per-pixel routine every other path must match.
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
+// The same over w x h pixels, rows dstPitch and srcPitch bytes apart.
+QV_DDRAW_API void keyedCopyRect32(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
+                                  std::size_t w, std::size_t h, std::uint32_t key);
+QV_DDRAW_API void keyedCopyRect16(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
+                                  std::size_t w, std::size_t h, std::uint16_t key);
 namespace plain {
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
@@ -235,5 +242,10 @@ QV_DDRAW_API bool available();
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
 }  // namespace avx2
+namespace avx512 {
+QV_DDRAW_API bool available();
+QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
+QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
+}  // namespace avx512
 
 }  // namespace qv::ddraw

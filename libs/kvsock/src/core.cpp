@@ -326,7 +326,8 @@ void Core::transferTick(std::uint64_t now) {
     std::lock_guard lk(recvLock_);
     for (auto it = reasm_.begin(); it != reasm_.end();) {
         if (it->second->deadline < now) {
-            reasmBytes_ -= it->second->totalSize;
+            if (it->second->buf)
+                reasmBytes_ -= it->second->totalSize;
             it = reasm_.erase(it);
         } else {
             ++it;
@@ -376,12 +377,11 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
     if (std::uint64_t(b.fragmentCount) != (std::uint64_t(b.totalSize) + fs - 1) / fs)
         return;
     std::lock_guard lk(recvLock_);
-    if (reasmBytes_ + b.totalSize > limits().receiveBudget)
+    if (reasm_.size() >= limits().maxReassemblies)
         return;
+    // The buffer comes with the first fragment: records that never get one (the sender used the
+    // ACCEPT of a repeated ANNOUNCE) cost no buffer while they wait for their deadline.
     auto r = std::make_unique<Reasm>();
-    r->buf.reset(new (std::nothrow) std::uint8_t[b.totalSize]);
-    if (!r->buf)
-        return;
     r->id = reasmIds_.next(reasm_);
     r->serial = ++recvSerial_;
     if (r->serial == 0)
@@ -398,7 +398,6 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
     r->src = src;
     auto body = AcceptBody{r->id, r->serial}.encode();
     auto tr = Trailer{r->serial, b.destId, 0, kAccept, 0}.encode();
-    reasmBytes_ += b.totalSize;
     reasm_.emplace(r->id, std::move(r));
     Piece p[2] = {{body.data(), body.size()}, {tr.data(), tr.size()}};
     rt_->send(src, p, 2);
@@ -419,6 +418,14 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
         const std::uint64_t expected = std::min<std::uint64_t>(r.fragSize, r.totalSize - offset);
         if (L != expected)
             return;  // every byte of the buffer is written exactly once
+        if (!r.buf) {
+            if (reasmBytes_ + r.totalSize > limits().receiveBudget)
+                return;  // over this instance's budget: the sender tries again later
+            r.buf.reset(new (std::nothrow) std::uint8_t[r.totalSize]);
+            if (!r.buf)
+                return;
+            reasmBytes_ += r.totalSize;
+        }
         std::memcpy(r.buf.get() + offset, data, L);
         r.next = k + 1;
         if (r.next == r.fragCount) {
@@ -429,6 +436,11 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
                 h.nexus = r.headerNexus;
                 h.encodeTo(r.buf.get() + r.totalSize - kHeaderSize);
                 dispatch(r.buf.get(), r.totalSize, r.src, r.echoId, r.echoRef);
+            }
+            // Delivered: only the record stays, to answer a repeated last fragment until RELEASE.
+            if (auto again = reasm_.find(t.id); again != reasm_.end() && again->second->buf) {
+                again->second->buf.reset();
+                reasmBytes_ -= again->second->totalSize;
             }
         } else {
             sendTrailerOnly(src, Trailer{r.serial, r.destId, 0, kAck, r.next});
@@ -446,7 +458,8 @@ void Core::onRelease(const Trailer& t, const SockAddr& src) {
     auto it = reasm_.find(t.id);
     if (it == reasm_.end() || it->second->serial != t.serial || !(it->second->src == src))
         return;
-    reasmBytes_ -= it->second->totalSize;
+    if (it->second->buf)
+        reasmBytes_ -= it->second->totalSize;
     reasm_.erase(it);
 }
 

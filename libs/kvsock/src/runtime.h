@@ -71,7 +71,8 @@ std::optional<std::uint32_t> resolveHost(const std::string& host);
 // Receiver limits (receivers never trust an announced size). Tests may lower them.
 struct Limits {
     std::uint32_t maxMessage = 4u << 20;      // one announced message
-    std::uint64_t receiveBudget = 16u << 20;  // all reassemblies of one instance
+    std::uint64_t receiveBudget = 16u << 20;  // buffers of all reassemblies of one instance
+    std::size_t maxReassemblies = 65536;      // records of one instance
     std::uint32_t maxPendingAccepted = 64;    // accepted connections not yet confirmed
 };
 Limits& limits();

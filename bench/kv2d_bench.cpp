@@ -129,6 +129,21 @@ void BM_AlphaDraw_pixmanOver(benchmark::State& state) {
     pixman_image_unref(mask);
 }
 
+// The plainer yardstick: OVER of the same source without the weight.
+void BM_AlphaDraw_pixmanOverNoMask(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    auto srcPixels = picture(w, h, 1), dstPixels = picture(w, h, 2);
+    for (auto& p : srcPixels)
+        p = p == kKey ? 0 : (p | 0xFF000000);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dstPixels.data(), w * 4);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    bytes(state, w, h);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({136, 44})->Args({816, 718});
 }
@@ -138,6 +153,7 @@ BENCHMARK(BM_KeyedBlit_SDL2)->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Apply(sizes);
 BENCHMARK(BM_AlphaDraw_kv2D)->Apply(sizes);
 BENCHMARK(BM_AlphaDraw_pixmanOver)->Apply(sizes);
+BENCHMARK(BM_AlphaDraw_pixmanOverNoMask)->Apply(sizes);
 
 }  // namespace
 

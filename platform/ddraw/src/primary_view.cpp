@@ -89,10 +89,10 @@ QRect PrimaryView::screenRectOf(HWND hwnd) {
 }
 
 bool PrimaryView::eventFilter(QObject* watched, QEvent* event) {
+    // Controls added to the window later stay above the picture, as child windows do over a clipped
+    // primary.
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    else if (watched == parent() && event->type() == QEvent::ChildAdded)
-        raise();
     return false;
 }
 

@@ -23,3 +23,6 @@ for f in signin.png main.png; do
   [ -s "$out/$f" ] || { echo "missing $out/$f" >&2; exit 1; }
 done
 echo "Wrote:" "$out"/*.png
+
+# The word drill with a question on screen.
+tools/screenshot-learn.sh "$out"

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Six words contain "tion" (in any case): the chain stops there.
         FilterCase{"nation", {"NATION", "Station", "motion", "lotion", "potion", "notion", "cat"},
                    {"ation", "tion"}},
+        // A quote is just a character of the text.
+        FilterCase{"don't", {"don't", "won't", "can't", "isn't", "aren't", "wasn't", "cat"}, {"on't", "n't"}},
         // A one-letter word has no ending to filter by.
         FilterCase{"a", {"b", "c"}, {""}}));
 

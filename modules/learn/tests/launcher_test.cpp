@@ -1,0 +1,138 @@
+// The real launcher window starting the real Learn.so from its tree and menu.
+#include "MainUnit.h"
+#include "db/testdb.h"
+#include "ui/prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+using lintrel::TInterFrm;
+using lintrel::TMainFrm;
+using qv::ui::Answer;
+
+namespace {
+
+QList<QWidget*> drillWindows() {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QLatin1String("Quillstead")) out << w;
+    return out;
+}
+
+QString ticked(QWidget* w) {
+    QString out;
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("clbClass"));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
+    return out;
+}
+
+struct Launcher : ::testing::Test {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter boxes;
+    std::unique_ptr<TMainFrm> frm;
+    int userId = 0;
+
+    void SetUp() override {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "learn_launcher_tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);  // never destroyed: Qt's own statics go first at exit
+        }
+        userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
+                             QStringLiteral("Head005"), QStringLiteral("4"), QStringLiteral("1")});
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + QStringLiteral("/Learn.so"),
+                                db.dir() + QStringLiteral("/Learn.so")));
+        frm = std::make_unique<TMainFrm>(db.dir());
+        frm->runSignIn = [this](TInterFrm&) {
+            frm->Systems.UserID = userId;
+            frm->Systems.UserNumber = QStringLiteral("张三");
+            frm->Systems.UserName = QStringLiteral("小张");
+            frm->Systems.HeadName = QStringLiteral("Head005");
+            return true;
+        };
+        ASSERT_TRUE(frm->FormCreate());
+    }
+    void TearDown() override {
+        // The launcher's close sequence unloads the modules before the database goes.
+        if (frm && !frm->ModuleHandles.handle(1) && !frm->ModuleHandles.handle(3)) frm.reset();
+        if (frm) {
+            frm->show();
+            boxes.answers = {Answer::Ok};
+            frm->close();
+        }
+        frm.reset();
+        // A slot loaded twice keeps a second reference that the close sequence does not drop; drop it
+        // here so no window of this test outlives it.
+        const QByteArray path = (db.dir() + QStringLiteral("/Learn.so")).toLocal8Bit();
+        while (void* h = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(h);
+            dlclose(h);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void startFromTree() {
+        QTreeWidgetItem* found = nullptr;
+        for (int g = 0; g < frm->tvDll->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = frm->tvDll->topLevelItem(g);
+            if (group->text(0) != QStringLiteral("单机游戏")) continue;
+            for (int i = 0; i < group->childCount(); ++i)
+                if (group->child(i)->text(0) == QLatin1String("Quillstead")) found = group->child(i);
+        }
+        ASSERT_NE(found, nullptr);
+        frm->tvDll->setCurrentItem(found);
+        frm->tvDllDblClick();
+    }
+    void startFromMenu() {
+        QAction* item = frm->findMenuItem(QStringLiteral("miLearn"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    }
+};
+
+TEST_F(Launcher, TreeAndMenuShowOneDrillWindowAndACloseLetsTheNextStartReadAgain) {
+    startFromTree();
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.lastText().toStdString();
+    ASSERT_EQ(drillWindows().size(), 1);
+    QPointer<QWidget> first = drillWindows().front();
+    EXPECT_EQ(ticked(first), "1");
+
+    qv::db::exec(db.connection(), QStringLiteral("update TUser set defClass = '3'"));
+    startFromMenu();
+    ASSERT_EQ(drillWindows().size(), 1);
+    EXPECT_EQ(drillWindows().front(), first.data());
+    EXPECT_EQ(ticked(first), "1");
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    startFromTree();
+    ASSERT_EQ(drillWindows().size(), 1);
+    EXPECT_EQ(ticked(drillWindows().front()), "3");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(Launcher, ExitUnloadsTheModuleAndItsOpenWindow) {
+    startFromMenu();
+    startFromTree();
+    ASSERT_EQ(drillWindows().size(), 1);
+    QPointer<QWidget> w = drillWindows().front();
+    frm->show();
+    boxes.answers = {Answer::Ok};
+    EXPECT_TRUE(frm->close());
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(drillWindows().isEmpty());
+    EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
+    EXPECT_EQ(frm->ModuleHandles.handle(3), nullptr);
+}
+
+}  // namespace

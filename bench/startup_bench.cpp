@@ -45,26 +45,60 @@ void timeProgram(benchmark::State& state, const std::string& exe, const char* ar
     }
 }
 
-void BM_LintrelToSignInDialog(benchmark::State& state) {
-    // The launcher's directory is the executable's: a copy beside a database of its own, with one
-    // user in the history so the dialog fills its boxes as it does in use.
+// The launcher's directory is the executable's: a copy beside a database of its own, with one user in
+// the history so the dialog fills its boxes as it does in use.
+struct LauncherCopy {
+    LauncherCopy() {
+        const int id = db.addUser({QStringLiteral("demo"), QStringLiteral("Demo"), QStringLiteral("pw")});
+        qv::db::exec(db.connection(),
+                     QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:i, 'demo', 1)"),
+                     {{"i", id}});
+        db.connection().close();
+        QFile::copy(QStringLiteral(QV_BIN_DIR "/Lintrel"), db.dir() + QStringLiteral("/Lintrel"));
+    }
+    std::string exe() const { return (db.dir() + QStringLiteral("/Lintrel")).toStdString(); }
     qv::testdb::TempDatabase db;
-    const int id = db.addUser({QStringLiteral("demo"), QStringLiteral("Demo"), QStringLiteral("pw")});
-    qv::db::exec(db.connection(), QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:i, 'demo', 1)"),
-                 {{"i", id}});
-    db.connection().close();
-    const QString exe = db.dir() + QStringLiteral("/Lintrel");
-    QFile::copy(QStringLiteral(QV_BIN_DIR "/Lintrel"), exe);
-    timeProgram(state, exe.toStdString());
+};
+
+void BM_LintrelToSignInDialog(benchmark::State& state) {
+    LauncherCopy copy;
+    timeProgram(state, copy.exe());
 }
 
 void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
 // For reference: the same dialog with one Chinese label, paying for fonts as the launcher does.
 void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
 
+// The three programs started in turn within each iteration, so a busy machine slows them alike; the
+// counters are the mean times and the launcher's ratios (the target is a ratio within 1.5).
+void BM_StartupRatio(benchmark::State& state) {
+    LauncherCopy copy;
+    double bare = 0, label = 0, lintrel = 0;
+    for (auto _ : state) {
+        const double b = runSeconds(LINTREL_BARE_DIALOG, nullptr);
+        const double l = runSeconds(LINTREL_BARE_DIALOG, "--label");
+        const double t = runSeconds(copy.exe(), nullptr);
+        if (b < 0 || l < 0 || t < 0) {
+            state.SkipWithError("a program did not reach its dialog");
+            return;
+        }
+        bare += b;
+        label += l;
+        lintrel += t;
+        state.SetIterationTime(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = 1000 * bare / n;
+    state.counters["label_ms"] = 1000 * label / n;
+    state.counters["lintrel_ms"] = 1000 * lintrel / n;
+    state.counters["ratio_to_bare"] = lintrel / bare;
+    state.counters["ratio_to_label"] = lintrel / label;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtDialogWithChineseLabel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintrelToSignInDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -17,16 +17,19 @@ TEST_F(Kv2dTest, CreationRefusesWhatIsNotAWindowAndUnsupportedDesktops) {
     EXPECT_EQ(kv_2D_CreateInstance(reinterpret_cast<HWND>(0x1234), 64, 48, 0, FALSE), nullptr);
     EXPECT_EQ(GetLastError(), hr(KV2D_E_WINDOW));
 
+    const std::size_t objects = qv::ddraw::liveCount();
     for (int depth : {24, 8}) {
         qv::win::setDesktopFormat(depth);
         SetLastError(0);
         EXPECT_EQ(kv_2D_CreateInstance(hwnd_, 64, 48, 0, FALSE), nullptr) << depth;
         EXPECT_EQ(GetLastError(), hr(KV2D_E_MODE)) << depth;
+        EXPECT_EQ(qv::ddraw::liveCount(), objects) << "nothing made before the depth check";
     }
     // A 16-bit desktop that is not RGB565 gets as far as the primary's depth test.
     qv::win::setDesktopFormat(16, 0x7C00, 0x03E0, 0x001F);
     EXPECT_EQ(kv_2D_CreateInstance(hwnd_, 64, 48, 0, FALSE), nullptr);
     EXPECT_EQ(GetLastError(), hr(KV2D_E_MODE));
+    EXPECT_EQ(qv::ddraw::liveCount(), objects) << "what was made is released";
     qv::win::setDesktopFormat(32);
 
     EXPECT_EQ(kv_2D_CreateInstance(hwnd_, 64, 48, 24, TRUE), nullptr);

@@ -81,44 +81,60 @@ struct AlphaCase {
     bool srcKey, dstKey, keyFill;
 };
 
-// What one pixel becomes, by the rules of the operation.
-std::uint32_t expectAlpha32(std::uint32_t s, std::uint32_t d, const AlphaCase& c, std::uint32_t ks, std::uint32_t kd) {
+// What one pixel becomes, by the rules of the operation: 8-bit channels in 32 bits, 5-bit channels
+// (green from its top five bits) in 16.
+std::uint32_t expectAlpha(int depth, std::uint32_t s, std::uint32_t d, const AlphaCase& c, std::uint32_t ks,
+                          std::uint32_t kd) {
     const unsigned a = std::min(c.alpha, 256u);
     if (c.srcKey && s == ks)
         return d;
     if (c.dstKey && d == kd)
         return c.keyFill ? s : d;
+    auto mix = [&](std::uint32_t cs, std::uint32_t cd) { return (cs * (256 - a) + cd * a) >> 8; };
     std::uint32_t out = 0;
+    if (depth == 16) {
+        out |= mix(s >> 11, d >> 11) << 11;
+        out |= mix((s >> 6) & 31, (d >> 6) & 31) << 6;
+        out |= mix(s & 31, d & 31);
+        return out;
+    }
     for (int sh = 0; sh < 32; sh += 8)
-        out |= ((((s >> sh) & 255) * (256 - a) + ((d >> sh) & 255) * a) >> 8) << sh;
+        out |= mix((s >> sh) & 255, (d >> sh) & 255) << sh;
     return out;
 }
 
-TEST_F(Kv2dTest, AlphaDrawBlendsWithKeys32) {
-    const std::uint32_t ks = 0x00FF00FF, kd = 0x00000000;
-    const AlphaCase cases[] = {
-        {0, false, false, false}, {256, false, false, false}, {1000, false, false, false},
-        {unsigned(-5), false, false, false}, {136, true, false, false}, {120, true, true, false},
-        {120, true, true, true}, {256, false, true, true}, {0, true, true, true},
-    };
-    for (const auto& c : cases) {
-        IDirectDrawSurface7* dst = surface(9, 3);
-        IDirectDrawSurface7* src = surface(9, 3);
-        paint(src, [&](int x, int) { return x % 3 == 0 ? ks : 0x00102030u * std::uint32_t(x + 1); });
-        paint(dst, [&](int x, int y) { return (x + y) % 4 == 0 ? kd : 0x00806040u + std::uint32_t(x); });
-        if (c.srcKey)
-            setKey(src, ks);
-        if (c.dstKey)
-            setKey(dst, kd);
-        std::vector<std::uint32_t> before;
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 9; ++x)
-                before.push_back(px(dst, x, y));
-        ASSERT_EQ(kv_2D_AlphaDraw(dst, src, 0, 0, c.alpha, c.keyFill), 0);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 9; ++x)
-                EXPECT_EQ(px(dst, x, y), expectAlpha32(px(src, x, y), before[std::size_t(y * 9 + x)], c, ks, kd))
-                    << "alpha " << c.alpha << " at " << x << "," << y;
+TEST_F(Kv2dTest, AlphaDrawBlendsWithKeys) {
+    for (int depth : {16, 32}) {
+        const std::uint32_t ks = depth == 32 ? 0x00FF00FF : 0xF81F, kd = 0x00000000;
+        const AlphaCase cases[] = {
+            {0, false, false, false},    {256, false, false, false},
+            {1000, false, false, false}, {unsigned(-5), false, false, false},
+            {136, true, false, false},   {120, true, true, false},
+            {120, true, true, true},     {256, false, true, true},
+            {0, true, true, true},
+        };
+        const std::uint32_t mask = depth == 32 ? 0x00FFFFFF : 0xFFFF;
+        for (const auto& c : cases) {
+            IDirectDrawSurface7* dst = surface(9, 3, depth);
+            IDirectDrawSurface7* src = surface(9, 3, depth);
+            paint(src, [&](int x, int) { return x % 3 == 0 ? ks : (0x00102030u * std::uint32_t(x + 1)) & mask; });
+            paint(dst,
+                  [&](int x, int y) { return (x + y) % 4 == 0 ? kd : (0x00806040u + std::uint32_t(x * 977)) & mask; });
+            if (c.srcKey)
+                setKey(src, ks);
+            if (c.dstKey)
+                setKey(dst, kd);
+            std::vector<std::uint32_t> before;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 9; ++x)
+                    before.push_back(px(dst, x, y));
+            ASSERT_EQ(kv_2D_AlphaDraw(dst, src, 0, 0, c.alpha, c.keyFill), 0);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 9; ++x)
+                    EXPECT_EQ(px(dst, x, y),
+                              expectAlpha(depth, px(src, x, y), before[std::size_t(y * 9 + x)], c, ks, kd))
+                        << depth << " bits, alpha " << c.alpha << " at " << x << "," << y;
+        }
     }
 }
 
@@ -162,7 +178,8 @@ TEST_F(Kv2dTest, AlphaDrawRefusesMixedDepths) {
 
 TEST_F(Kv2dTest, EveryPixelOperationRefusesOtherDepths) {
     for (DWORD bpp : {8u, 24u}) {
-        IDirectDrawSurface7* s = rawSurface(4, 4, bpp, bpp == 24 ? 0xFF0000 : 0, bpp == 24 ? 0xFF00 : 0, bpp == 24 ? 0xFF : 0);
+        IDirectDrawSurface7* s =
+            rawSurface(4, 4, bpp, bpp == 24 ? 0xFF0000 : 0, bpp == 24 ? 0xFF00 : 0, bpp == 24 ? 0xFF : 0);
         setKey(s, 0);
         EXPECT_EQ(kv_2D_AlphaDraw(s, s, 0, 0, 10, 0), KV2D_E_MODE);
         EXPECT_EQ(kv_2D_AlphaFill(s, 0, nullptr, 10), KV2D_E_MODE);
@@ -218,10 +235,16 @@ TEST_F(Kv2dTest, GraySurfaceVectors) {
         int level;
         std::uint32_t out;
     } cases[] = {
-        {16, 0xFFFF, 255, 0xFFDF}, {16, 0xFFFF, -255, 0}, {16, 0xFFFF, 1000, 0xFFDF}, {16, 0xF800, 0, (9u << 11) | (9u << 6) | 9u},
+        {16, 0xFFFF, 255, 0xFFDF},
+        {16, 0xFFFF, -255, 0},
+        {16, 0xFFFF, 1000, 0xFFDF},
+        {16, 0xF800, 0, (9u << 11) | (9u << 6) | 9u},
         {16, 0xF800, 16, (11u << 11) | (11u << 6) | 11u},
-        {32, 0x00FF0000, 0, 0x004B4B4B}, {32, 0x00FFFFFF, 10, 0x00FFFFFF}, {32, 0x00FF0000, -100, 0},
-        {32, 0x00FF0000, 100, 0x00AFAFAF}, {32, 0xFF000000, 0, 0},
+        {32, 0x00FF0000, 0, 0x004B4B4B},
+        {32, 0x00FFFFFF, 10, 0x00FFFFFF},
+        {32, 0x00FF0000, -100, 0},
+        {32, 0x00FF0000, 100, 0x00AFAFAF},
+        {32, 0xFF000000, 0, 0},
     };
     for (const auto& c : cases) {
         IDirectDrawSurface7* s = surface(3, 2, c.depth);

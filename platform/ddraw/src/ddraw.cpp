@@ -674,4 +674,10 @@ bool isLive(const IDirectDrawSurface7* s) { return s && Live::instance().has(s);
 bool isLive(const IDirectDraw7* o) { return o && Live::instance().has(o); }
 bool isLive(const IDirectDrawClipper* c) { return c && Live::instance().has(c); }
 
+std::size_t liveCount() {
+    Live& l = Live::instance();
+    std::lock_guard lk(l.m);
+    return l.objects.size();
+}
+
 }  // namespace qv::ddraw

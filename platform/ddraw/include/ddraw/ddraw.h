@@ -219,6 +219,8 @@ namespace qv::ddraw {
 QV_DDRAW_API bool isLive(const IDirectDrawSurface7* surface);
 QV_DDRAW_API bool isLive(const IDirectDraw7* object);
 QV_DDRAW_API bool isLive(const IDirectDrawClipper* clipper);
+// How many objects of this library are alive (DirectDraw objects, surfaces and clippers).
+QV_DDRAW_API std::size_t liveCount();
 
 // Keyed copy of n 16- or 32-bit pixels (key pixels of src leave dst alone), through the widest
 // instruction set the processor has; plain is the per-pixel routine every other path must match.

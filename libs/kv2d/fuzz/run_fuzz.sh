@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
-# Builds the kv2D decoder fuzz target with clang, libFuzzer and AddressSanitizer in build-fuzz/ and
+# Builds the kv2D decoder fuzz target with clang, libFuzzer and AddressSanitizer in build-fuzz/kv2d and
 # runs it for the given number of seconds (default 20) from the seed corpus.
 #
 # A longer run, keeping what it finds in a corpus of its own:
-#   libs/kv2d/fuzz/run_fuzz.sh 3600 build-fuzz/corpus
+#   libs/kv2d/fuzz/run_fuzz.sh 3600 build-fuzz/kv2d-corpus
 set -euo pipefail
 seconds=${1:-20}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=${2:-}
-build="$root/build-fuzz"
+build="$root/build-fuzz/kv2d"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-    -DQV_FUZZ=ON -DQV_SANITIZE=address -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  cmake -S "$root/libs/kv2d/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" --target kv2d_fuzz -j 2 >/dev/null
+cmake --build "$build" -j 2 >/dev/null
 corpus=("$root/libs/kv2d/fuzz/corpus")
 if [ -n "$work" ]; then
   mkdir -p "$work"
   corpus=("$work" "$root/libs/kv2d/fuzz/corpus")
 fi
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-exec "$build/bin/kv2d_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+exec "$build/kv2d_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
   -print_final_stats=1 "${corpus[@]}"

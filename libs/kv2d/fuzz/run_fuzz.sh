@@ -7,8 +7,9 @@
 set -euo pipefail
 seconds=${1:-20}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-work=${2:-}
 build="$root/build-fuzz/kv2d"
+# New inputs go to a corpus of the run's own, never into the seed corpus in the source tree.
+work=${2:-$build/corpus}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,9 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
     setWindowTitle(config_.caption);
     buildLayout();
     qv::ui::applySkin(this);
+    // Maximized is asked for when shown; without a window manager to honour it the window still
+    // starts as large as the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableGeometry().size());
 
     if (!config_.masteryQuestion.isEmpty()) {
         actAlready_ = new QAction(this);

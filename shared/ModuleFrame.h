@@ -54,7 +54,8 @@ public:
     ~ModuleFrame() override;
 
     // Keeps the copy of the launcher's settings, attaches the data sets to its connection and ticks
-    // the class list from DefClass.
+    // the class list from DefClass. A module with more to set up declares its own ApplySystems that
+    // calls this one first (the entry helper calls the window type's own).
     void ApplySystems(const Systems& systems);
     const Systems& systems() const { return systems_; }
     const FrameConfig& config() const { return config_; }

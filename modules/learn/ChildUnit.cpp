@@ -306,6 +306,12 @@ void TChildFrm::resumeClock(bool wasRunning) {
     syncView();
 }
 
+// A closed window waits for its deletion: its clock must not judge anything meanwhile.
+void TChildFrm::freeGameControls() {
+    model_.holdClock();
+    tMove_.stop();
+}
+
 void TChildFrm::showEvent(QShowEvent* e) {
     ModuleFrame::showEvent(e);
     if (iRight_->pixmap().isNull()) pLoadBitmap(iRight_, "Right");
@@ -368,6 +374,7 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 // DrillHost
 
 std::optional<std::vector<DrillWord>> TChildFrm::selectGroup() {
+    qv::ui::BusyCursor busy;
     if (!selectMainList()) return std::nullopt;
     std::vector<DrillWord> words = readWords(dsCK);
     if (words.empty()) showEmptyGroupBox();

@@ -49,6 +49,7 @@ protected:
     bool holdClock() override;
     void resumeClock(bool wasRunning) override;
     int currentWordId() const override { return model_.curWordId(); }
+    void freeGameControls() override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,24 @@ TEST_F(Window, ChineseToEnglishUsesTheChosenSizeOnTheRows) {
     w->comWordFont()->setCurrentText(QStringLiteral("48"));
     EXPECT_EQ(w->row(0)->font().pointSize(), 48);
     EXPECT_EQ(w->lWord()->font().pointSize(), 16);
+}
+
+TEST_F(Window, QuitStopsTheClockAndClosesWithoutAnotherWrite) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    prompter.answers = {Answer::No};
+    w->quitButton()->click();
+    EXPECT_TRUE(w->tMove().isActive());  // No: the countdown goes on
+    prompter.answers = {Answer::Yes};
+    w->quitButton()->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_FALSE(w->model().timerRunning());
+    EXPECT_FALSE(grade(id).isValid());
+    QPointer<TChildFrm> alive(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    w = nullptr;
 }
 
 TEST_F(Window, NoClassTickedStartsNothing) {

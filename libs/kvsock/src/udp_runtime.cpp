@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <sched.h>
 #include <thread>
 
 namespace kvsock {
@@ -106,21 +107,37 @@ public:
     }
     void adopt(std::thread t) {
         std::lock_guard lk(m_);
-        threads_.push_back(std::move(t));
+        if (closed_)
+            t.detach();
+        else
+            threads_.push_back(std::move(t));
     }
     ~Reaper() {
-        for (auto& t : threads_)
-            if (t.joinable())
-                t.join();
+        for (;;) {
+            std::vector<std::thread> list;
+            {
+                std::lock_guard lk(m_);
+                list.swap(threads_);
+                if (list.empty()) {
+                    closed_ = true;
+                    return;
+                }
+            }
+            for (auto& t : list)
+                if (t.joinable())
+                    t.join();
+        }
     }
 
 private:
     std::mutex m_;
     std::vector<std::thread> threads_;
+    bool closed_ = false;
 };
 
 // Reads every datagram waiting on `fd`. Truncated datagrams are reported and dropped, never parsed.
-void drain(int fd, Core* core, std::vector<std::uint8_t>& buf, bool reportErrors) {
+std::size_t drain(int fd, Core* core, std::vector<std::uint8_t>& buf, bool reportErrors) {
+    std::size_t got = 0;
     for (;;) {
         sockaddr_in from{};
         iovec iov{buf.data(), buf.size()};
@@ -132,15 +149,16 @@ void drain(int fd, Core* core, std::vector<std::uint8_t>& buf, bool reportErrors
         ssize_t r = recvmsg(fd, &mh, MSG_DONTWAIT);
         if (r < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
+                return got;
             if (errno == EINTR)
                 continue;
             if (reportErrors && core->state() != 2)
                 core->reportReceiveError(std::uint32_t(wsaFromErrno(errno)), false);
             if (errno == EBADF || errno == ENOTSOCK)
-                return;
+                return got;
             continue;
         }
+        ++got;
         if (mh.msg_flags & MSG_TRUNC) {
             if (reportErrors && core->state() != 2)
                 core->reportReceiveError(10040, false);  // WSAEMSGSIZE
@@ -309,6 +327,8 @@ private:
     std::uint64_t nextId_ = 0;
     int refs_ = 0;
 };
+
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 class UdpRuntime : public Runtime {
 public:
@@ -499,7 +519,18 @@ private:
                 if (evs[i].data.u32 == 0)
                     return;
                 try {
-                    drain(fd_, core, buf, true);
+                    // The reliable transfer is a chain of answers (ANNOUNCE, ACCEPT, FRAGMENT, ACK...):
+                    // the next datagram usually comes within microseconds, so keep reading a moment
+                    // before going back to sleep.
+                    auto until = std::chrono::steady_clock::now() + kSpin;
+                    while (!stopping_) {
+                        if (drain(fd_, core, buf, true))
+                            until = std::chrono::steady_clock::now() + kSpin;
+                        else if (std::chrono::steady_clock::now() >= until)
+                            break;
+                        else
+                            sched_yield();
+                    }
                 } catch (...) {
                 }
             }

@@ -31,17 +31,22 @@ NetHandle Peer::create(const GUID& mode, const NetConfig* cfg) {
 }
 
 int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t userData) {
-    Peer* p;
+    std::shared_ptr<State> st;
+    std::function<std::uint64_t()> clock;
+    std::function<int(const Event&)> onEvent;
     {
         std::lock_guard lk(peersMutex);
-        p = userData < peers().size() ? peers()[userData] : nullptr;
+        Peer* p = userData < peers().size() ? peers()[userData] : nullptr;
+        if (!p)
+            return 0;
+        st = p->state_;
+        clock = p->clock;  // copied while the Peer surely lives
+        onEvent = p->onEvent;
     }
-    if (!p)
-        return 0;
     Event e;
     e.code = code;
-    if (p->clock)
-        e.at = p->clock();
+    if (clock)
+        e.at = clock();
     auto h = NetHandle(reinterpret_cast<std::uintptr_t>(param));
     switch (code) {
     case NET_EV_ACCEPT_QUERY: {
@@ -93,12 +98,10 @@ int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t use
     case NET_EV_RECV_REARM_FAILED: e.reason = h; break;
     default: break;
     }
-    int result = p->onEvent ? p->onEvent(e) : 0;
-    {
-        std::lock_guard lk(p->m_);
-        p->events_.push_back(std::move(e));
-    }
-    p->cv_.notify_all();
+    int result = onEvent ? onEvent(e) : 0;
+    std::lock_guard lk(st->m);
+    st->events.push_back(std::move(e));
+    st->cv.notify_all();
     return result;
 }
 
@@ -135,7 +138,7 @@ bool Peer::waitFor(const std::function<bool()>& pred, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         std::unique_lock lk(m_);
-        if (cv_.wait_until(lk, end) == std::cv_status::timeout) {
+        if (state_->cv.wait_until(lk, end) == std::cv_status::timeout) {
             lk.unlock();
             return pred();
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,10 +46,16 @@ public:
     static int callback(NetHandle instance, std::uint32_t code, void* param, std::uint32_t userData);
 
 private:
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Event> events_;
+    // Shared with callbacks still running on the library's threads when the Peer goes.
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<Event> events;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::uint32_t index_;
+    std::mutex& m_ = state_->m;
+    std::vector<Event>& events_ = state_->events;
 };
 
 inline NetBuffer buf(const std::vector<std::uint8_t>& v) { return NetBuffer{std::uint32_t(v.size()), v.data()}; }

@@ -63,7 +63,10 @@ TEST(Loopback, TwoInstancesConnectExchangeEchoAndClose) {
     ASSERT_EQ(kv_NET_Disconnect(client.inst, NET_TARGET_ALL), 0);
     ASSERT_TRUE(client.waitFor([&] { return client.count(NET_EV_DISCONNECTED) == 1; }));
     ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_DISCONNECTED) == 1; }));
-    EXPECT_EQ(kv_NET_GetUserData(nexus), 0u);  // gone once its end was reported
+    // Gone once the callback that reported its end has returned.
+    for (int i = 0; i < 200 && kv_NET_GetUserData(nexus) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kv_NET_GetUserData(nexus), 0u);
 
     EXPECT_EQ(kv_NET_Release(client.inst), 0);
     EXPECT_EQ(kv_NET_Release(server.inst), 0);

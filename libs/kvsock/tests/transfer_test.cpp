@@ -168,9 +168,10 @@ TEST_F(Transfer, AnnounceAndAcceptOfTheWrongLengthAreIgnored) {
     ASSERT_EQ(ann.size(), 1u);
     std::uint32_t destId = AnnounceBody::decode(ann[0].bytes.data()).destId;
     for (std::size_t len : {23u, 25u}) {
-        std::vector<std::uint8_t> d(len - 16, 0);
+        std::vector<std::uint8_t> d(16, 0);
         kvsock::wire::put32(d.data(), 5);
         kvsock::wire::put32(d.data() + 4, 5);
+        d.resize(len - 16);
         auto t = Trailer{5, destId, 0, kAccept, 0}.encode();
         d.insert(d.end(), t.begin(), t.end());
         net.inject(ann[0].to, ann[0].from, d);

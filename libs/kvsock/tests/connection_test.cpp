@@ -2,6 +2,8 @@
 #include "sim_fixture.h"
 #include "wire.h"
 
+#include <stdexcept>
+
 using namespace kvtest;
 using namespace kvsock::wire;
 using Codes = std::vector<std::uint32_t>;
@@ -163,4 +165,48 @@ TEST_F(Connection, ShortPingIsIgnored) {
     net.runFor(5);
     auto kinds = datagramKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), std::uint32_t(kPong)), 1);  // only the 20-byte ping
+}
+
+TEST_F(Connection, CloseDuringTheHandshakeEndsTheAttemptBeforeClosed) {
+    listen();
+    ASSERT_NE(startConnect(client), 0u);
+    ASSERT_EQ(kv_NET_CloseSocket(client.inst), 0);
+    net.runFor(500);
+    auto codes = client.codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), std::uint32_t(NET_EV_CLOSED));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), std::uint32_t(NET_EV_CONNECT_FAILED)), 1);
+    EXPECT_EQ(client.count(NET_EV_CONNECTED), 0u);
+    // The instance can be started again.
+    ASSERT_NE(startConnect(client), 0u);
+    ASSERT_TRUE(net.runUntil([&] { return client.count(NET_EV_CONNECTED) == 1; }));
+}
+
+TEST_F(Connection, CloseWithAConnectedPeerReportsItThenClosedLast) {
+    connect();
+    ASSERT_EQ(kv_NET_CloseSocket(server.inst), 0);
+    net.runFor(500);
+    auto codes = server.codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[codes.size() - 2], std::uint32_t(NET_EV_DISCONNECTED));
+    EXPECT_EQ(codes.back(), std::uint32_t(NET_EV_CLOSED));
+    EXPECT_EQ(client.count(NET_EV_DISCONNECTED), 1u);  // it got the DISCONNECT
+}
+
+TEST_F(Connection, AFaultingCallbackDoesNotStopReception) {
+    connect();
+    server.onEvent = [](const Event& e) -> int {
+        if (e.code == NET_EV_RECEIVED)
+            throw std::runtime_error("handler fault");
+        return 0;
+    };
+    std::uint8_t x = 1;
+    NetBuffer b{1, &x};
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 1000, nullptr), 0);
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 1000, nullptr), 0);
+    net.runFor(100);
+    EXPECT_EQ(client.count(NET_EV_DISCONNECTED), 0u);
+    server.onEvent = nullptr;
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 1000, nullptr), 0);
+    ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_RECEIVED) >= 1; }));
 }

@@ -21,23 +21,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <dlfcn.h>
-
 #include <functional>
 
 namespace qv::shared {
 
 namespace {
-
-// The speech engine keeps a worker thread for the life of the process. The speech library must
-// therefore stay mapped when the module that first loaded it is unloaded.
-void keepSpeechLibraryLoaded() {
-    static bool pinned = false;
-    if (pinned) return;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&qv::speech::createEngine), &info) && info.dli_fname)
-        pinned = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-}
 
 const QString kTitle = QStringLiteral("提示...");
 constexpr int kColumnWidth = 178;
@@ -358,7 +346,6 @@ void ModuleFrame::showEvent(QShowEvent* e) {
     if (shownOnce_) return;
     shownOnce_ = true;
     try {
-        keepSpeechLibraryLoaded();
         tts_ = std::make_unique<TTTS>(config_.speechSpeed);
     } catch (...) {
         tts_.reset();  // no engine: the module stays silent

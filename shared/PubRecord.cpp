@@ -25,4 +25,29 @@ Systems Systems::fromRecord(const TRSystems& rs) {
     return s;
 }
 
+SystemsSnapshot::SystemsSnapshot(const Systems& s) {
+    QByteArray* slot = texts_;
+    rec_.Reserved1 = keep(*slot++, s.Reserved1);
+    rec_.Reserved2 = keep(*slot++, s.Reserved2);
+    rec_.Reserved3 = keep(*slot++, s.Reserved3);
+    rec_.UserID = s.UserID;
+    rec_.UserNumber = keep(*slot++, s.UserNumber);
+    rec_.UserName = keep(*slot++, s.UserName);
+    rec_.UserPassword = keep(*slot++, s.UserPassword);
+    rec_.OrderMode = s.OrderMode;
+    rec_.DefBook = keep(*slot++, s.DefBook);
+    rec_.DefClass = keep(*slot++, s.DefClass);
+    rec_.GroupSize = s.GroupSize;
+    rec_.Connection = s.Connection;
+    rec_.HeadName = keep(*slot++, s.HeadName);
+    rec_.Speak = s.Speak;
+    rec_.Sound = s.Sound;
+}
+
+const char* SystemsSnapshot::keep(QByteArray& slot, const QString& text) {
+    if (text.isEmpty()) return nullptr;
+    slot = qv::text::toGb2312(text);
+    return slot.constData();
+}
+
 }  // namespace qv::shared

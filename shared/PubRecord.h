@@ -1,6 +1,7 @@
 #pragma once
 // What the launcher and every module started through pFormShow share: the settings record, the
 // cell record and the entry point. The launcher includes this header too.
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -69,6 +70,21 @@ struct Systems {
     bool Sound = false;
 
     static Systems fromRecord(const TRSystems& rs);  // decodes the GB2312 texts
+};
+
+// The other direction: a TRSystems for one pFormShow call. It owns the GB2312 bytes its text
+// pointers point into, so it must outlive the call; empty texts travel as null pointers.
+class SystemsSnapshot {
+public:
+    explicit SystemsSnapshot(const Systems& s);
+    SystemsSnapshot(const SystemsSnapshot&) = delete;
+    SystemsSnapshot& operator=(const SystemsSnapshot&) = delete;
+    const TRSystems& record() const { return rec_; }
+
+private:
+    const char* keep(QByteArray& slot, const QString& text);
+    QByteArray texts_[9];
+    TRSystems rec_{};
 };
 
 }  // namespace qv::shared

@@ -1,17 +1,16 @@
 #include "InterUnit.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "MediaBridge.h"
 #include "Passwords.h"
 #include "RegisterUnit.h"
-#include "ShadowTitle.h"
+#include "UserForm.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
@@ -23,15 +22,11 @@ const QString kWrong = QStringLiteral("用户名密码有误，请重新输入�
 std::string utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
-TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
+TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
     setObjectName(QStringLiteral("InterFrm"));
     setWindowTitle(QStringLiteral("用户登陆"));
     setFixedSize(311, 272);
     setModal(true);
-    setStyleSheet(QStringLiteral(
-        "#InterFrm { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dfe9f7, stop:1 #a9c2e6); }"));
-
-    auto* title = new ShadowTitle(QStringLiteral("登录系统"), this);
 
     DBLookupComboBox1 = new QComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
@@ -42,48 +37,23 @@ TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent),
     edNumber->setObjectName(QStringLiteral("edNumber"));
     edNumber->setMaxLength(50);
 
-    edName = new QLineEdit(this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(50);
-    edPass = new QLineEdit(this);
-    edPass->setObjectName(QStringLiteral("edPass"));
-    edPass->setEchoMode(QLineEdit::Password);
-
-    cbHead = new QComboBox(this);
-    cbHead->setObjectName(QStringLiteral("cbHead"));
-    cbHead->addItems(headNames());
-    cbHead->setCurrentIndex(-1);
-    ImageHead = new QLabel(this);
-    ImageHead->setObjectName(QStringLiteral("ImageHead"));
-    ImageHead->setFixedSize(49, 57);
-    ImageHead->setFrameShape(QFrame::Box);
-    ImageHead->setScaledContents(true);
+    const UserForm form = makeUserForm(this, QStringLiteral("登录系统"));
+    edName = form.edName;
+    edPass = form.edPass;
+    cbHead = form.cbHead;
+    ImageHead = form.ImageHead;
 
     btnEdit = new QPushButton(QStringLiteral("修改"), this);
     btnOK = new QPushButton(QStringLiteral("登陆"), this);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnOK->setDefault(true);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("用户邮箱："), this), 0, 0);
-    grid->addWidget(DBLookupComboBox1, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("用户昵称："), this), 1, 0);
-    grid->addWidget(edName, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("登陆密码："), this), 2, 0);
-    grid->addWidget(edPass, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("头像："), this), 3, 0);
-    grid->addWidget(cbHead, 3, 1, Qt::AlignTop);
-    grid->addWidget(ImageHead, 3, 2, Qt::AlignRight);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnEdit);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(title, 0, Qt::AlignHCenter);
-    outer->addLayout(grid);
-    outer->addStretch();
-    outer->addLayout(buttons);
+    layOutUserForm(this, form, DBLookupComboBox1, buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TInterFrm::btnOKClick);
     connect(btnEdit, &QPushButton::clicked, this, &TInterFrm::btnEditClick);
@@ -92,7 +62,7 @@ TInterFrm::TInterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent),
     connect(cbHead, &QComboBox::currentTextChanged, this, &TInterFrm::displayHead);
     connect(edNumber, &QLineEdit::textEdited, this, &TInterFrm::fillFrom);
 
-    showProfile = [this](SystemsRecord& r) {
+    showProfile = [this](qv::shared::Systems& r) {
         TRegisterFrm dlg(r, this);
         dlg.exec();
     };

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "SystemsRecord.h"
+#include "PubRecord.h"
 #include "UserDirectory.h"
 
 class QComboBox;
@@ -18,7 +18,7 @@ namespace lintrel {
 class TInterFrm : public QDialog {
     Q_OBJECT
 public:
-    TInterFrm(SystemsRecord& systems, QWidget* parent = nullptr);
+    TInterFrm(qv::shared::Systems& systems, QWidget* parent = nullptr);
     ~TInterFrm() override;
 
     // Opens the user lists and fills the boxes from the current history row. False (after the
@@ -30,7 +30,7 @@ public:
     void DBLookupComboBox1Pick(int row);
 
     // Runs the profile dialog for "修改"; tests replace it.
-    std::function<void(SystemsRecord&)> showProfile;
+    std::function<void(qv::shared::Systems&)> showProfile;
 
     QLineEdit* edNumber = nullptr;
     QComboBox* DBLookupComboBox1 = nullptr;
@@ -55,7 +55,7 @@ private:
     void normaliseBoxes();
     void fillRecord(int userId);
 
-    SystemsRecord& systems_;
+    qv::shared::Systems& systems_;
     std::unique_ptr<UserDirectory> users_;
     bool painted_ = false;  // pictures wait for the first paint: the dialog must not wait for them
 };

@@ -340,7 +340,7 @@ QUrl TMainFrm::webPage() const {
     return {};
 }
 
-void TMainFrm::OpenDatabase(SystemsRecord& record) {
+void TMainFrm::OpenDatabase(qv::shared::Systems& record) {
     ADO.close();
     // The database password stays a setting beside the launcher; SQLite has no password to check.
     dbPassword_ = QSettings(dir_ + QStringLiteral("/Lintrel.ini"), QSettings::IniFormat)
@@ -350,8 +350,16 @@ void TMainFrm::OpenDatabase(SystemsRecord& record) {
     record.Connection = &ADO;
 }
 
+qv::shared::Systems TMainFrm::startingSystems() {
+    qv::shared::Systems s;
+    s.GroupSize = 30;
+    s.Speak = true;
+    s.Sound = true;
+    return s;
+}
+
 bool TMainFrm::FormCreate() {
-    SystemsRecord local;
+    qv::shared::Systems local = startingSystems();
     OpenDatabase(local);
     Systems = local;
     {
@@ -414,7 +422,7 @@ void TMainFrm::LaunchModule(const QString& fileName, int slot) {
     const QString path = dir_ + QLatin1Char('/') + moduleFileName(fileName);
     if (!QFileInfo(path).isFile()) return;
     try {
-        const SystemsSnapshot snapshot(Systems);
+        const qv::shared::SystemsSnapshot snapshot(Systems);
         ModuleHandles.loadAndShow(path, slot, static_cast<void*>(qApp), snapshot.record());
     } catch (...) {
         qv::ui::prompter().ask(this, QStringLiteral("提示"), QStringLiteral("接口错误"), qv::ui::Buttons::Ok,

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "ModuleSlots.h"
-#include "SystemsRecord.h"
+#include "PubRecord.h"
 #include "db/db.h"
 
 class QAction;
@@ -38,7 +38,7 @@ public:
     // did not end with OK; the program then ends. The controls below exist once sign-in succeeded.
     bool FormCreate();
 
-    void OpenDatabase(SystemsRecord& record);
+    void OpenDatabase(qv::shared::Systems& record);
     void LaunchModule(const QString& fileName, int slot);
     void tvDllDblClick();
     void miJoinClick(QAction* item);
@@ -62,7 +62,9 @@ public:
     // The product's web page from Lintrel.ini; empty unless it is an http or https address.
     QUrl webPage() const;
 
-    SystemsRecord Systems;
+    // Group size and switches start as the main window's controls do; every launch reads them again.
+    static qv::shared::Systems startingSystems();
+    qv::shared::Systems Systems = startingSystems();
     ModuleSlots ModuleHandles;
     qv::db::Connection ADO;
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "PubRecordBridge.h"
+#include "PubRecord.h"
 
 namespace lintrel {
 

@@ -1,70 +1,43 @@
 #include "RegisterUnit.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 
 #include "MediaBridge.h"
 #include "Passwords.h"
-#include "ShadowTitle.h"
+#include "UserForm.h"
 #include "UserDirectory.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
 
-TRegisterFrm::TRegisterFrm(SystemsRecord& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
+TRegisterFrm::TRegisterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
     setObjectName(QStringLiteral("RegisterFrm"));
     setWindowTitle(QStringLiteral("修改用户注册信息"));
     setFixedSize(290, 288);
-    setStyleSheet(QStringLiteral(
-        "#RegisterFrm { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dfe9f7, stop:1 #a9c2e6); }"));
 
-    auto* title = new ShadowTitle(QStringLiteral("修改用户注册信息"), this);
     edNumber = new QLineEdit(this);
     edNumber->setObjectName(QStringLiteral("edNumber"));
     edNumber->setReadOnly(true);
-    edName = new QLineEdit(this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(50);
-    edPass = new QLineEdit(this);
-    edPass->setObjectName(QStringLiteral("edPass"));
-    edPass->setEchoMode(QLineEdit::Password);
-    cbHead = new QComboBox(this);
-    cbHead->setObjectName(QStringLiteral("cbHead"));
-    cbHead->addItems(headNames());
-    cbHead->setCurrentIndex(-1);
-    ImageHead = new QLabel(this);
-    ImageHead->setFixedSize(49, 57);
-    ImageHead->setFrameShape(QFrame::Box);
-    ImageHead->setScaledContents(true);
+    const UserForm form = makeUserForm(this, QStringLiteral("修改用户注册信息"));
+    edName = form.edName;
+    edPass = form.edPass;
+    cbHead = form.cbHead;
+    ImageHead = form.ImageHead;
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("用户邮箱："), this), 0, 0);
-    grid->addWidget(edNumber, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("用户昵称："), this), 1, 0);
-    grid->addWidget(edName, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("登陆密码："), this), 2, 0);
-    grid->addWidget(edPass, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("头像："), this), 3, 0);
-    grid->addWidget(cbHead, 3, 1, Qt::AlignTop);
-    grid->addWidget(ImageHead, 3, 2, Qt::AlignRight);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(title, 0, Qt::AlignHCenter);
-    outer->addLayout(grid);
-    outer->addStretch();
-    outer->addLayout(buttons);
+    layOutUserForm(this, form, edNumber, buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TRegisterFrm::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,7 +2,7 @@
 // The profile dialog: changes the signed-in user's nickname, password and avatar.
 #include <QDialog>
 
-#include "SystemsRecord.h"
+#include "PubRecord.h"
 
 class QComboBox;
 class QLabel;
@@ -14,7 +14,7 @@ namespace lintrel {
 class TRegisterFrm : public QDialog {
     Q_OBJECT
 public:
-    TRegisterFrm(SystemsRecord& systems, QWidget* parent = nullptr);
+    TRegisterFrm(qv::shared::Systems& systems, QWidget* parent = nullptr);
 
     // Fills the boxes from the record (also run when the dialog is shown).
     void FormShow();
@@ -32,7 +32,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    SystemsRecord& systems_;
+    qv::shared::Systems& systems_;
     bool filled_ = false;
 };
 

@@ -52,7 +52,7 @@ protected:
     }
 
     qv::testdb::TempDatabase db;
-    SystemsRecord systems;
+    qv::shared::Systems systems;
     qv::ui::ScriptedPrompter boxes;
 };
 
@@ -175,7 +175,7 @@ TEST(SignInDatabase, UnusableDatabaseIsReported) {
     test::ensureApp();
     qv::ui::ScriptedPrompter boxes;
     qv::db::Connection missing(QStringLiteral("/nonexistent/Words/ck.db"));
-    SystemsRecord systems;
+    qv::shared::Systems systems;
     systems.Connection = &missing;
     TInterFrm d(systems);
     EXPECT_FALSE(d.FormShow());
@@ -186,7 +186,7 @@ TEST_F(SignIn, EditChecksTheUserThenOpensTheProfile) {
     db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p")});
     auto d = dialog();
     int shown = 0;
-    d->showProfile = [&](SystemsRecord& r) {
+    d->showProfile = [&](qv::shared::Systems& r) {
         ++shown;
         r.UserName = QStringLiteral("New name");
         r.HeadName = QStringLiteral("Head010");

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "PubRecordBridge.h"
+#include "PubRecord.h"
 
 namespace {
 

@@ -10,15 +10,9 @@
 #include <algorithm>
 
 using namespace kv2d;
+using qv::ddraw::intersect;
 
 namespace {
-
-// The window system's intersection: an empty result is all zero.
-RECT intersect(const RECT& a, const RECT& b) {
-    const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    return r.left >= r.right || r.top >= r.bottom ? RECT{} : r;
-}
 
 LONG clampLong(std::int64_t v) {
     return LONG(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -44,6 +38,35 @@ bool inclusiveToBlitter(const RECT* rect, const RECT& surface, RECT* out) {
     }
     *out = r;
     return r.left < r.right && r.top < r.bottom;
+}
+
+// Runs rows(locked, width, height) on the part of `surface` under a caller's inclusive rectangle,
+// locked for the call; nothing when no part is left.
+template <class F>
+HRESULT onInclusiveRect(IDirectDrawSurface7* surface, RECT* rect, F&& rows) {
+    RECT whole, r;
+    const HRESULT hr = sizeOf(surface, &whole);
+    if (hr != DD_OK)
+        return hr;
+    if (!inclusiveToBlitter(rect, whole, &r))
+        return HRESULT(0);
+    Locked l(surface, &r);
+    if (l.result() != DD_OK)
+        return l.result();
+    rows(l, std::size_t(r.right - r.left), r.bottom - r.top);
+    return HRESULT(0);
+}
+
+// The body of an export that works on the pixels of one surface: f(depth) once the surface is known
+// live and of a depth the pixel routines handle (16 or 32).
+template <class F>
+HRESULT onPixels(IDirectDrawSurface7* surface, F&& f) {
+    if (!live(surface))
+        return KV2D_E_FAULT;
+    return guarded([&] {
+        const int depth = depthOf(surface);
+        return depth == 0 ? KV2D_E_MODE : HRESULT(f(depth));
+    });
 }
 
 }  // namespace
@@ -152,12 +175,7 @@ HRESULT kv_2D_AlphaDraw(IDirectDrawSurface7* dst, IDirectDrawSurface7* src, int 
 }
 
 HRESULT kv_2D_AlphaFill(IDirectDrawSurface7* surface, COLORREF colour, RECT* rect, unsigned alpha) {
-    if (!live(surface))
-        return KV2D_E_FAULT;
-    return guarded([&] {
-        const int depth = depthOf(surface);
-        if (depth == 0)
-            return KV2D_E_MODE;
+    return onPixels(surface, [&](int depth) {
         alpha = std::min(alpha, 256u);
         if (alpha == 256)
             return HRESULT(0);
@@ -166,66 +184,38 @@ HRESULT kv_2D_AlphaFill(IDirectDrawSurface7* surface, COLORREF colour, RECT* rec
         if (alpha == 0 && !hasKey)
             return kv_2D_Fill(surface, rect, colour);
         const std::uint32_t c = kv_2D_MaskColor(surface, colour);
-        RECT whole, r;
-        HRESULT hr = sizeOf(surface, &whole);
-        if (hr != DD_OK)
-            return hr;
-        if (!inclusiveToBlitter(rect, whole, &r))
-            return HRESULT(0);
-        Locked l(surface, &r);
-        if (l.result() != DD_OK)
-            return l.result();
-        const std::size_t n = std::size_t(r.right - r.left);
-        const px::Ops& ops = px::ops();
-        for (int row = 0; row < r.bottom - r.top; ++row) {
-            if (depth == 32)
-                ops.alphaFill32(reinterpret_cast<std::uint32_t*>(l.row(row)), n, c, alpha, hasKey, key);
-            else
-                ops.alphaFill16(reinterpret_cast<std::uint16_t*>(l.row(row)), n, std::uint16_t(c), alpha, hasKey,
-                                std::uint16_t(key));
-        }
-        return HRESULT(0);
+        return onInclusiveRect(surface, rect, [&](const Locked& l, std::size_t n, int h) {
+            const px::Ops& ops = px::ops();
+            for (int row = 0; row < h; ++row) {
+                if (depth == 32)
+                    ops.alphaFill32(reinterpret_cast<std::uint32_t*>(l.row(row)), n, c, alpha, hasKey, key);
+                else
+                    ops.alphaFill16(reinterpret_cast<std::uint16_t*>(l.row(row)), n, std::uint16_t(c), alpha,
+                                    hasKey, std::uint16_t(key));
+            }
+        });
     });
 }
 
 HRESULT kv_2D_GraySurface(IDirectDrawSurface7* surface, RECT* rect, int level) {
-    if (!live(surface))
-        return KV2D_E_FAULT;
-    return guarded([&] {
-        const int depth = depthOf(surface);
-        if (depth == 0)
-            return KV2D_E_MODE;
+    return onPixels(surface, [&](int depth) {
         level = std::clamp(level, -255, 255);
         std::uint32_t key = 0;
         const bool hasKey = keyOf(surface, &key);
-        RECT whole, r;
-        HRESULT hr = sizeOf(surface, &whole);
-        if (hr != DD_OK)
-            return hr;
-        if (!inclusiveToBlitter(rect, whole, &r))
-            return HRESULT(0);
-        Locked l(surface, &r);
-        if (l.result() != DD_OK)
-            return l.result();
-        const std::size_t n = std::size_t(r.right - r.left);
-        const px::Ops& ops = px::ops();
-        for (int row = 0; row < r.bottom - r.top; ++row) {
-            if (depth == 32)
-                ops.gray32(reinterpret_cast<std::uint32_t*>(l.row(row)), n, level, hasKey, key);
-            else
-                ops.gray16(reinterpret_cast<std::uint16_t*>(l.row(row)), n, level, hasKey, std::uint16_t(key));
-        }
-        return HRESULT(0);
+        return onInclusiveRect(surface, rect, [&](const Locked& l, std::size_t n, int h) {
+            const px::Ops& ops = px::ops();
+            for (int row = 0; row < h; ++row) {
+                if (depth == 32)
+                    ops.gray32(reinterpret_cast<std::uint32_t*>(l.row(row)), n, level, hasKey, key);
+                else
+                    ops.gray16(reinterpret_cast<std::uint16_t*>(l.row(row)), n, level, hasKey, std::uint16_t(key));
+            }
+        });
     });
 }
 
 HRESULT kv_2D_DrawFrame(IDirectDrawSurface7* surface, COLORREF colour) {
-    if (!live(surface))
-        return KV2D_E_FAULT;
-    return guarded([&] {
-        const int depth = depthOf(surface);
-        if (depth == 0)
-            return KV2D_E_MODE;
+    return onPixels(surface, [&](int depth) {
         const std::uint32_t c = kv_2D_MaskColor(surface, colour);
         std::uint32_t key = 0;
         if (!keyOf(surface, &key) || key == c)

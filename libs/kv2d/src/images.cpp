@@ -35,6 +35,23 @@ void deleteDcAndBitmap(HDC dc) {
     DeleteObject(bitmap);
 }
 
+// A surface from a picture loader's device context, which goes afterwards; failed() is the code when
+// the loader gives none.
+template <class Load, class Failed>
+HRESULT loadSurface(HKVDRAW instance, IDirectDrawSurface7** out, Load load, Failed failed) {
+    if (!out)
+        return KV2D_E_FAULT;
+    return guarded([&] {
+        *out = nullptr;
+        HDC dc = load();
+        if (!dc)
+            return failed();
+        const HRESULT hr = kv_2D_GDIToSurf(instance, dc, out);
+        deleteDcAndBitmap(dc);
+        return *out ? HRESULT(0) : hr;
+    });
+}
+
 }  // namespace
 
 HRESULT kv_2D_GDIToSurf(HKVDRAW instance, HDC hdc, IDirectDrawSurface7** out) {
@@ -74,17 +91,7 @@ HDC kv_2D_LoadBitmapDC(const char* fileName) {
 }
 
 HRESULT kv_2D_LoadBitmap(HKVDRAW instance, const char* fileName, IDirectDrawSurface7** out) {
-    if (!out)
-        return KV2D_E_FAULT;
-    return guarded([&] {
-        *out = nullptr;
-        HDC dc = kv_2D_LoadBitmapDC(fileName);
-        if (!dc)
-            return KV2D_E_BITMAP;
-        const HRESULT hr = kv_2D_GDIToSurf(instance, dc, out);
-        deleteDcAndBitmap(dc);
-        return *out ? HRESULT(0) : hr;
-    });
+    return loadSurface(instance, out, [&] { return kv_2D_LoadBitmapDC(fileName); }, [] { return KV2D_E_BITMAP; });
 }
 
 HDC kv_2D_LoadJpegDC(const char* fileName) {
@@ -107,17 +114,8 @@ HDC kv_2D_LoadJpegDC(const char* fileName) {
 }
 
 HRESULT kv_2D_LoadJpeg(HKVDRAW instance, const char* fileName, IDirectDrawSurface7** out) {
-    if (!out)
-        return KV2D_E_FAULT;
-    return guarded([&] {
-        *out = nullptr;
-        HDC dc = kv_2D_LoadJpegDC(fileName);
-        if (!dc)
-            return HRESULT(GetLastError());
-        const HRESULT hr = kv_2D_GDIToSurf(instance, dc, out);
-        deleteDcAndBitmap(dc);
-        return *out ? HRESULT(0) : hr;
-    });
+    return loadSurface(instance, out, [&] { return kv_2D_LoadJpegDC(fileName); },
+                       [] { return HRESULT(GetLastError()); });
 }
 
 HRESULT kv_2D_DrawText(IDirectDrawSurface7* surface, const char* text, HFONT font, COLORREF colour, int dx, int dy,

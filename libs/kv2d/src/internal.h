@@ -11,14 +11,9 @@ namespace kv2d {
 
 constexpr std::uint32_t kReadySignature = 28;
 
-struct Instance {
+// What kv_2D_GetDrawInfo hands out, and whether creation has completed.
+struct Instance : DrawInfo {
     std::uint32_t size = 0;  // 28 once creation has completed; 0 first thing on release
-    HWND window = nullptr;
-    IDirectDraw7* directDraw = nullptr;
-    IDirectDrawSurface7* primary = nullptr;
-    IDirectDrawSurface7* backBuffer = nullptr;
-    IDirectDrawClipper* clipper = nullptr;
-    int bitsPerPixel = 0;
 };
 
 // The live instance behind a handle, or null for anything kv_2D_CreateInstance did not return or
@@ -62,6 +57,28 @@ public:
 
 private:
     IDirectDrawSurface7* s_;
+    DDSURFACEDESC2 desc_;
+    HRESULT hr_;
+};
+
+// The DirectDraw object that made a surface and the surface's description, for making surfaces like
+// it; the reference to the object goes with this.
+class SurfaceMaker {
+public:
+    explicit SurfaceMaker(IDirectDrawSurface7* s);
+    ~SurfaceMaker() {
+        if (dd_)
+            dd_->Release();
+    }
+    SurfaceMaker(const SurfaceMaker&) = delete;
+    SurfaceMaker& operator=(const SurfaceMaker&) = delete;
+    HRESULT result() const { return hr_; }
+    const DDSURFACEDESC2& desc() const { return desc_; }
+    // An off-screen system-memory surface of the same pixel format.
+    HRESULT create(DWORD width, DWORD height, IDirectDrawSurface7** out);
+
+private:
+    IDirectDraw7* dd_ = nullptr;
     DDSURFACEDESC2 desc_;
     HRESULT hr_;
 };

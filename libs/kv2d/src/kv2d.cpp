@@ -37,15 +37,19 @@ void releaseParts(Instance& in) {
     in.directDraw = nullptr;
 }
 
+// The entry of a live instance, or end(); the caller holds the lock.
+auto liveEntry(Registry& r, HKVDRAW handle) {
+    const auto it = r.instances.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it != r.instances.end() && it->second->size == kReadySignature ? it : r.instances.end();
+}
+
 }  // namespace
 
 Instance* findInstance(HKVDRAW handle) {
     auto& r = Registry::get();
     std::lock_guard lk(r.m);
-    auto it = r.instances.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == r.instances.end() || it->second->size != kReadySignature)
-        return nullptr;
-    return it->second.get();
+    const auto it = liveEntry(r, handle);
+    return it == r.instances.end() ? nullptr : it->second.get();
 }
 
 int depthOf(IDirectDrawSurface7* s) {
@@ -63,6 +67,24 @@ bool keyOf(IDirectDrawSurface7* s, std::uint32_t* key) {
         return false;
     *key = k.dwColorSpaceLowValue;
     return true;
+}
+
+SurfaceMaker::SurfaceMaker(IDirectDrawSurface7* s) {
+    void* dd = nullptr;
+    if ((hr_ = s->GetDDInterface(&dd)) != DD_OK)
+        return;
+    dd_ = static_cast<IDirectDraw7*>(dd);
+    hr_ = s->GetSurfaceDesc(&desc_);
+}
+
+HRESULT SurfaceMaker::create(DWORD width, DWORD height, IDirectDrawSurface7** out) {
+    DDSURFACEDESC2 d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.dwWidth = width;
+    d.dwHeight = height;
+    d.ddpfPixelFormat = desc_.ddpfPixelFormat;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    return dd_->CreateSurface(&d, out, nullptr);
 }
 
 }  // namespace kv2d
@@ -151,8 +173,8 @@ HRESULT kv_2D_Release(HKVDRAW instance) {
     {
         auto& r = Registry::get();
         std::lock_guard lk(r.m);
-        auto it = r.instances.find(reinterpret_cast<std::uintptr_t>(instance));
-        if (it == r.instances.end() || it->second->size != kReadySignature)
+        const auto it = liveEntry(r, instance);
+        if (it == r.instances.end())
             return KV2D_E_INSTANCE;
         it->second->size = 0;
         in = std::move(it->second);
@@ -170,7 +192,7 @@ HRESULT kv_2D_GetDrawInfo(HKVDRAW instance, DrawInfo* out) {
         return KV2D_E_INSTANCE;
     if (!out)
         return KV2D_E_FAULT;
-    *out = DrawInfo{in->window, in->directDraw, in->primary, in->backBuffer, in->clipper, in->bitsPerPixel};
+    *out = *in;
     return 0;
 }
 
@@ -216,25 +238,11 @@ HRESULT kv_2D_DuplicateSurface(IDirectDrawSurface7* src, BOOL copyPixels, BOOL c
     if (!out)
         return KV2D_E_FAULT;
     return guarded([&] {
-        void* ddv = nullptr;
-        HRESULT hr = src->GetDDInterface(&ddv);
+        SurfaceMaker maker(src);
+        HRESULT hr = maker.result();
         if (hr != DD_OK)
             return hr;
-        auto* dd = static_cast<IDirectDraw7*>(ddv);
-        DDSURFACEDESC2 sd;
-        if ((hr = src->GetSurfaceDesc(&sd)) != DD_OK) {
-            dd->Release();
-            return hr;
-        }
-        DDSURFACEDESC2 d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.dwWidth = sd.dwWidth;
-        d.dwHeight = sd.dwHeight;
-        d.ddpfPixelFormat = sd.ddpfPixelFormat;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        hr = dd->CreateSurface(&d, out, nullptr);
-        dd->Release();
-        if (hr != DD_OK) {
+        if ((hr = maker.create(maker.desc().dwWidth, maker.desc().dwHeight, out)) != DD_OK) {
             *out = nullptr;
             return hr;
         }

@@ -154,45 +154,26 @@ HRESULT kv_2D_GridSurface(IDirectDrawSurface7* surface, int columns, int rows, I
     if (!live(surface))
         return KV2D_E_FAULT;
     return guarded([&] {
-        void* ddv = nullptr;
-        HRESULT hr = surface->GetDDInterface(&ddv);
+        SurfaceMaker maker(surface);
+        HRESULT hr = maker.result();
         if (hr != DD_OK)
             return hr;
-        auto* dd = static_cast<IDirectDraw7*>(ddv);
-        DDSURFACEDESC2 sd;
-        if ((hr = surface->GetSurfaceDesc(&sd)) != DD_OK) {
-            dd->Release();
-            return hr;
-        }
-        if (columns <= 0 || rows <= 0) {
-            dd->Release();
+        if (columns <= 0 || rows <= 0)
             return HRESULT(0);
-        }
-        if (!out) {
-            dd->Release();
+        if (!out)
             return KV2D_E_FAULT;
-        }
-        const LONG tw = LONG(sd.dwWidth) / columns, th = LONG(sd.dwHeight) / rows;
+        const LONG tw = LONG(maker.desc().dwWidth) / columns, th = LONG(maker.desc().dwHeight) / rows;
         std::size_t index = 0;
         for (int i = 0; i < columns; ++i) {
             for (int j = 0; j < rows; ++j) {
-                DDSURFACEDESC2 d;
-                d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-                d.dwWidth = DWORD(tw);
-                d.dwHeight = DWORD(th);
-                d.ddpfPixelFormat = sd.ddpfPixelFormat;
-                d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
                 IDirectDrawSurface7* tile = nullptr;
-                if ((hr = dd->CreateSurface(&d, &tile, nullptr)) != DD_OK) {
-                    dd->Release();
+                if ((hr = maker.create(DWORD(tw), DWORD(th), &tile)) != DD_OK)
                     return hr;
-                }
                 RECT from{i * tw, j * th, (i + 1) * tw, (j + 1) * th};
                 tile->Blt(nullptr, surface, &from, DDBLT_WAIT, nullptr);
                 out[index++] = tile;
             }
         }
-        dd->Release();
         return HRESULT(0);
     });
 }

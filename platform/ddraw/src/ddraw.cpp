@@ -576,12 +576,11 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
         clip = clipRectOf(clipper_, width_, height_);
     else if (!validRect(d, width_, height_))
         return DDERR_INVALIDRECT;
+    const RECT c = qv::ddraw::intersect(d, clip);
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
-        const RECT c{std::max(d.left, clip.left), std::max(d.top, clip.top), std::min(d.right, clip.right),
-                     std::min(d.bottom, clip.bottom)};
         if (c.left >= c.right || c.top >= c.bottom)
             return DD_OK;
         if (!acquire(wait))
@@ -603,8 +602,6 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
         return DD_OK;
-    const RECT c{std::max(d.left, clip.left), std::max(d.top, clip.top), std::min(d.right, clip.right),
-                 std::min(d.bottom, clip.bottom)};
     if (c.left >= c.right || c.top >= c.bottom)
         return DD_OK;
     const bool keyed = (flags & DDBLT_KEYSRC) && src->hasKey_;

@@ -14,12 +14,12 @@ using HKVDRAW = KvDrawInstance*;
 
 // The instance's DirectDraw objects; the instance keeps ownership of them.
 struct DrawInfo {
-    HWND window;
-    IDirectDraw7* directDraw;
-    IDirectDrawSurface7* primary;
-    IDirectDrawSurface7* backBuffer;
-    IDirectDrawClipper* clipper;  // null in full-screen mode
-    int bitsPerPixel;             // 16 or 32
+    HWND window = nullptr;
+    IDirectDraw7* directDraw = nullptr;
+    IDirectDrawSurface7* primary = nullptr;
+    IDirectDrawSurface7* backBuffer = nullptr;
+    IDirectDrawClipper* clipper = nullptr;  // null in full-screen mode
+    int bitsPerPixel = 0;                   // 16 or 32
 };
 
 struct RleRun {
@@ -37,10 +37,10 @@ struct RleImage {
 constexpr HRESULT KV2D_E_FAULT = HRESULT(0x90260000u);
 constexpr HRESULT KV2D_E_INSTANCE = HRESULT(0x90260001u);
 constexpr HRESULT KV2D_E_WINDOW = HRESULT(0x90260002u);
-constexpr HRESULT KV2D_E_MODE = HRESULT(0x88760078u);
+constexpr HRESULT KV2D_E_MODE = DDERR_INVALIDMODE;
 constexpr HRESULT KV2D_E_BITMAP = HRESULT(0x887600FFu);
 constexpr HRESULT KV2D_E_JPEGBITMAP = HRESULT(0x88760037u);
-constexpr HRESULT KV2D_E_OUTOFMEMORY = HRESULT(0x8007000Eu);
+constexpr HRESULT KV2D_E_OUTOFMEMORY = E_OUTOFMEMORY;
 
 KV2D_API HRESULT kv_2D_AlphaDraw(IDirectDrawSurface7* dst, IDirectDrawSurface7* src, int x, int y, unsigned alpha,
                                  BOOL keyFill);

@@ -11,6 +11,7 @@
 #include "win/gdi.h"
 #include "win/types.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -221,6 +222,13 @@ QV_DDRAW_API bool isLive(const IDirectDraw7* object);
 QV_DDRAW_API bool isLive(const IDirectDrawClipper* clipper);
 // How many objects of this library are alive (DirectDraw objects, surfaces and clippers).
 QV_DDRAW_API std::size_t liveCount();
+
+// The part two rectangles share (right column and bottom row outside); all zero when there is none.
+inline RECT intersect(const RECT& a, const RECT& b) {
+    const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return r.left >= r.right || r.top >= r.bottom ? RECT{} : r;
+}
 
 // Keyed copy of n 16- or 32-bit pixels (key pixels of src leave dst alone), through the widest
 // instruction set the processor has; plain is the per-pixel routine every other path must match.

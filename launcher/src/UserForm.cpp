@@ -1,0 +1,57 @@
+#include "UserForm.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "MediaBridge.h"
+#include "ShadowTitle.h"
+
+namespace lintrel {
+
+UserForm makeUserForm(QDialog* dialog, const QString& title) {
+    dialog->setStyleSheet(QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                         "stop:0 #dfe9f7, stop:1 #a9c2e6); }")
+                              .arg(dialog->objectName()));
+    UserForm f;
+    f.title = new ShadowTitle(title, dialog);
+    f.edName = new QLineEdit(dialog);
+    f.edName->setObjectName(QStringLiteral("edName"));
+    f.edName->setMaxLength(50);
+    f.edPass = new QLineEdit(dialog);
+    f.edPass->setObjectName(QStringLiteral("edPass"));
+    f.edPass->setEchoMode(QLineEdit::Password);
+    f.cbHead = new QComboBox(dialog);
+    f.cbHead->setObjectName(QStringLiteral("cbHead"));
+    f.cbHead->addItems(headNames());
+    f.cbHead->setCurrentIndex(-1);
+    f.ImageHead = new QLabel(dialog);
+    f.ImageHead->setObjectName(QStringLiteral("ImageHead"));
+    f.ImageHead->setFixedSize(49, 57);
+    f.ImageHead->setFrameShape(QFrame::Box);
+    f.ImageHead->setScaledContents(true);
+    return f;
+}
+
+void layOutUserForm(QDialog* dialog, const UserForm& form, QWidget* number, QLayout* buttons) {
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("用户邮箱："), dialog), 0, 0);
+    grid->addWidget(number, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("用户昵称："), dialog), 1, 0);
+    grid->addWidget(form.edName, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("登陆密码："), dialog), 2, 0);
+    grid->addWidget(form.edPass, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("头像："), dialog), 3, 0);
+    grid->addWidget(form.cbHead, 3, 1, Qt::AlignTop);
+    grid->addWidget(form.ImageHead, 3, 2, Qt::AlignRight);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->addWidget(form.title, 0, Qt::AlignHCenter);
+    outer->addLayout(grid);
+    outer->addStretch();
+    outer->addLayout(buttons);
+}
+
+}  // namespace lintrel

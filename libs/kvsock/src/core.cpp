@@ -814,7 +814,7 @@ NetHandle Core::connect(const std::string& host, std::uint16_t port, std::uint32
         outgoing_.erase(n->handle);
         n->inTables = false;
         Registry::get().remove(n->handle);
-        err = 11;  // cannot start the thread
+        err = 8;  // the thread could not be started
         return 0;
     }
     return n->handle;

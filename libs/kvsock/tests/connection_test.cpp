@@ -210,3 +210,28 @@ TEST_F(Connection, AFaultingCallbackDoesNotStopReception) {
     ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 1000, nullptr), 0);
     ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_RECEIVED) >= 1; }));
 }
+
+// The game link's set-up: both sides are servers that listened; one of them connects to the other.
+TEST_F(Connection, ServerModeInstancesConnectToEachOther) {
+    listen(1);
+    Peer joiner;
+    joiner.clock = [this] { return net.now(); };
+    ASSERT_NE(joiner.create(NET_MODE_SERVER), 0u);
+    ASSERT_EQ(kv_NET_Listen(joiner.inst, 8582, 1, 10000), 0);
+    NetHandle n = kv_NET_Connect(joiner.inst, "127.0.0.1", 8581, nullptr, 10000, 0);
+    ASSERT_NE(n, 0u);
+    ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_PEER_JOINED) == 1; }));
+    EXPECT_EQ(joiner.codes(), (Codes{NET_EV_CONNECTING, NET_EV_CONNECTED}));
+    auto payload = bytes(368, 5);
+    NetBuffer b = buf(payload);
+    ASSERT_EQ(kv_NET_SendTo(joiner.inst, 0, &b, 1, 0, 0, 2000, nullptr), 0);
+    ASSERT_EQ(kv_NET_SendTo(server.inst, 0, &b, 1, 5, NET_SEND_ECHO | NET_SEND_LARGE, 10000, nullptr), 0);
+    ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_SEND_DONE) == 1; }));
+    EXPECT_EQ(server.first(NET_EV_RECEIVED)->data, payload);
+    EXPECT_EQ(joiner.first(NET_EV_RECEIVED)->data, payload);
+    EXPECT_EQ(server.first(NET_EV_SEND_DONE)->reason, 0u);
+    net.runFor(30000);  // pings keep it
+    ASSERT_EQ(kv_NET_Disconnect(server.inst, 0), 0);
+    ASSERT_TRUE(net.runUntil([&] { return joiner.count(NET_EV_DISCONNECTED) == 1; }));
+    EXPECT_EQ(server.count(NET_EV_DISCONNECTED), 1u);
+}

@@ -37,11 +37,7 @@ TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(pa
     edNumber->setObjectName(QStringLiteral("edNumber"));
     edNumber->setMaxLength(50);
 
-    const UserForm form = makeUserForm(this, QStringLiteral("登录系统"));
-    edName = form.edName;
-    edPass = form.edPass;
-    cbHead = form.cbHead;
-    ImageHead = form.ImageHead;
+    ShadowTitle* title = makeUserForm(this, QStringLiteral("登录系统"), *this);
 
     btnEdit = new QPushButton(QStringLiteral("修改"), this);
     btnOK = new QPushButton(QStringLiteral("登陆"), this);
@@ -53,7 +49,7 @@ TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(pa
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    layOutUserForm(this, form, DBLookupComboBox1, buttons);
+    layOutUserForm(this, title, *this, DBLookupComboBox1, buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TInterFrm::btnOKClick);
     connect(btnEdit, &QPushButton::clicked, this, &TInterFrm::btnEditClick);

@@ -6,16 +6,16 @@
 #include <memory>
 
 #include "PubRecord.h"
+#include "UserForm.h"
 #include "UserDirectory.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace lintrel {
 
-class TInterFrm : public QDialog {
+class TInterFrm : public QDialog, public UserBoxes {
     Q_OBJECT
 public:
     TInterFrm(qv::shared::Systems& systems, QWidget* parent = nullptr);
@@ -34,10 +34,6 @@ public:
 
     QLineEdit* edNumber = nullptr;
     QComboBox* DBLookupComboBox1 = nullptr;
-    QLineEdit* edName = nullptr;
-    QLineEdit* edPass = nullptr;
-    QComboBox* cbHead = nullptr;
-    QLabel* ImageHead = nullptr;
     QPushButton* btnEdit = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;

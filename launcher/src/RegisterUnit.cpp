@@ -24,11 +24,7 @@ TRegisterFrm::TRegisterFrm(qv::shared::Systems& systems, QWidget* parent) : QDia
     edNumber = new QLineEdit(this);
     edNumber->setObjectName(QStringLiteral("edNumber"));
     edNumber->setReadOnly(true);
-    const UserForm form = makeUserForm(this, QStringLiteral("修改用户注册信息"));
-    edName = form.edName;
-    edPass = form.edPass;
-    cbHead = form.cbHead;
-    ImageHead = form.ImageHead;
+    ShadowTitle* title = makeUserForm(this, QStringLiteral("修改用户注册信息"), *this);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
@@ -37,7 +33,7 @@ TRegisterFrm::TRegisterFrm(qv::shared::Systems& systems, QWidget* parent) : QDia
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    layOutUserForm(this, form, edNumber, buttons);
+    layOutUserForm(this, title, *this, edNumber, buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TRegisterFrm::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,15 +3,14 @@
 #include <QDialog>
 
 #include "PubRecord.h"
+#include "UserForm.h"
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace lintrel {
 
-class TRegisterFrm : public QDialog {
+class TRegisterFrm : public QDialog, public UserBoxes {
     Q_OBJECT
 public:
     TRegisterFrm(qv::shared::Systems& systems, QWidget* parent = nullptr);
@@ -21,10 +20,6 @@ public:
     void btnOKClick();
 
     QLineEdit* edNumber = nullptr;
-    QLineEdit* edName = nullptr;
-    QLineEdit* edPass = nullptr;
-    QComboBox* cbHead = nullptr;
-    QLabel* ImageHead = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -12,12 +12,11 @@
 
 namespace lintrel {
 
-UserForm makeUserForm(QDialog* dialog, const QString& title) {
+ShadowTitle* makeUserForm(QDialog* dialog, const QString& title, UserBoxes& f) {
     dialog->setStyleSheet(QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                          "stop:0 #dfe9f7, stop:1 #a9c2e6); }")
                               .arg(dialog->objectName()));
-    UserForm f;
-    f.title = new ShadowTitle(title, dialog);
+    auto* header = new ShadowTitle(title, dialog);
     f.edName = new QLineEdit(dialog);
     f.edName->setObjectName(QStringLiteral("edName"));
     f.edName->setMaxLength(50);
@@ -33,10 +32,10 @@ UserForm makeUserForm(QDialog* dialog, const QString& title) {
     f.ImageHead->setFixedSize(49, 57);
     f.ImageHead->setFrameShape(QFrame::Box);
     f.ImageHead->setScaledContents(true);
-    return f;
+    return header;
 }
 
-void layOutUserForm(QDialog* dialog, const UserForm& form, QWidget* number, QLayout* buttons) {
+void layOutUserForm(QDialog* dialog, ShadowTitle* title, const UserBoxes& form, QWidget* number, QLayout* buttons) {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("用户邮箱："), dialog), 0, 0);
     grid->addWidget(number, 0, 1, 1, 2);
@@ -48,7 +47,7 @@ void layOutUserForm(QDialog* dialog, const UserForm& form, QWidget* number, QLay
     grid->addWidget(form.cbHead, 3, 1, Qt::AlignTop);
     grid->addWidget(form.ImageHead, 3, 2, Qt::AlignRight);
     auto* outer = new QVBoxLayout(dialog);
-    outer->addWidget(form.title, 0, Qt::AlignHCenter);
+    outer->addWidget(title, 0, Qt::AlignHCenter);
     outer->addLayout(grid);
     outer->addStretch();
     outer->addLayout(buttons);

@@ -14,19 +14,19 @@ namespace lintrel {
 
 class ShadowTitle;
 
-struct UserForm {
-    ShadowTitle* title = nullptr;
+// The boxes both dialogs show under the login id; the dialogs expose them by these names.
+struct UserBoxes {
     QLineEdit* edName = nullptr;
     QLineEdit* edPass = nullptr;
     QComboBox* cbHead = nullptr;
     QLabel* ImageHead = nullptr;
 };
 
-// Gives the named dialog its background and creates the title and boxes. Call it after creating
+// Gives the named dialog its background and creates its title and `boxes`. Call it after creating
 // the login id box and before the buttons: creation order is the tab order.
-UserForm makeUserForm(QDialog* dialog, const QString& title);
+ShadowTitle* makeUserForm(QDialog* dialog, const QString& title, UserBoxes& boxes);
 
 // Title, login id row, the boxes, then the buttons at the bottom.
-void layOutUserForm(QDialog* dialog, const UserForm& form, QWidget* number, QLayout* buttons);
+void layOutUserForm(QDialog* dialog, ShadowTitle* title, const UserBoxes& boxes, QWidget* number, QLayout* buttons);
 
 }  // namespace lintrel

@@ -220,17 +220,11 @@ HRESULT kv_2D_DrawFrame(IDirectDrawSurface7* surface, COLORREF colour) {
         std::uint32_t key = 0;
         if (!keyOf(surface, &key) || key == c)
             return HRESULT(0);
-        RECT whole;
-        HRESULT hr = sizeOf(surface, &whole);
-        if (hr != DD_OK)
-            return hr;
-        Locked l(surface, nullptr);
-        if (l.result() != DD_OK)
-            return l.result();
-        if (depth == 32)
-            px::drawFrame32(l.bits(), l.pitch(), whole.right, whole.bottom, key, c);
-        else
-            px::drawFrame16(l.bits(), l.pitch(), whole.right, whole.bottom, std::uint16_t(key), std::uint16_t(c));
-        return HRESULT(0);
+        return onInclusiveRect(surface, nullptr, [&](const Locked& l, std::size_t w, int h) {
+            if (depth == 32)
+                px::drawFrame32(l.bits(), l.pitch(), int(w), h, key, c);
+            else
+                px::drawFrame16(l.bits(), l.pitch(), int(w), h, std::uint16_t(key), std::uint16_t(c));
+        });
     });
 }

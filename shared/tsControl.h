@@ -6,7 +6,23 @@
 
 namespace qv::shared {
 
-class TtsImage : public QLabel {
+// The word identity both controls carry.
+class TtsWordTag {
+public:
+    int WordId() const { return wordId_; }
+    int RecNo() const { return recNo_; }
+    int Status() const { return status_; }
+    void SetWordId(int v) { wordId_ = v; }
+    void SetRecNo(int v) { recNo_ = v; }
+    void SetStatus(int v) { status_ = v; }
+
+private:
+    int wordId_ = 0;
+    int recNo_ = 0;
+    int status_ = 0;
+};
+
+class TtsImage : public QLabel, public TtsWordTag {
     Q_OBJECT
     Q_PROPERTY(int WordId READ WordId WRITE SetWordId)
     Q_PROPERTY(QString Word READ Word WRITE SetWord)
@@ -15,41 +31,20 @@ class TtsImage : public QLabel {
 public:
     using QLabel::QLabel;
 
-    int WordId() const { return wordId_; }
     const QString& Word() const { return word_; }
-    int RecNo() const { return recNo_; }
-    int Status() const { return status_; }
-    void SetWordId(int v) { wordId_ = v; }
     void SetWord(const QString& v) { word_ = v; }
-    void SetRecNo(int v) { recNo_ = v; }
-    void SetStatus(int v) { status_ = v; }
 
 private:
-    int wordId_ = 0;
     QString word_;
-    int recNo_ = 0;
-    int status_ = 0;
 };
 
-class TtsLabel : public QLabel {
+class TtsLabel : public QLabel, public TtsWordTag {
     Q_OBJECT
     Q_PROPERTY(int WordId READ WordId WRITE SetWordId)
     Q_PROPERTY(int RecNo READ RecNo WRITE SetRecNo)
     Q_PROPERTY(int Status READ Status WRITE SetStatus)
 public:
     using QLabel::QLabel;
-
-    int WordId() const { return wordId_; }
-    int RecNo() const { return recNo_; }
-    int Status() const { return status_; }
-    void SetWordId(int v) { wordId_ = v; }
-    void SetRecNo(int v) { recNo_ = v; }
-    void SetStatus(int v) { status_ = v; }
-
-private:
-    int wordId_ = 0;
-    int recNo_ = 0;
-    int status_ = 0;
 };
 
 }  // namespace qv::shared

@@ -77,6 +77,64 @@ int startCore(Instance& inst, NetHandle handle, std::uint16_t port, std::uint32_
     return 0;
 }
 
+// The instance's core; a client instance starts one on first use, bound to *localPort (any port when
+// null). Null with err set when there is none and none may be started.
+std::shared_ptr<Core> coreOrStart(Instance& inst, NetHandle handle, const std::uint16_t* localPort, bool running,
+                                  int& err) {
+    std::lock_guard lk(inst.m);
+    if (!inst.core) {
+        if (inst.kind != NET_KIND_CLIENT) {
+            err = NET_ERR_NOT_STARTED;
+            return nullptr;
+        }
+        if ((err = startCore(inst, handle, localPort ? *localPort : 0, 0, 0, running)))
+            return nullptr;
+    }
+    return inst.core;
+}
+
+// The enumerations answer -1 with the reason as the last error.
+int failCount(int code) {
+    SetLastError(DWORD(code));
+    return -1;
+}
+
+// The running core of an instance, for the enumerations: null with the last error set when there is none.
+std::shared_ptr<Core> coreToEnumerate(NetHandle instance) {
+    auto inst = findInstance(instance);
+    if (!inst) {
+        failCount(NET_ERR_BAD_HANDLE);
+        return nullptr;
+    }
+    auto core = coreOf(*inst);
+    if (!core)
+        failCount(NET_ERR_EXCEPTION);
+    return core;
+}
+
+// Runs op(core, object) for a live echo or group handle, whose owning core is still there.
+template <class T, class Op>
+int withOwner(NetHandle h, Op op) {
+    try {
+        auto obj = Registry::get().findAs<T>(h);
+        auto core = ownerOf(obj);
+        if (!core)
+            return NET_ERR_BAD_HANDLE;
+        return op(*core, obj);
+    } catch (...) {
+        return NET_ERR_EXCEPTION;
+    }
+}
+
+// The core owning a nexus or group: the handles that carry user data.
+std::shared_ptr<Core> ownerOfTagged(const std::shared_ptr<Object>& obj) {
+    if (auto n = std::dynamic_pointer_cast<Nexus>(obj))
+        return n->core.lock();
+    if (auto g = std::dynamic_pointer_cast<Group>(obj))
+        return g->core.lock();
+    return nullptr;
+}
+
 bool parseDotted(const char* text, std::uint32_t& ip) {
     char buf[16];
     std::size_t n = strnlen(text, sizeof buf);
@@ -186,18 +244,10 @@ NetHandle kv_NET_Connect(NetHandle instance, const char* host, uint32_t port, ui
         // A connect time-out of 0 would fail the attempt at the next tick: refused.
         if (!host || timeoutMs == 0)
             return failHandle(NET_ERR_BAD_ARGUMENT);
-        std::shared_ptr<Core> core;
-        {
-            std::lock_guard lk(inst->m);
-            if (!inst->core) {
-                if (inst->kind != NET_KIND_CLIENT)
-                    return failHandle(NET_ERR_NOT_STARTED);
-                if (int r = startCore(*inst, instance, localPort ? *localPort : 0, 0, 0, false))
-                    return failHandle(r);
-            }
-            core = inst->core;
-        }
         int err = 0;
+        auto core = coreOrStart(*inst, instance, localPort, false, err);
+        if (!core)
+            return failHandle(err);
         NetHandle n = core->connect(host, std::uint16_t(port & 0xFFFF), timeoutMs, userData, err);
         if (!n)
             return failHandle(err);
@@ -264,17 +314,10 @@ int kv_NET_Probe(NetHandle instance, uint16_t* localPort, const NetAddress* addr
             a.port = std::uint16_t(addresses[i].port & 0xFFFF);
             to.push_back(a);
         }
-        std::shared_ptr<Core> core;
-        {
-            std::lock_guard lk(inst->m);
-            if (!inst->core) {
-                if (inst->kind != NET_KIND_CLIENT)
-                    return NET_ERR_NOT_STARTED;
-                if (int r = startCore(*inst, instance, localPort ? *localPort : 0, 0, 0, true))
-                    return r;
-            }
-            core = inst->core;
-        }
+        int err = 0;
+        auto core = coreOrStart(*inst, instance, localPort, true, err);
+        if (!core)
+            return err;
         return core->probe(to, buffers, count, flags, outSize);
     } catch (...) {
         return NET_ERR_EXCEPTION;
@@ -283,19 +326,13 @@ int kv_NET_Probe(NetHandle instance, uint16_t* localPort, const NetAddress* addr
 
 int kv_NET_Echo(NetHandle echo, const NetBuffer* buffers, uint32_t count, uint32_t flags, uint32_t timeoutMs,
                 int* outSize) {
-    try {
-        if (outSize)
-            *outSize = 0;
-        auto e = Registry::get().findAs<Echo>(echo);
-        auto core = ownerOf(e);
-        if (!core)
-            return NET_ERR_BAD_HANDLE;
+    if (outSize)
+        *outSize = 0;
+    return withOwner<Echo>(echo, [&](Core& core, const std::shared_ptr<Echo>& e) {
         if (count && !buffers)
             return NET_ERR_EXCEPTION;
-        return core->echo(e, buffers, count, flags, timeoutMs, outSize);
-    } catch (...) {
-        return NET_ERR_EXCEPTION;
-    }
+        return core.echo(e, buffers, count, flags, timeoutMs, outSize);
+    });
 }
 
 NetHandle kv_NET_DuplicateEcho(NetHandle echo) {
@@ -313,15 +350,7 @@ NetHandle kv_NET_DuplicateEcho(NetHandle echo) {
 }
 
 int kv_NET_DeleteEcho(NetHandle echo) {
-    try {
-        auto e = Registry::get().findAs<Echo>(echo);
-        auto core = ownerOf(e);
-        if (!core)
-            return NET_ERR_BAD_HANDLE;
-        return core->deleteEcho(e);
-    } catch (...) {
-        return NET_ERR_EXCEPTION;
-    }
+    return withOwner<Echo>(echo, [](Core& core, const std::shared_ptr<Echo>& e) { return core.deleteEcho(e); });
 }
 
 NetHandle kv_NET_CreateGroup(NetHandle instance, uint32_t userData) {
@@ -339,72 +368,42 @@ NetHandle kv_NET_CreateGroup(NetHandle instance, uint32_t userData) {
 }
 
 int kv_NET_DeleteGroup(NetHandle group) {
-    try {
-        auto g = Registry::get().findAs<Group>(group);
-        auto core = ownerOf(g);
-        if (!core)
-            return NET_ERR_BAD_HANDLE;
-        return core->deleteGroup(g);
-    } catch (...) {
-        return NET_ERR_EXCEPTION;
-    }
+    return withOwner<Group>(group, [](Core& core, const std::shared_ptr<Group>& g) { return core.deleteGroup(g); });
 }
 
-static int changeGroup(NetHandle group, NetHandle target, bool add) {
-    try {
-        auto g = Registry::get().findAs<Group>(group);
-        auto core = ownerOf(g);
-        if (!core)
-            return NET_ERR_BAD_HANDLE;
-        return core->changeGroup(g, target, add);
-    } catch (...) {
-        return NET_ERR_EXCEPTION;
-    }
+int kv_NET_AddToGroup(NetHandle group, NetHandle target) {
+    return withOwner<Group>(group,
+                            [&](Core& core, const std::shared_ptr<Group>& g) { return core.changeGroup(g, target, true); });
 }
 
-int kv_NET_AddToGroup(NetHandle group, NetHandle target) { return changeGroup(group, target, true); }
-
-int kv_NET_RemoveFromGroup(NetHandle group, NetHandle target) { return changeGroup(group, target, false); }
+int kv_NET_RemoveFromGroup(NetHandle group, NetHandle target) {
+    return withOwner<Group>(
+        group, [&](Core& core, const std::shared_ptr<Group>& g) { return core.changeGroup(g, target, false); });
+}
 
 int kv_NET_EnumGroup(NetHandle instance, uint32_t param, NetEnumFn fn) {
     try {
-        auto inst = findInstance(instance);
-        if (!inst) {
-            SetLastError(DWORD(NET_ERR_BAD_HANDLE));
+        auto core = coreToEnumerate(instance);
+        if (!core)
             return -1;
-        }
-        auto core = coreOf(*inst);
-        if (!core) {
-            SetLastError(DWORD(NET_ERR_EXCEPTION));
-            return -1;
-        }
         return core->enumGroups(param, fn);
     } catch (...) {
-        SetLastError(DWORD(NET_ERR_EXCEPTION));
-        return -1;
+        return failCount(NET_ERR_EXCEPTION);
     }
 }
 
 int kv_NET_EnumNexus(NetHandle instance, NetHandle target, uint32_t param, NetEnumFn fn) {
     try {
-        auto inst = findInstance(instance);
-        if (!inst) {
-            SetLastError(DWORD(NET_ERR_BAD_HANDLE));
+        auto core = coreToEnumerate(instance);
+        if (!core)
             return -1;
-        }
-        auto core = coreOf(*inst);
-        if (!core) {
-            SetLastError(DWORD(NET_ERR_EXCEPTION));
-            return -1;
-        }
         int err = 0;
         int n = core->enumNexus(target, param, fn, err);
         if (n < 0)
             SetLastError(DWORD(err));
         return n;
     } catch (...) {
-        SetLastError(DWORD(NET_ERR_EXCEPTION));
-        return -1;
+        return failCount(NET_ERR_EXCEPTION);
     }
 }
 
@@ -446,11 +445,7 @@ int kv_NET_GetRemoteInfo(NetHandle handle, RemoteInfo* out) {
 uint32_t kv_NET_GetUserData(NetHandle handle) {
     try {
         auto obj = handle ? Registry::get().find(handle) : nullptr;
-        std::shared_ptr<Core> core;
-        if (auto n = std::dynamic_pointer_cast<Nexus>(obj))
-            core = n->core.lock();
-        else if (auto g = std::dynamic_pointer_cast<Group>(obj))
-            core = g->core.lock();
+        auto core = ownerOfTagged(obj);
         if (!core)
             return failHandle(NET_ERR_BAD_HANDLE);
         return core->userData(obj);
@@ -462,11 +457,7 @@ uint32_t kv_NET_GetUserData(NetHandle handle) {
 int kv_NET_SetUserData(NetHandle handle, uint32_t value) {
     try {
         auto obj = handle ? Registry::get().find(handle) : nullptr;
-        std::shared_ptr<Core> core;
-        if (auto n = std::dynamic_pointer_cast<Nexus>(obj))
-            core = n->core.lock();
-        else if (auto g = std::dynamic_pointer_cast<Group>(obj))
-            core = g->core.lock();
+        auto core = ownerOfTagged(obj);
         if (!core)
             return NET_ERR_BAD_HANDLE;
         core->setUserData(obj, value);

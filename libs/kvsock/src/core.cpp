@@ -545,19 +545,13 @@ void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& sr
             return;
         }
         if (n && !n->outgoing()) {
-            switch (kind) {
-            case kData: deliverReceived(n, msg, len, false, 0, 0); return;
-            case kEchoRequest: deliverReceived(n, msg, len, true, echoId, echoRef); return;
-            case kPing: onPing(n, msg); return;
-            case kDisconnect: {
-                std::lock_guard lk(nexusLock_);
-                closeNexus(n, false);
-                return;
-            }
-            case kConfirm: onConfirm(n); return;
-            case kEchoReply: onEchoReply(n, msg, len, echoId, echoRef); return;
-            default: break;
-            }
+            if (kind == kPing)
+                onPing(n, msg);
+            else if (kind == kConfirm)
+                onConfirm(n);
+            else
+                dispatchToNexus(n, kind, msg, len, echoId, echoRef);
+            return;
         }
     }
     if (!n) {
@@ -581,10 +575,17 @@ void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& sr
         }
         return;
     }
+    if (kind == kPong)
+        onPong(n, msg);
+    else
+        dispatchToNexus(n, kind, msg, len, echoId, echoRef);
+}
+
+void Core::dispatchToNexus(const std::shared_ptr<Nexus>& n, std::uint32_t kind, const std::uint8_t* msg,
+                           std::size_t len, std::uint32_t echoId, std::uint32_t echoRef) {
     switch (kind) {
     case kData: deliverReceived(n, msg, len, false, 0, 0); break;
     case kEchoRequest: deliverReceived(n, msg, len, true, echoId, echoRef); break;
-    case kPong: onPong(n, msg); break;
     case kDisconnect: {
         std::lock_guard lk(nexusLock_);
         closeNexus(n, false);
@@ -649,6 +650,15 @@ void Core::endNexusCallback(const std::shared_ptr<Nexus>& n) {
         nexusIdle_.notify_all();
 }
 
+void Core::raiseForNexus(const std::shared_ptr<Nexus>& n, std::uint32_t code, void* param) {
+    try {
+        raise(code, param);
+    } catch (...) {
+        reportFault();
+    }
+    endNexusCallback(n);
+}
+
 void Core::onAcceptMessage(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg) {
     auto hdr = MessageHeader::decode(msg, 20);
     {
@@ -663,12 +673,7 @@ void Core::onAcceptMessage(const std::shared_ptr<Nexus>& n, const std::uint8_t* 
         sendReliable({destOf(*n)}, nullptr, 0, kConfirm, 0, n->timeout, 0, 0, nullptr);
         ++n->inFlight;
     }
-    try {
-        raise(NET_EV_CONNECTED, handleParam(n->handle));
-    } catch (...) {
-        reportFault();
-    }
-    endNexusCallback(n);
+    raiseForNexus(n, NET_EV_CONNECTED, handleParam(n->handle));
 }
 
 void Core::onConfirm(const std::shared_ptr<Nexus>& n) {
@@ -686,12 +691,7 @@ void Core::onConfirm(const std::shared_ptr<Nexus>& n) {
         n->lastHeard = rt_->nowMs();
         ++n->inFlight;
     }
-    try {
-        raise(NET_EV_PEER_JOINED, handleParam(n->handle));
-    } catch (...) {
-        reportFault();
-    }
-    endNexusCallback(n);
+    raiseForNexus(n, NET_EV_PEER_JOINED, handleParam(n->handle));
 }
 
 void Core::onPing(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg) {
@@ -765,12 +765,7 @@ void Core::onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg,
     }
     if (len > kHeaderSize && beginNexusCallback(n)) {
         NetEchoReply r{n->handle, msg, std::uint32_t(len - kHeaderSize), userValue};
-        try {
-            raise(NET_EV_ECHO_REPLY, &r);
-        } catch (...) {
-            reportFault();
-        }
-        endNexusCallback(n);
+        raiseForNexus(n, NET_EV_ECHO_REPLY, &r);
     }
     std::lock_guard lk(echoReqLock_);
     auto it = echoReqs_.find(echoRef);

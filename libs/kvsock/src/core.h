@@ -188,6 +188,9 @@ private:
     void onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len,
                      std::uint32_t echoId, std::uint32_t echoRef);
     void onProbe(const std::uint8_t* msg, std::size_t len, const SockAddr& src);
+    // The messages a nexus takes the same way in either direction; any other kind is dropped.
+    void dispatchToNexus(const std::shared_ptr<Nexus>& n, std::uint32_t kind, const std::uint8_t* msg,
+                         std::size_t len, std::uint32_t echoId, std::uint32_t echoRef);
     void handshake(std::shared_ptr<Nexus> n, std::string host);
     void closeNexus(const std::shared_ptr<Nexus>& n, bool sendDisconnect);  // nexus lock held
     void sweeps(std::uint64_t now);
@@ -196,6 +199,8 @@ private:
     static DestSpec destOf(const Nexus& n) { return {n.peer, n.serial, n.peerId}; }
     bool beginNexusCallback(const std::shared_ptr<Nexus>& n);  // takes the nexus lock
     void endNexusCallback(const std::shared_ptr<Nexus>& n);
+    // Raises a nexus event inside begin/endNexusCallback; a faulting callback is reported, not thrown.
+    void raiseForNexus(const std::shared_ptr<Nexus>& n, std::uint32_t code, void* param);
 
     // Echoes.
     void finishEchoRequest(std::uint32_t ref, std::uint32_t reason);  // echo-request lock held

@@ -23,6 +23,42 @@ inline std::uint32_t get32(const std::uint8_t* p) {
 }
 inline std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
+// Field by field over a buffer the caller has sized, so a codec lists its fields in wire order
+// instead of their offsets. Reads inside one braced initialiser happen left to right.
+class Writer {
+public:
+    explicit Writer(std::uint8_t* p) : p_(p) {}
+    Writer& u32(std::uint32_t v) {
+        put32(p_, v);
+        p_ += 4;
+        return *this;
+    }
+    Writer& u16(std::uint16_t v) {
+        put16(p_, v);
+        p_ += 2;
+        return *this;
+    }
+
+private:
+    std::uint8_t* p_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::uint8_t* p) : p_(p) {}
+    std::uint32_t u32() {
+        p_ += 4;
+        return get32(p_ - 4);
+    }
+    std::uint16_t u16() {
+        p_ += 2;
+        return get16(p_ - 2);
+    }
+
+private:
+    const std::uint8_t* p_;
+};
+
 constexpr std::size_t kTrailerSize = 16;
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kAnnounceBodySize = 32;
@@ -62,19 +98,15 @@ struct Trailer {
 
     std::array<std::uint8_t, kTrailerSize> encode() const {
         std::array<std::uint8_t, kTrailerSize> b{};
-        put32(&b[0], serial);
-        put32(&b[4], id);
-        put16(&b[8], n);
-        put16(&b[10], type);
-        put32(&b[12], c);
+        Writer(b.data()).u32(serial).u32(id).u16(n).u16(type).u32(c);
         return b;
     }
     // The trailer of a datagram: its last 16 bytes.
     static std::optional<Trailer> decode(const std::uint8_t* data, std::size_t len) {
         if (len < kTrailerSize)
             return std::nullopt;
-        const std::uint8_t* p = data + len - kTrailerSize;
-        return Trailer{get32(p), get32(p + 4), get16(p + 8), get16(p + 10), get32(p + 12)};
+        Reader r(data + len - kTrailerSize);
+        return Trailer{r.u32(), r.u32(), r.u16(), r.u16(), r.u32()};
     }
     friend bool operator==(const Trailer&, const Trailer&) = default;
 };
@@ -91,15 +123,20 @@ struct AnnounceBody {
 
     std::array<std::uint8_t, kAnnounceBodySize> encode() const {
         std::array<std::uint8_t, kAnnounceBodySize> b{};
-        const std::uint32_t v[8] = {timeout, totalSize, fragmentCount, headerSerial,
-                                    headerNexus, echoId, echoRef, destId};
-        for (int i = 0; i < 8; ++i)
-            put32(&b[4 * i], v[i]);
+        Writer(b.data())
+            .u32(timeout)
+            .u32(totalSize)
+            .u32(fragmentCount)
+            .u32(headerSerial)
+            .u32(headerNexus)
+            .u32(echoId)
+            .u32(echoRef)
+            .u32(destId);
         return b;
     }
     static AnnounceBody decode(const std::uint8_t* p) {
-        return {get32(p), get32(p + 4), get32(p + 8), get32(p + 12),
-                get32(p + 16), get32(p + 20), get32(p + 24), get32(p + 28)};
+        Reader r(p);
+        return {r.u32(), r.u32(), r.u32(), r.u32(), r.u32(), r.u32(), r.u32(), r.u32()};
     }
     friend bool operator==(const AnnounceBody&, const AnnounceBody&) = default;
 };
@@ -109,11 +146,13 @@ struct AcceptBody {
     std::uint32_t serial = 0;
     std::array<std::uint8_t, kAcceptBodySize> encode() const {
         std::array<std::uint8_t, kAcceptBodySize> b{};
-        put32(&b[0], id);
-        put32(&b[4], serial);
+        Writer(b.data()).u32(id).u32(serial);
         return b;
     }
-    static AcceptBody decode(const std::uint8_t* p) { return {get32(p), get32(p + 4)}; }
+    static AcceptBody decode(const std::uint8_t* p) {
+        Reader r(p);
+        return {r.u32(), r.u32()};
+    }
     friend bool operator==(const AcceptBody&, const AcceptBody&) = default;
 };
 
@@ -126,17 +165,13 @@ struct MessageHeader {
         encodeTo(b.data());
         return b;
     }
-    void encodeTo(std::uint8_t* p) const {
-        put32(p, serial);
-        put32(p + 4, nexus);
-        put32(p + 8, kind);
-    }
+    void encodeTo(std::uint8_t* p) const { Writer(p).u32(serial).u32(nexus).u32(kind); }
     // The header of a message: its last 12 bytes.
     static std::optional<MessageHeader> decode(const std::uint8_t* msg, std::size_t len) {
         if (len < kHeaderSize)
             return std::nullopt;
-        const std::uint8_t* p = msg + len - kHeaderSize;
-        return MessageHeader{get32(p), get32(p + 4), get32(p + 8)};
+        Reader r(msg + len - kHeaderSize);
+        return MessageHeader{r.u32(), r.u32(), r.u32()};
     }
     friend bool operator==(const MessageHeader&, const MessageHeader&) = default;
 };

@@ -10,6 +10,12 @@ std::vector<Peer*>& peers() {
     static std::vector<Peer*> p;
     return p;
 }
+
+// The library's buffers are only valid while the callback runs.
+std::vector<std::uint8_t> copyOf(const void* data, std::uint32_t length) {
+    auto* p = static_cast<const std::uint8_t*>(data);
+    return {p, p + length};
+}
 }  // namespace
 
 Peer::Peer() {
@@ -58,7 +64,7 @@ int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t use
     case NET_EV_RECEIVED: {
         auto* r = static_cast<NetReceived*>(param);
         e.nexus = r->nexus;
-        e.data.assign(static_cast<const std::uint8_t*>(r->data), static_cast<const std::uint8_t*>(r->data) + r->length);
+        e.data = copyOf(r->data, r->length);
         e.echo = r->echo;
         break;
     }
@@ -71,7 +77,7 @@ int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t use
     }
     case NET_EV_PROBE: {
         auto* pr = static_cast<NetProbeInfo*>(param);
-        e.data.assign(static_cast<const std::uint8_t*>(pr->data), static_cast<const std::uint8_t*>(pr->data) + pr->length);
+        e.data = copyOf(pr->data, pr->length);
         e.ip = pr->from->ip;
         e.port = pr->from->port;
         break;
@@ -85,7 +91,7 @@ int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t use
     case NET_EV_ECHO_REPLY: {
         auto* r = static_cast<NetEchoReply*>(param);
         e.nexus = r->nexus;
-        e.data.assign(static_cast<const std::uint8_t*>(r->data), static_cast<const std::uint8_t*>(r->data) + r->length);
+        e.data = copyOf(r->data, r->length);
         e.userValue = r->userValue;
         break;
     }
@@ -126,12 +132,12 @@ std::size_t Peer::count(std::uint32_t code) const {
     return n;
 }
 
-const Event* Peer::first(std::uint32_t code) const {
+std::optional<Event> Peer::first(std::uint32_t code) const {
     std::lock_guard lk(m_);
     for (auto& e : events_)
         if (e.code == code)
-            return &e;
-    return nullptr;
+            return e;
+    return std::nullopt;
 }
 
 bool Peer::waitFor(const std::function<bool()>& pred, int ms) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ public:
     std::vector<Event> events() const;
     std::vector<std::uint32_t> codes() const;
     std::size_t count(std::uint32_t code) const;
-    const Event* first(std::uint32_t code) const;
+    // A copy: the library's threads may still be adding events, which moves the stored ones.
+    std::optional<Event> first(std::uint32_t code) const;
     bool waitFor(const std::function<bool()>& pred, int ms = 5000);  // real threads only
 
     static int callback(NetHandle instance, std::uint32_t code, void* param, std::uint32_t userData);

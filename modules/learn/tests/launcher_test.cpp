@@ -1,6 +1,8 @@
 // The real launcher window starting the real Learn.so from its tree and menu.
 #include "MainUnit.h"
 #include "db/testdb.h"
+#include "drill_probe.h"
+#include "qvtest/app.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -15,24 +17,11 @@
 
 using lintrel::TInterFrm;
 using lintrel::TMainFrm;
+using learntest::drillWindows;
+using learntest::ticked;
 using qv::ui::Answer;
 
 namespace {
-
-QList<QWidget*> drillWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Quillstead")) out << w;
-    return out;
-}
-
-QString ticked(QWidget* w) {
-    QString out;
-    auto* list = w->findChild<QListWidget*>(QStringLiteral("clbClass"));
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
-    return out;
-}
 
 struct Launcher : ::testing::Test {
     qv::testdb::TempDatabase db;
@@ -41,22 +30,14 @@ struct Launcher : ::testing::Test {
     int userId = 0;
 
     void SetUp() override {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "learn_launcher_tests";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);  // never destroyed: Qt's own statics go first at exit
-        }
+        qvtest::app("learn_launcher_tests");
         userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
                              QStringLiteral("Head005"), QStringLiteral("4"), QStringLiteral("1")});
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + QStringLiteral("/Learn.so"),
                                 db.dir() + QStringLiteral("/Learn.so")));
         frm = std::make_unique<TMainFrm>(db.dir());
         frm->runSignIn = [this](TInterFrm&) {
-            frm->Systems.UserID = userId;
-            frm->Systems.UserNumber = QStringLiteral("张三");
-            frm->Systems.UserName = QStringLiteral("小张");
-            frm->Systems.HeadName = QStringLiteral("Head005");
+            qvtest::signIn(frm->Systems, userId);
             return true;
         };
         ASSERT_TRUE(frm->FormCreate());

@@ -1,6 +1,8 @@
 // Learn.so as the launcher sees it: loaded by path, started through pFormShow, unloaded at exit.
 #include "PubRecord.h"
+#include "drill_probe.h"
 #include "db/testdb.h"
+#include "qvtest/app.h"
 #include "text/qgb2312.h"
 #include "ui/prompter.h"
 
@@ -12,33 +14,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+using learntest::drillWindows;
+using learntest::ticked;
+
 namespace {
 
-// Never destroyed: Qt's own input-device statics go first at exit.
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "learn_module_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 QString modulePath() { return qEnvironmentVariable("QV_BIN_DIR") + QStringLiteral("/Learn.so"); }
-
-QList<QWidget*> drillWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Quillstead")) out << w;
-    return out;
-}
-
-QString ticked(QWidget* w) {
-    QString out;
-    auto* list = w->findChild<QListWidget*>(QStringLiteral("clbClass"));
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
-    return out;
-}
 
 struct Module : ::testing::Test {
     qv::testdb::TempDatabase db;
@@ -49,7 +30,7 @@ struct Module : ::testing::Test {
     TFormShow show = nullptr;
 
     void SetUp() override {
-        app();
+        qvtest::app("learn_module_tests");
         lib = dlopen(modulePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
         show = reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow"));

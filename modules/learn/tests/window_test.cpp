@@ -1,5 +1,6 @@
 #include "ChildUnit.h"
 #include "db/testdb.h"
+#include "qvtest/app.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
@@ -23,15 +24,6 @@ using qv::ui::Answer;
 
 namespace {
 
-// Never destroyed: Qt's own input-device statics go first at exit.
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "learn_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 struct Window : ::testing::Test {
     qv::testdb::TempDatabase db;
     qv::ui::ScriptedPrompter prompter;
@@ -43,7 +35,7 @@ struct Window : ::testing::Test {
     TChildFrm* w = nullptr;
 
     void SetUp() override {
-        app();
+        qvtest::app("learn_tests");
         qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},

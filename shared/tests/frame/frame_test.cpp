@@ -1,5 +1,6 @@
 #include "ModuleFrame.h"
 #include "db/testdb.h"
+#include "../support/qvtest/app.h"
 #include "speech/engine.h"
 #include "tsControl.h"
 #include "tsPublic.h"
@@ -19,15 +20,6 @@ using qv::testdb::TempDatabase;
 using qv::ui::Answer;
 
 namespace {
-
-// Never destroyed: Qt's own input-device statics go first at exit.
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "frame_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 FrameConfig learnLike() {
     FrameConfig c;
@@ -71,7 +63,7 @@ struct FrameTest : ::testing::Test {
     int firstWord = 0;
 
     void SetUp() override {
-        app();
+        qvtest::app("frame_tests");
         SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         firstWord = db.addWords(2, QStringLiteral("w"), 4, 0);
@@ -291,7 +283,7 @@ TEST_F(FrameTest, SectionHeadersToggleTheirBodies) {
 }
 
 TEST(WordControls, StartEmptyAndOnlyStoreWhatTheyAreGiven) {
-    app();
+    qvtest::app("frame_tests");
     TtsImage image;
     EXPECT_EQ(image.WordId(), 0);
     EXPECT_EQ(image.Word(), "");

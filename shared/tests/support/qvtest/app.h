@@ -1,0 +1,28 @@
+#pragma once
+// Test support shared by the widget tests of the shared units, the launcher and the modules.
+#include "PubRecord.h"
+
+#include <QApplication>
+#include <QString>
+
+namespace qvtest {
+
+// The process's QApplication, made on first use with `name` as argv[0]. Never destroyed: Qt's own
+// input-device statics go first at exit.
+inline QApplication& app(const char* name) {
+    static int argc = 1;
+    static QByteArray arg0(name);
+    static char* argv[] = {arg0.data(), nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Signs the test database's first user (张三 / 小张, head Head005) into a settings record.
+inline void signIn(qv::shared::Systems& s, int userId) {
+    s.UserID = userId;
+    s.UserNumber = QStringLiteral("张三");
+    s.UserName = QStringLiteral("小张");
+    s.HeadName = QStringLiteral("Head005");
+}
+
+}  // namespace qvtest

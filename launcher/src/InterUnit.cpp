@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "MediaBridge.h"
@@ -67,6 +68,10 @@ TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(pa
 TInterFrm::~TInterFrm() = default;
 
 bool TInterFrm::FormShow() {
+    // The launcher's window is not shown yet: centre on the screen, not on it. Placed first, so that
+    // the database box, centred on this dialog, is centred on the screen as well.
+    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     try {
         users_ = std::make_unique<UserDirectory>(systems_.Connection);
         users_->open();
@@ -103,12 +108,18 @@ void TInterFrm::paintEvent(QPaintEvent* e) {
 }
 
 // The boxes follow the user whose login id is typed or picked; a login id that is only the beginning of
-// others shows the first of them, but only an exact match ever signs in.
+// others shows the first of them, but only an exact match ever signs in. A login id nobody has starts
+// from blank boxes, so a new user never inherits the nickname, avatar or password shown for someone else.
 void TInterFrm::fillFrom(const QString& number) {
     if (!users_ || number.isEmpty()) return;
     auto user = users_->findExact(number);
     if (!user) user = users_->findByPrefix(number);
-    if (!user) return;
+    if (!user) {
+        edName->clear();
+        edPass->clear();
+        setHead(headNames().first());
+        return;
+    }
     edName->setText(user->UserName.isEmpty() ? user->UserNumber : user->UserName);
     setHead(user->headName.isEmpty() ? headNames().first() : user->headName);
 }

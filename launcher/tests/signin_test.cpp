@@ -1,6 +1,9 @@
 // The sign-in and profile dialogs on a temporary word database.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,27 @@ TEST_F(SignIn, LoginIdIsMatchedExactlyNotByPrefix) {
     EXPECT_EQ(systems.UserID, abc);
 }
 
+TEST_F(SignIn, NewLoginIdTypedAfterAnotherUsersPrefixStartsBlank) {
+    db.addUser({QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("secret"), QStringLiteral("Head005")});
+    auto d = dialog();
+    QTest::keyClicks(d->edNumber, QStringLiteral("a"));
+    EXPECT_EQ(d->edName->text(), QStringLiteral("Alice"));  // "a" still shows alice
+    d->edPass->setText(QStringLiteral("secret"));
+    QTest::keyClicks(d->edNumber, QStringLiteral("ndy"));
+    EXPECT_EQ(d->edName->text(), QString());
+    EXPECT_EQ(d->edPass->text(), QString());
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
+    QTest::keyClicks(d->edPass, QStringLiteral("andypw"));
+    boxes.answers = {Answer::Ok};
+    d->btnOKClick();
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(userValue(systems.UserID, "UserNumber").toString(), QStringLiteral("andy"));
+    EXPECT_EQ(userValue(systems.UserID, "UserName").toString(), QString());
+    EXPECT_EQ(userValue(systems.UserID, "headName").toString(), QStringLiteral("Head001"));
+    EXPECT_TRUE(qv::passwords::matches("andypw", userValue(systems.UserID, "UserPassword").toString().toStdString()));
+    EXPECT_FALSE(qv::passwords::matches("secret", userValue(systems.UserID, "UserPassword").toString().toStdString()));
+}
+
 TEST_F(SignIn, AvatarIsStoredOnlyAtSignIn) {
     const int id = db.addUser({QStringLiteral("h"), QStringLiteral("H"), QStringLiteral("p"), QStringLiteral("Head002")});
     {
@@ -171,15 +195,21 @@ TEST_F(SignIn, EmptyLoginIdAsksForOne) {
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("输入用户！"));
 }
 
-TEST(SignInDatabase, UnusableDatabaseIsReported) {
+TEST(SignInDatabase, UnusableDatabaseIsReportedOverADialogCentredOnTheScreen) {
     test::ensureApp();
     qv::ui::ScriptedPrompter boxes;
     qv::db::Connection missing(QStringLiteral("/nonexistent/Words/ck.db"));
     qv::shared::Systems systems;
     systems.Connection = &missing;
-    TInterFrm d(systems);
+    QMainWindow launcher;  // never shown, at the top left
+    launcher.setGeometry(0, 0, 900, 650);
+    TInterFrm d(systems, &launcher);
     EXPECT_FALSE(d.FormShow());
     EXPECT_EQ(boxes.lastText(), QStringLiteral("词库数据有误，连接"));
+    const QPoint centre = launcher.screen()->availableGeometry().center();
+    EXPECT_LE((d.geometry().center() - centre).manhattanLength(), 4);
+    d.show();  // showing keeps the place
+    EXPECT_LE((d.geometry().center() - centre).manhattanLength(), 4);
 }
 
 TEST_F(SignIn, EditChecksTheUserThenOpensTheProfile) {

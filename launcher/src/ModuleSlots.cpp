@@ -11,7 +11,13 @@ ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void
     if (slot < 0 || slot >= kCount) throw std::out_of_range("module slot");
     // Absolute path only: the loader must never search other directories for a module.
     void* lib = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    handles_[std::size_t(slot)] = lib;
+    void*& held = handles_[std::size_t(slot)];
+    // A slot owns one reference: a library it already holds keeps that one, or the close sequence
+    // would leave it loaded with its window still open.
+    if (lib && lib == held)
+        dlclose(lib);
+    else
+        held = lib;
     if (!lib) return Result::NotLoaded;
     auto entry = reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow"));
     if (!entry) return Result::NoEntry;

@@ -1,6 +1,6 @@
 #pragma once
 // The module libraries the launcher has loaded, one handle per slot 0..100. A slot keeps the handle
-// last loaded through it; a repeated load adds a reference without freeing the old one.
+// last loaded through it and exactly one reference to it, however often the module is started.
 #include <QString>
 
 #include <array>

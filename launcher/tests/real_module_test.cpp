@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "InterUnit.h"
@@ -50,6 +51,43 @@ TEST(RealModule, LearnOpensOnceAndClosesWithTheLauncher) {
     boxes.answers = {qv::ui::Answer::Ok};
     EXPECT_TRUE(frm.close());
     EXPECT_TRUE(window.isNull());
+}
+
+TEST(RealModule, StartedAgainAfterItsWindowClosedItStillUnloadsAtExit) {
+    const QString learn = QStringLiteral(QV_BIN "/Learn.so");
+    if (!QFile::exists(learn)) GTEST_SKIP() << "Learn.so is not built";
+    test::ensureApp();
+    qv::testdb::TempDatabase db;
+    db.addWords(40, QStringLiteral("w"), 4, 0);
+    const int id = db.addUser({QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("p")});
+    const QString copy = db.dir() + QStringLiteral("/Learn.so");
+    ASSERT_TRUE(QFile::copy(learn, copy));
+    qv::ui::ScriptedPrompter boxes;
+    TMainFrm frm(db.dir());
+    frm.runSignIn = [&](TInterFrm&) {
+        frm.Systems.UserID = id;
+        return true;
+    };
+    ASSERT_TRUE(frm.FormCreate());
+    frm.show();
+
+    frm.LaunchModule(QStringLiteral("Learn.dll"), 1);
+    QPointer<QWidget> first = moduleWindow(&frm);
+    ASSERT_NE(first, nullptr);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frm.LaunchModule(QStringLiteral("Learn.dll"), 1);
+    QPointer<QWidget> second = moduleWindow(&frm);
+    ASSERT_NE(second, nullptr);
+
+    boxes.answers = {qv::ui::Answer::Ok};
+    EXPECT_TRUE(frm.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(moduleWindow(&frm), nullptr);
+    void* still = dlopen(copy.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr);
+    if (still) dlclose(still);
 }
 
 }  // namespace

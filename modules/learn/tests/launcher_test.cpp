@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using lintrel::TInterFrm;
@@ -51,13 +50,6 @@ struct Launcher : ::testing::Test {
             frm->close();
         }
         frm.reset();
-        // A slot loaded twice keeps a second reference that the close sequence does not drop; drop it
-        // here so no window of this test outlives it.
-        const QByteArray path = (db.dir() + QStringLiteral("/Learn.so")).toLocal8Bit();
-        while (void* h = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
-            dlclose(h);
-            dlclose(h);
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -224,11 +224,13 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
         classList.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(classList);
     if (!books || !classes) throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
     const QString b = joinNumbers(*books), c = joinNumbers(*classes);
+    // CurrNum, CurrGrade and Cell stay NULL while the user has no status row in these books, so the
+    // panel leaves them empty rather than showing a progress of zero.
     return QStringLiteral(
                "SELECT TotNum, TotGrade, CurrNum, CurrGrade, "
                "CASE WHEN TotGrade = 0 THEN 0 ELSE CurrGrade * 100.0 / TotGrade END AS Cell FROM ("
                "SELECT coalesce(sum(T1.TotNum), 0) AS TotNum, coalesce(sum(T1.TotGrade), 0) AS TotGrade, "
-               "coalesce(sum(T2.CurrNum), 0) AS CurrNum, coalesce(sum(T2.CurrGrade), 0) AS CurrGrade FROM "
+               "sum(T2.CurrNum) AS CurrNum, sum(T2.CurrGrade) AS CurrGrade FROM "
                "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM TWord "
                "WHERE Tag IN (%1) AND Class IN (%2) GROUP BY Tag) AS T1 LEFT JOIN "
                "(SELECT T0.Tag, count(*) AS CurrNum, coalesce(sum(T0.Grade), 0) AS CurrGrade FROM "

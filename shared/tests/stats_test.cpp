@@ -30,10 +30,17 @@ TEST(StudyStats, SumsPerBookAndKeepsTheFractionOfThePercentage) {
     EXPECT_EQ(ds.integer(QStringLiteral("CurrGrade")), 4);
     EXPECT_NEAR(ds.real(QStringLiteral("Cell")), 4 * 100.0 / 60, 1e-9);  // 6.667, not 6
 
-    ds.open(StudyStatsSql(QStringLiteral("7"), QStringLiteral("0"), u));  // no words: all zero
+    ds.open(StudyStatsSql(QStringLiteral("7"), QStringLiteral("0"), u));  // no words: totals zero
+    EXPECT_EQ(ds.integer(QStringLiteral("TotNum")), 0);
     EXPECT_EQ(ds.integer(QStringLiteral("TotGrade")), 0);
     EXPECT_EQ(ds.real(QStringLiteral("Cell")), 0.0);
-    EXPECT_FALSE(ds.isNull(QStringLiteral("CurrGrade")));
+    EXPECT_TRUE(ds.isNull(QStringLiteral("CurrGrade")));
+
+    // Words but no status row of this user in the chosen books: the user's columns stay NULL.
+    ds.open(StudyStatsSql(QStringLiteral("4"), QStringLiteral("0"), u + 1 + 1));
+    EXPECT_EQ(ds.integer(QStringLiteral("TotNum")), 2);
+    EXPECT_EQ(ds.integer(QStringLiteral("TotGrade")), 40);
+    for (const char* f : {"CurrNum", "CurrGrade", "Cell"}) EXPECT_TRUE(ds.isNull(QString::fromLatin1(f))) << f;
 
     EXPECT_THROW(StudyStatsSql(QStringLiteral("4) OR (1=1"), QStringLiteral("0"), u), qv::db::DbError);
 }

@@ -152,6 +152,15 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
+    Frm f;
+    f.ApplySystems(systems(QStringLiteral("0")));
+    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
+    for (const char* field : {"CurrNum", "CurrGrade", "Cell"}) EXPECT_EQ(f.statText(QString::fromLatin1(field)), "") << field;
+}
+
 TEST_F(FrameTest, AGroupWithoutWordsShowsTheEmptyListBox) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));

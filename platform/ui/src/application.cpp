@@ -1,5 +1,10 @@
 #include "ui/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "db/db.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 
@@ -21,7 +26,25 @@ void show(const QString& text) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { setupFonts(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setupFonts();
+    loadQtTranslations();
+}
+
+bool Application::loadQtTranslations() {
+    // Qt's own dialogs and context menus speak the users' language; without the file they stay English.
+    static bool loaded = false;
+    if (loaded) return true;
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = true;
+    return true;
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
@@ -34,7 +57,14 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void showException(const std::exception& e) { show(QString::fromUtf8(e.what())); }
+QString exceptionText(const std::exception& e) {
+    const QString text = QString::fromUtf8(e.what());
+    // SQLite's own words are English; the lead line says what failed.
+    if (dynamic_cast<const qv::db::DbError*>(&e)) return QStringLiteral("词库读写出错：\n") + text;
+    return text;
+}
+
+void showException(const std::exception& e) { show(exceptionText(e)); }
 
 void showUnknownException() { show(QStringLiteral("未知错误")); }
 

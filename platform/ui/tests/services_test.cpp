@@ -1,3 +1,4 @@
+#include "db/db.h"
 #include "ui/application.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
@@ -7,6 +8,8 @@
 #include "ui/skin.h"
 
 #include <QCursor>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QFontInfo>
 #include <QTimer>
 #include <QWidget>
@@ -87,6 +90,23 @@ TEST(Application, ExceptionFromHandlerBecomesOneErrorBox) {
     t.unknown = true;
     EXPECT_NO_THROW(QCoreApplication::sendEvent(&t, &ev));
     EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+TEST(Application, DatabaseErrorGetsAChineseLeadLineAndKeepsSqlitesText) {
+    ScriptedPrompter boxes;
+    showException(qv::db::DbError(QStringLiteral("attempt to write a readonly database"), 8));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("词库读写出错：\nattempt to write a readonly database"));
+    EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(exceptionText(std::runtime_error("x")), QStringLiteral("x"));
+}
+
+TEST(Application, QtsOwnTextsAreChineseWhenTheTranslationIsInstalled) {
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+    if (!QFile::exists(file)) GTEST_SKIP() << "no Qt translations on this machine";
+    EXPECT_TRUE(Application::loadQtTranslations());
+    EXPECT_TRUE(Application::loadQtTranslations());  // once only
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
 }
 
 TEST(BusyCursor, RestoredWhenScopeThrows) {

@@ -15,7 +15,13 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Installs Qt's Chinese translations once; false when the file is not there.
+    static bool loadQtTranslations();
 };
+
+// The text of the default error box: the exception's text, led by a Chinese line for database errors.
+QString exceptionText(const std::exception& e);
 
 // The default error box for an exception; usable where a handler catches one itself.
 void showException(const std::exception& e);

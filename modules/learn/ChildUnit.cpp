@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -63,6 +64,18 @@ void setPointSize(QWidget* w, int size) {
     if (f.pointSize() == size) return;
     f.setPointSize(size);
     w->setFont(f);
+}
+
+// The chosen size, or the largest smaller one whose line fits `height` pixels: a large word font on
+// the fixed-height rows must not cut off descenders.
+int fittingPointSize(const QWidget* w, int wanted, int height) {
+    QFont f = w->font();
+    int size = wanted;
+    for (; size > 6; --size) {
+        f.setPointSize(size);
+        if (QFontMetrics(f).height() <= height) break;
+    }
+    return size;
 }
 
 }  // namespace
@@ -223,12 +236,12 @@ void TChildFrm::syncView() {
     }
     panel2_->setVisible(model_.playing());
     lWord_->setText(model_.question());
-    setPointSize(lWord_, lWordSize_);
+    setPointSize(lWord_, fittingPointSize(lWord_, lWordSize_, kWordHeight));
     for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag) {
         QLabel* r = row(tag);
         if (tag >= 0 && tag < 6) {
             r->setText(model_.rows()[size_t(tag)]);
-            setPointSize(r, choiceSize_);
+            setPointSize(r, fittingPointSize(r, choiceSize_, kRowHeight));
         }
         r->setStyleSheet(QString::fromLatin1(tag == model_.pick() ? kPickStyle : kRowStyle));
     }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -172,8 +173,16 @@ TEST_F(Window, ChineseToEnglishUsesTheChosenSizeOnTheRows) {
     w->sbNew()->click();
     EXPECT_EQ(w->lWord()->font().pointSize(), 16);
     EXPECT_EQ(w->row(0)->font().pointSize(), 24);
+    // 48 points do not fit the rows' height: they get the largest size that does, never clipped.
     w->comWordFont()->setCurrentText(QStringLiteral("48"));
-    EXPECT_EQ(w->row(0)->font().pointSize(), 48);
+    for (int tag = 0; tag < 6; ++tag) {
+        const QLabel* r = w->row(tag);
+        EXPECT_LE(QFontMetrics(r->font()).height(), r->height()) << tag;
+        QFont bigger = r->font();
+        bigger.setPointSize(bigger.pointSize() + 1);
+        EXPECT_GT(QFontMetrics(bigger).height(), r->height()) << tag;
+    }
+    EXPECT_LT(w->row(0)->font().pointSize(), 48);
     EXPECT_EQ(w->lWord()->font().pointSize(), 16);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/skin.h"
 
+#include <QColor>
 #include <QWidget>
 
 namespace qv::ui {
@@ -65,6 +66,19 @@ QString styleSheet(Skin skin) {
         "QSpinBox, QTableView {\n"
         "  background: %base; border: 1px solid %border; selection-background-color: %select;\n"
         "  selection-color: %selectText; }\n"
+        // A styled frame drops the native spin buttons: they are drawn here, arrows from images.
+        "QSpinBox { padding-right: 17px; }\n"
+        "QSpinBox::up-button, QSpinBox::down-button {\n"
+        "  subcontrol-origin: border; width: 16px; border: 1px solid %border;\n"
+        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %btnTop, stop:1 %btnBottom); }\n"
+        "QSpinBox::up-button { subcontrol-position: top right; }\n"
+        "QSpinBox::down-button { subcontrol-position: bottom right; border-top: none; }\n"
+        "QSpinBox::up-button:hover, QSpinBox::down-button:hover { border-color: %hover; }\n"
+        "QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background: %btnBottom; }\n"
+        "QSpinBox::up-arrow { image: url(:/qv-ui/arrow_up_%arrow.xpm); width: 7px; height: 4px; }\n"
+        "QSpinBox::down-arrow { image: url(:/qv-ui/arrow_down_%arrow.xpm); width: 7px; height: 4px; }\n"
+        "QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { image: url(:/qv-ui/arrow_up_grey.xpm); }\n"
+        "QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { image: url(:/qv-ui/arrow_down_grey.xpm); }\n"
         "QGroupBox { border: 1px solid %border; border-radius: 4px; margin-top: 8px; }\n"
         "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }\n"
         "QSlider::groove:horizontal { height: 4px; background: %border; border-radius: 2px; }\n"
@@ -72,6 +86,8 @@ QString styleSheet(Skin skin) {
         "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %btnTop, stop:1 %btnBottom);\n"
         "  border: 1px solid %border; border-radius: 3px; }\n"
         "QSplitter::handle { background: %btnBottom; }\n");
+    css.replace(QLatin1String("%arrow"), QColor(QLatin1String(p.text)).lightness() > 128 ? QLatin1String("light")
+                                                                                   : QLatin1String("dark"));
     css.replace(QLatin1String("%window"), QLatin1String(p.window));
     css.replace(QLatin1String("%text"), QLatin1String(p.text));
     css.replace(QLatin1String("%btnTop"), QLatin1String(p.buttonTop));

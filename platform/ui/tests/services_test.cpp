@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QFontInfo>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -147,6 +148,11 @@ TEST(Skin, EveryStyleHasASheetAndAppliesByName) {
         EXPECT_EQ(w.styleSheet(), styleSheet(*skin));
         EXPECT_FALSE(w.styleSheet().contains(QLatin1Char('%')));
     }
+    // Spin boxes keep usable arrows under every sheet: the arrow images it names are there.
+    for (const char* name : {"up_dark", "down_dark", "up_light", "down_light", "up_grey", "down_grey"})
+        EXPECT_FALSE(QImage(QStringLiteral(":/qv-ui/arrow_%1.xpm").arg(QLatin1String(name))).isNull()) << name;
+    EXPECT_TRUE(styleSheet(Skin::WinXP).contains(QLatin1String("arrow_up_dark.xpm")));
+    EXPECT_TRUE(styleSheet(Skin::DeepBlue).contains(QLatin1String("arrow_up_light.xpm")));
     EXPECT_FALSE(skinByName(QStringLiteral("Aqua")));
     EXPECT_NE(styleSheet(Skin::WinXP), styleSheet(Skin::DeepBlue));
 }

@@ -989,7 +989,7 @@ void Core::deliverQueue() {
 }
 
 int Core::raiseDirect(std::uint32_t code, void* param) {
-    if (forgotten_)
+    if (forgotten_ || quiet())
         return 0;
     try {
         return cfg_.callback(cfg_.instance, code, param, cfg_.userData);
@@ -999,7 +999,7 @@ int Core::raiseDirect(std::uint32_t code, void* param) {
 }
 
 int Core::raise(std::uint32_t code, void* param) {
-    if (forgotten_)
+    if (forgotten_ || quiet())
         return 0;
     if (window_) {
         std::pair<std::uint32_t, void*> rec{code, param};

@@ -77,6 +77,9 @@ struct Limits {
 };
 Limits& limits();
 
+// True once the library is being unloaded (or the process exits): no callback is made any more.
+bool quiet();
+
 // For tests: running workers of the process-wide pool.
 std::size_t poolWorkerCount();
 

@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <random>
+#include <set>
 #include <sched.h>
 #include <thread>
 
@@ -70,16 +72,16 @@ std::mutex& resolverMutex() {
     return m;
 }
 Resolver& resolverSlot() {
-    static Resolver r;
-    return r;
+    static auto* r = new Resolver;  // never destroyed: handshake threads may still resolve during exit
+    return *r;
 }
 std::mutex& factoryMutex() {
     static std::mutex m;
     return m;
 }
 RuntimeFactory& factorySlot() {
-    static RuntimeFactory f;
-    return f;
+    static auto* f = new RuntimeFactory;
+    return *f;
 }
 
 std::optional<std::uint32_t> systemResolve(const std::string& host) {
@@ -97,42 +99,39 @@ std::optional<std::uint32_t> systemResolve(const std::string& host) {
     return ip;
 }
 
-// Threads that finished their work but cannot join themselves (a timer thread that destroyed its own
-// runtime). Joined here, at the latest when the library goes away.
-class Reaper {
-public:
-    static Reaper& get() {
-        static Reaper r;
-        return r;
-    }
-    void adopt(std::thread t) {
-        std::lock_guard lk(m_);
-        if (closed_)
-            t.detach();
-        else
-            threads_.push_back(std::move(t));
-    }
-    ~Reaper() {
-        for (;;) {
-            std::vector<std::thread> list;
-            {
-                std::lock_guard lk(m_);
-                list.swap(threads_);
-                if (list.empty()) {
-                    closed_ = true;
-                    return;
-                }
-            }
-            for (auto& t : list)
-                if (t.joinable())
-                    t.join();
-        }
-    }
+class UdpRuntime;
 
-private:
-    std::mutex m_;
-    std::vector<std::thread> threads_;
-    bool closed_ = false;
+// Every timer thread of the library, from start until it has left the library's code. Never
+// destroyed: timer threads still use it while the process exits.
+struct TimerThreads {
+    std::mutex m;
+    std::condition_variable cv;
+    std::set<UdpRuntime*> live;      // runtimes whose timer runs (removed by their destructor)
+    std::size_t running = 0;         // timer threads not yet past their last use of an instance
+    std::vector<std::thread> ended;  // timer threads that destroyed their own runtime, to be joined
+    bool closed = false;             // the library is going away: nothing starts any more
+};
+
+TimerThreads& timerThreads() {
+    static auto* t = new TimerThreads;
+    return *t;
+}
+
+std::atomic<bool> quietFlag{false};
+thread_local bool onLibraryThread = false;
+
+void joinAll(std::vector<std::thread>& list) {
+    for (auto& t : list)
+        if (t.joinable())
+            t.join();
+}
+
+// Made by the first start, so it is torn down before anything the application made earlier (at exit,
+// or when the library is unloaded): it stops every instance without further callbacks and waits until
+// no thread of the library runs its code any more.
+struct Teardown {
+    static void arm() { static Teardown t; }
+    ~Teardown();
 };
 
 // Reads every datagram waiting on `fd`. Truncated datagrams are reported and dropped, never parsed.
@@ -290,6 +289,7 @@ private:
     }
 
     void work() {
+        onLibraryThread = true;
         std::vector<std::uint8_t> buf;
         epoll_event evs[16];
         for (;;) {
@@ -333,12 +333,17 @@ constexpr auto kSpin = std::chrono::microseconds(50);
 class UdpRuntime : public Runtime {
 public:
     ~UdpRuntime() override {
-        if (timerThread_.joinable()) {
-            if (timerThread_.get_id() == std::this_thread::get_id())
-                Reaper::get().adopt(std::move(timerThread_));
-            else
-                timerThread_.join();
+        {
+            auto& tt = timerThreads();
+            std::lock_guard lk(tt.m);
+            tt.live.erase(this);
+            // The timer thread ending its own runtime cannot join itself: it is joined later, by
+            // the next start or at the latest when the library goes away.
+            if (timerThread_.joinable() && timerThread_.get_id() == std::this_thread::get_id())
+                tt.ended.push_back(std::move(timerThread_));
         }
+        if (timerThread_.joinable())
+            timerThread_.join();
         if (recvThread_.joinable())
             recvThread_.join();
         waitSpawned();
@@ -398,6 +403,7 @@ public:
             }
             auto done = std::make_shared<std::atomic<bool>>(false);
             handshakes_.emplace_back(std::thread([fn = std::move(fn), done] {
+                                         onLibraryThread = true;
                                          fn();
                                          *done = true;
                                      }),
@@ -444,6 +450,18 @@ public:
 
     int start(std::shared_ptr<Core> core) override {
         Core* raw = core.get();
+        Teardown::arm();
+        auto& tt = timerThreads();
+        {
+            std::vector<std::thread> old;
+            {
+                std::lock_guard lk(tt.m);
+                if (tt.closed)
+                    return 10058;  // WSAESHUTDOWN
+                old.swap(tt.ended);
+            }
+            joinAll(old);
+        }
         try {
             if (opt_.pool) {
                 int err = 0;
@@ -462,7 +480,16 @@ public:
                 epoll_ctl(ep_, EPOLL_CTL_ADD, stop_, &ev);
                 recvThread_ = std::thread([this, raw] { receiveLoop(raw); });
             }
+            std::lock_guard lk(tt.m);
+            if (tt.closed) {
+                stop();
+                if (recvThread_.joinable())
+                    recvThread_.join();
+                return 10058;
+            }
             timerThread_ = std::thread(&UdpRuntime::timerLoop, std::move(core), this);
+            tt.live.insert(this);
+            ++tt.running;
         } catch (const std::system_error& e) {
             stop();
             if (recvThread_.joinable())
@@ -509,6 +536,7 @@ public:
 
 private:
     void receiveLoop(Core* core) {
+        onLibraryThread = true;
         std::vector<std::uint8_t> buf(opt_.bufferSize);
         epoll_event evs[2];
         for (;;) {
@@ -538,6 +566,7 @@ private:
     }
 
     static void timerLoop(std::shared_ptr<Core> core, UdpRuntime* self) {
+        onLibraryThread = true;
         using clock = std::chrono::steady_clock;
         auto next = clock::now() + std::chrono::milliseconds(200);
         for (;;) {
@@ -555,7 +584,15 @@ private:
         }
         core->destroy();
         core.reset();  // may destroy `self`; nothing below touches it
+        auto& tt = timerThreads();
+        {
+            std::lock_guard lk(tt.m);
+            --tt.running;
+        }
+        tt.cv.notify_all();
     }
+
+    friend struct Teardown;
 
     StartOptions opt_;
     int fd_ = -1;
@@ -569,7 +606,31 @@ private:
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> handshakes_;
 };
 
+Teardown::~Teardown() {
+    quietFlag = true;
+    auto& tt = timerThreads();
+    std::vector<std::thread> list;
+    {
+        std::unique_lock lk(tt.m);
+        tt.closed = true;
+        // Called back from one of the library's own threads: that thread cannot wait for itself.
+        if (onLibraryThread)
+            return;
+        for (UdpRuntime* r : tt.live)
+            r->stop();
+        tt.cv.wait(lk, [&] { return tt.running == 0; });
+        list.swap(tt.ended);
+        // Instances the application never released keep their runtime: their timers ended all the same.
+        for (UdpRuntime* r : tt.live)
+            if (r->timerThread_.joinable())
+                list.push_back(std::move(r->timerThread_));
+    }
+    joinAll(list);
+}
+
 }  // namespace
+
+bool quiet() { return quietFlag.load(); }
 
 std::size_t poolWorkerCount() { return Pool::workerCount(); }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace kvtest;
@@ -32,10 +33,29 @@ void connectPair(Peer& server, Peer& client, NetHandle& nexus) {
     ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_PEER_JOINED) == 1; }));
 }
 
+// For what no event reports (a handle dropped after its callback returned): polled, with a bound far
+// above any delay under load.
+template <class Pred>
+bool eventually(Pred pred) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(Loopback, TwoInstancesConnectExchangeEchoAndClose) {
     Peer server, client;
+    std::atomic<std::uint32_t> userDataAtEnd{0};
+    client.onEvent = [&](const Event& e) {
+        if (e.code == NET_EV_DISCONNECTED)
+            userDataAtEnd = kv_NET_GetUserData(e.nexus);
+        return 0;
+    };
     ASSERT_NE(server.create(NET_MODE_SERVER), 0u);
     ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 10000), 0);
     ASSERT_NE(client.create(NET_MODE_CLIENT), 0u);
@@ -63,10 +83,10 @@ TEST(Loopback, TwoInstancesConnectExchangeEchoAndClose) {
     ASSERT_EQ(kv_NET_Disconnect(client.inst, NET_TARGET_ALL), 0);
     ASSERT_TRUE(client.waitFor([&] { return client.count(NET_EV_DISCONNECTED) == 1; }));
     ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_DISCONNECTED) == 1; }));
-    // Gone once the callback that reported its end has returned.
-    for (int i = 0; i < 200 && kv_NET_GetUserData(nexus) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(kv_NET_GetUserData(nexus), 0u);
+    // The connection keeps its user data while the callback reporting its end runs, and is gone once
+    // that callback has returned (the event is recorded before it returns, so that is waited for).
+    EXPECT_EQ(userDataAtEnd.load(), 7u);
+    EXPECT_TRUE(eventually([&] { return kv_NET_GetUserData(nexus) == 0; }));
 
     EXPECT_EQ(kv_NET_Release(client.inst), 0);
     EXPECT_EQ(kv_NET_Release(server.inst), 0);

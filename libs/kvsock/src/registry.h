@@ -24,6 +24,8 @@ public:
     NetHandle add(const std::shared_ptr<Object>& obj);
     void remove(NetHandle h);
     std::shared_ptr<Object> find(NetHandle h);
+    // Drops every handle (the library is going away); later look-ups find nothing.
+    void clear();
 
     template <class T>
     std::shared_ptr<T> findAs(NetHandle h) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <new>
 #include <random>
 #include <set>
 #include <sched.h>
@@ -71,8 +72,11 @@ std::mutex& resolverMutex() {
     static std::mutex m;
     return m;
 }
+// The slots below outlive every thread of the library (never destroyed, in the library's own storage);
+// the teardown empties them.
 Resolver& resolverSlot() {
-    static auto* r = new Resolver;  // never destroyed: handshake threads may still resolve during exit
+    alignas(Resolver) static unsigned char storage[sizeof(Resolver)];
+    static auto* r = new (storage) Resolver;
     return *r;
 }
 std::mutex& factoryMutex() {
@@ -80,7 +84,8 @@ std::mutex& factoryMutex() {
     return m;
 }
 RuntimeFactory& factorySlot() {
-    static auto* f = new RuntimeFactory;
+    alignas(RuntimeFactory) static unsigned char storage[sizeof(RuntimeFactory)];
+    static auto* f = new (storage) RuntimeFactory;
     return *f;
 }
 
@@ -102,7 +107,7 @@ std::optional<std::uint32_t> systemResolve(const std::string& host) {
 class UdpRuntime;
 
 // Every timer thread of the library, from start until it has left the library's code. Never
-// destroyed: timer threads still use it while the process exits.
+// destroyed (timer threads still use it while the process exits); empty after the teardown.
 struct TimerThreads {
     std::mutex m;
     std::condition_variable cv;
@@ -113,7 +118,8 @@ struct TimerThreads {
 };
 
 TimerThreads& timerThreads() {
-    static auto* t = new TimerThreads;
+    alignas(TimerThreads) static unsigned char storage[sizeof(TimerThreads)];
+    static auto* t = new (storage) TimerThreads;
     return *t;
 }
 
@@ -626,6 +632,14 @@ Teardown::~Teardown() {
                 list.push_back(std::move(r->timerThread_));
     }
     joinAll(list);
+    // Nothing of the library runs any more: what it still holds goes now (instances never released too).
+    Registry::get().clear();
+    {
+        std::lock_guard lk(resolverMutex());
+        resolverSlot() = nullptr;
+    }
+    std::lock_guard lk(factoryMutex());
+    factorySlot() = nullptr;
 }
 
 }  // namespace

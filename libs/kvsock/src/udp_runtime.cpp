@@ -464,7 +464,8 @@ public:
                 std::lock_guard lk(tt.m);
                 if (tt.closed)
                     return 10058;  // WSAESHUTDOWN
-                old.swap(tt.ended);
+                if (!onLibraryThread)  // a callback never waits for another instance's thread
+                    old.swap(tt.ended);
             }
             joinAll(old);
         }

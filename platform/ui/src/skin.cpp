@@ -24,7 +24,7 @@ struct Palette {
 constexpr Palette kPalettes[] = {
     {"WinXP", "#ece9d8", "#000000", "#ffffff", "#d6d0c5", "#003c74", "#fdd889", "#ffffff", "#316ac5",
      "#ffffff", "#3a6ea5", "#ffffff"},
-    {"DeepBlue", "#1f3a60", "#e8f0ff", "#4a6fa5", "#1c3557", "#0b1a30", "#6c93cc", "#e9effa", "#f0a830",
+    {"DeepBlue", "#1f3a60", "#e8f0ff", "#4a6fa5", "#1c3557", "#0b1a30", "#6c93cc", "#16294a", "#f0a830",
      "#000000", "#0f2440", "#e8f0ff"},
     {"Protein", "#dfe6da", "#1c2a16", "#f4f8ef", "#b9c9ab", "#5b7348", "#d5e8c2", "#fbfdf8", "#6e8f52",
      "#ffffff", "#7a9565", "#ffffff"},

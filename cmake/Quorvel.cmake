@@ -1,5 +1,16 @@
 # Helpers shared by every folder's CMakeLists.
 
+# qv_add_subdirs(<dir>): adds every direct subfolder of <dir> that has a CMakeLists.txt, in name order.
+function(qv_add_subdirs dir)
+  file(GLOB subdirs LIST_DIRECTORIES true ${dir}/*)
+  list(SORT subdirs)
+  foreach(sub ${subdirs})
+    if(EXISTS ${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # One GoogleTest executable per area. Test binaries go to build/tests so build/bin holds only what
 # users run; they find the project's libraries in build/bin through their rpath.

@@ -2,11 +2,13 @@
 
 #include <QPainter>
 
+#include "ui/fonts.h"
+
 namespace lintrel {
 
 ShadowTitle::ShadowTitle(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     QFont f = font();
-    f.setFamily(QStringLiteral("黑体"));
+    f.setFamily(qv::ui::installedFace(QStringLiteral("黑体")));
     f.setPointSize(18);
     f.setBold(true);
     setFont(f);

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Starts Lintrel under Xvfb on a fresh word database and writes PNGs of the sign-in dialog and, after
-# signing in as a new user "demo", of the main window; module.png shows the first module of the tree
-# when it is built.
+# signing in as a new user "demo", of the main window; then runs every tools/screenshot-<name>.sh.
 #   tools/screenshot.sh [output-dir]      (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +23,7 @@ for f in signin.png main.png; do
 done
 echo "Wrote:" "$out"/*.png
 
-# The word drill with a question on screen.
-tools/screenshot-learn.sh "$out"
+# Each module's own picture: every tools/screenshot-<name>.sh writes <name>.png (or several) into $out.
+for shot in tools/screenshot-*.sh; do
+  "$shot" "$out"
+done

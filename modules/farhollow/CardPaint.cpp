@@ -76,29 +76,13 @@ QPixmap tablePicture(const QPixmap& bottom, const std::optional<CardGame::Line>&
     return pic;
 }
 
-// Two colour channels at a time in the 0x00FF00FF lanes; each lane holds at most 255 * 255, so the
-// lanes never carry into each other, and the division by 255 rounds.
+// Source over with a constant alpha, no per-pixel alpha: QPainter's opacity does exactly this, on
+// its vectorised paths.
 void blendPiece(QImage& face, const QImage& table, QPoint at, int alpha) {
     if (alpha <= 0 || face.isNull()) return;
-    if (face.format() != QImage::Format_RGB32) face = face.convertToFormat(QImage::Format_RGB32);
-    const QRect piece = QRect(at, face.size()).intersected(table.rect());
-    if (piece.isEmpty() || table.format() != QImage::Format_RGB32) return;
-    const quint32 a = quint32(std::min(alpha, 255));
-    const quint32 na = 255 - a;
-    auto div255 = [](quint32 x) {
-        x += 0x00800080u;
-        return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    };
-    for (int y = piece.top(); y <= piece.bottom(); ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(table.constScanLine(y)) + piece.left();
-        auto* dst = reinterpret_cast<quint32*>(face.scanLine(y - at.y())) + (piece.left() - at.x());
-        for (int x = 0; x < piece.width(); ++x) {
-            const quint32 s = src[x], d = dst[x];
-            const quint32 rb = div255((s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * na);
-            const quint32 g = div255(((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * na);
-            dst[x] = 0xFF000000u | rb | ((g & 0xFFu) << 8);
-        }
-    }
+    QPainter p(&face);
+    p.setOpacity(std::min(alpha, 255) / 255.0);
+    p.drawImage(QPoint(0, 0), table, QRect(at, face.size()));
 }
 
 }  // namespace qv::farhollow

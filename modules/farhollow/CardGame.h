@@ -93,7 +93,9 @@ public:
     static constexpr int kFadeFrames = 32;
     static constexpr int kFadeFrameMs = 40;
     static constexpr int kTurnMs = 10;
-    static constexpr int kDealMs = 1;
+    // The deal was timed at 1 ms, which ran at the 16 ms resolution of the system's timer: one step
+    // every 16 ms keeps the dealing visible as players knew it.
+    static constexpr int kDealMs = 16;
     static constexpr int kHintWidth = 400;
     static constexpr int kHintHeight = 100;
     static constexpr int kHintTop = 15;

@@ -135,7 +135,7 @@ TEST_F(Window, ANewGameDealsSixteenCardsFaceDownAndThenEnablesThem) {
     newGame();
     EXPECT_TRUE(w->sbStop()->isEnabled());
     EXPECT_TRUE(w->tDeal().isActive());
-    EXPECT_EQ(w->tDeal().interval(), 1);
+    EXPECT_EQ(w->tDeal().interval(), 16);
     EXPECT_FALSE(w->ArrBack(0, 0)->isEnabled());
     EXPECT_FALSE(w->statText(QStringLiteral("TotNum")).isEmpty());
     w->tDealTimer();
@@ -174,6 +174,7 @@ TEST_F(Window, ACardTurnsInTenTicksUnderTheHourglassAndSpeaksOrSounds) {
     ASSERT_FALSE(engines.calls.empty());
     EXPECT_EQ(engines.calls.back().op, "SpeakText");
     EXPECT_EQ(engines.calls.back().text, game().place(wp.x, wp.y).cell.Text);
+    EXPECT_EQ(engines.calls.back().number, 10);
     int ticks = 1;
     w->tTurnTimer();
     EXPECT_EQ(w->ArrView(wp.x, wp.y)->height(), 50);
@@ -283,7 +284,9 @@ TEST_F(Window, LaterHintsSweepTenStripsFromTheRightBeforeTheText) {
 TEST_F(Window, RightClickOnTheOpenFaceAndDelAskForMastery) {
     newGame();
     deal();
-    w->findChild<QAction*>(QStringLiteral("actAlready"))->trigger();
+    QAction* del = w->findChild<QAction*>(QStringLiteral("actAlready"));
+    EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+    del->trigger();
     EXPECT_TRUE(prompter.shown.empty());  // no open card
     const Point p{2, 1};
     press(w->ArrBack(p.x, p.y), Qt::RightButton);  // a right click on a back turns it
@@ -296,7 +299,7 @@ TEST_F(Window, RightClickOnTheOpenFaceAndDelAskForMastery) {
     EXPECT_EQ(prompter.lastText(), "是否将该单词的熟悉程度设为最高级？");
     EXPECT_FALSE(grade(id).isValid());
     prompter.answers = {Answer::Yes};
-    w->findChild<QAction*>(QStringLiteral("actAlready"))->trigger();
+    del->trigger();
     EXPECT_EQ(grade(id).toInt(), 20);
     EXPECT_TRUE(w->ArrView(p.x, p.y)->isVisible());  // the card stays
 }
@@ -326,6 +329,23 @@ TEST_F(Window, ChoosingTheRectangleStartsANewGameAtOnce) {
     deal();
     EXPECT_EQ(w->ArrBack(0, 1)->x() - w->ArrBack(0, 0)->x(), 140);
     EXPECT_EQ(w->ArrBack(1, 0)->y() - w->ArrBack(0, 0)->y(), 80);
+}
+
+TEST_F(Window, AWiderTableMovesEveryCardAndShadowToItsNewPlace) {
+    newGame();
+    deal();
+    const QPoint before = w->ArrBack(0, 0)->pos();
+    w->resize(1480, 900);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(game().tableWidth(), w->BackPanel()->width());
+    EXPECT_EQ(w->ArrBack(0, 0)->pos(), before + QPoint(100, 0));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const Point p = game().placeXY(r, c);
+            EXPECT_EQ(w->ArrView(r, c)->pos(), QPoint(p.x, p.y));
+            EXPECT_EQ(w->ArrShadow(r, c)->pos(), QPoint(p.x + 5, p.y + 5));
+        }
+    EXPECT_EQ(w->lgImage()->x(), w->BackPanel()->width() - 125);
 }
 
 TEST_F(Window, TheMenuItemAndTheButtonAskBeforeQuitting) {

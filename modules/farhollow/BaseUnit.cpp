@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,6 +39,7 @@ qv::shared::FrameConfig cardConfig(const QString& rules) {
     c.speechFlags = 10;
     c.hint = rules;
     c.studyHeader = QStringLiteral("  学习情况    ");
+    c.columnWidth = 179;
     return c;
 }
 
@@ -400,17 +400,12 @@ bool TBaseFrm::eventFilter(QObject* watched, QEvent* event) {
 
 // The leaving rule holds for every way of closing; a close asked for while a pair fades waits for
 // the end of the fade.
-void TBaseFrm::closeEvent(QCloseEvent* e) {
+bool TBaseFrm::canClose() {
     if (!game_.mayLeave()) {
         qv::ui::prompter().inform(this, QStringLiteral("提示"), QStringLiteral("积分不够，不能退出游戏"));
-        e->ignore();
-        return;
+        return false;
     }
-    if (game_.defer(Request::Close)) {
-        e->ignore();
-        return;
-    }
-    ModuleFrame::closeEvent(e);
+    return !game_.defer(Request::Close);
 }
 
 void TBaseFrm::freeGameControls() {

@@ -73,7 +73,7 @@ protected:
     int currentWordId() const override { return game_.currentWordId(); }
     void freeGameControls() override;
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    bool canClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,54 +1,19 @@
 // Writes a picture of the drill window with a question on screen, for tools/screenshot-learn.sh.
 //   learn_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
-#include "db/db.h"
-#include "tsPublic.h"
-#include "ui/fonts.h"
-#include "ui/prompter.h"
+#include "qvtest/shot.h"
 
-#include <QApplication>
 #include <QPushButton>
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: learn_shot <launcher-dir> <png>\n");
-        return 2;
-    }
-    qv::ui::setupFonts();
-    const QString dir = QString::fromLocal8Bit(argv[1]);
-    qv::shared::SetLauncherDir(dir);
-    qv::db::Connection conn(qv::shared::WordDatabasePath());
-    qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
-                                      "VALUES ('demo', 'demo', 'Head001', '0', '5')"));
-    const int user = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
-
-    qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
-    int rc = 0;
-    {
-        qv::learn::TChildFrm w;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.UserNumber = s.UserName = QStringLiteral("demo");
-        s.DefBook = QStringLiteral("0");
-        s.DefClass = QStringLiteral("5");
-        s.GroupSize = 30;
-        s.Connection = &conn;
-        w.ApplySystems(s);
-        w.resize(1280, 800);
-        w.show();
-        w.sbNew()->click();
-        w.tMoveTimer();
-        QApplication::processEvents();
-        if (!w.grab().save(QString::fromLocal8Bit(argv[2]))) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
-            rc = 1;
-        }
-        for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        if (!boxes.shown.empty()) rc = 1;
-        w.tMove().stop();
-    }
+    qvtest::Shot shot(argc, argv);
+    qv::learn::TChildFrm w;
+    w.ApplySystems(shot.systems());
+    w.resize(1280, 800);
+    w.show();
+    w.sbNew()->click();
+    w.tMoveTimer();
+    const int rc = shot.save(w);
+    w.tMove().stop();
     return rc;
 }

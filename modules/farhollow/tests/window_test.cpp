@@ -49,16 +49,9 @@ struct Window : ::testing::Test {
                                   {"bridge", "桥"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
+        qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
         s.UserName = QStringLiteral("小明");
         s.HeadName = QStringLiteral("Head003");
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.GroupSize = 10;
-        s.Connection = &db.connection();
-        s.Speak = true;
-        s.Sound = true;
         w->ApplySystems(s);
         w->show();
         w->resize(1280, 900);

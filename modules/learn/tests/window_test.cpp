@@ -43,15 +43,7 @@ struct Window : ::testing::Test {
                                   {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.GroupSize = 10;
-        s.Connection = &db.connection();
-        s.Speak = true;
-        s.Sound = true;
-        w->ApplySystems(s);
+        w->ApplySystems(qvtest::studySystems(db.connection(), user));
         w->show();
     }
     void TearDown() override {

@@ -37,34 +37,32 @@ QGuiApplication& app() {
     return *a;
 }
 
-void FadeFrame(benchmark::State& state) {
+// Frames 1 to 31 over and over, each running `perFace` on both faces with the frame's alpha.
+template <class PerFace>
+void frames(benchmark::State& state, PerFace perFace) {
     app();
     Scene s;
     int frame = 1;
     for (auto _ : state) {
-        const int alpha = CardGame::fadeAlpha(frame);
-        for (int i = 0; i < 2; ++i) {
-            qv::farhollow::blendPiece(s.faces[i], s.table, s.at[i], alpha);
-            benchmark::DoNotOptimize(QPixmap::fromImage(s.faces[i]));
-        }
+        for (int i = 0; i < 2; ++i) perFace(s, i, CardGame::fadeAlpha(frame));
+        benchmark::ClobberMemory();
         frame = frame % 31 + 1;
     }
 }
 
+void FadeFrame(benchmark::State& state) {
+    frames(state, [](Scene& s, int i, int alpha) {
+        qv::farhollow::blendPiece(s.faces[i], s.table, s.at[i], alpha);
+        benchmark::DoNotOptimize(QPixmap::fromImage(s.faces[i]));
+    });
+}
+
 void QPainterBlendPass(benchmark::State& state) {
-    app();
-    Scene s;
-    int frame = 1;
-    for (auto _ : state) {
-        const int alpha = CardGame::fadeAlpha(frame);
-        for (int i = 0; i < 2; ++i) {
-            QPainter p(&s.faces[i]);
-            p.setOpacity(alpha / 255.0);
-            p.drawImage(QPoint(0, 0), s.table, QRect(s.at[i], s.faces[i].size()));
-        }
-        benchmark::ClobberMemory();
-        frame = frame % 31 + 1;
-    }
+    frames(state, [](Scene& s, int i, int alpha) {
+        QPainter p(&s.faces[i]);
+        p.setOpacity(alpha / 255.0);
+        p.drawImage(QPoint(0, 0), s.table, QRect(s.at[i], s.faces[i].size()));
+    });
 }
 
 void QPainterDrawPass(benchmark::State& state) {

@@ -139,7 +139,10 @@ TBaseFrm::TBaseFrm(const QString& rules) : ModuleFrame(cardConfig(rules)), game_
 TBaseFrm::~TBaseFrm() { freeGameControls(); }
 
 void TBaseFrm::buildView() {
-    setStyleSheet(QStringLiteral("#ChildFrm { background: #87ceeb; }"));
+    // Sky blue under the skin's controls.
+    setStyleSheet(styleSheet() + QStringLiteral("\n#ChildFrm { background: #87ceeb; }"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     auto* area = new QHBoxLayout(playArea());
     area->setContentsMargins(0, 0, 0, 0);
     auto* split = new QSplitter(Qt::Horizontal, playArea());

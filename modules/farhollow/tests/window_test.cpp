@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -153,6 +154,17 @@ TEST_F(Window, ANewGameDealsSixteenCardsFaceDownAndThenEnablesThem) {
         }
     // The back lies over the face.
     EXPECT_EQ(w->BackPanel()->childAt(w->ArrBack(1, 1)->geometry().center()), w->ArrBack(1, 1));
+}
+
+TEST_F(Window, AnEmptyGroupShowsTheBoxAndDealsNothing) {
+    w->clbClass()->item(1)->setCheckState(Qt::Unchecked);
+    w->clbClass()->item(3)->setCheckState(Qt::Checked);  // no adjectives in the book
+    w->sbNew()->click();
+    EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
+    EXPECT_FALSE(w->tDeal().isActive());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_FALSE(w->ArrBack(r, c)->isVisible());
+    EXPECT_EQ(game().dealt(), 0);
 }
 
 TEST_F(Window, ACardTurnsInTenTicksUnderTheHourglassAndSpeaksOrSounds) {

@@ -269,9 +269,18 @@ void TChildFrm::sbStopClick() {
     if (model_.togglePause()) syncView();
 }
 
+// A step that throws (a failed grade write) still leaves the view, and its clock, showing the model.
+template <class Step>
+auto TChildFrm::drive(Step&& step) {
+    struct Sync {
+        TChildFrm* w;
+        ~Sync() { w->syncView(); }
+    } sync{this};
+    return step();
+}
+
 void TChildFrm::tMoveTimer() {
-    model_.tick();
-    syncView();
+    drive([this] { model_.tick(); });
 }
 
 void TChildFrm::Label5MouseMove(QLabel* r) {
@@ -283,8 +292,7 @@ void TChildFrm::Label5MouseMove(QLabel* r) {
 void TChildFrm::Label5Click(QLabel* r) {
     if (!model_.timerRunning() && !model_.waiting()) return;
     if (systems().Sound) pPlaySound("MusPoint");
-    model_.click(r->property("Tag").toInt());
-    syncView();
+    drive([&] { return model_.click(r->property("Tag").toInt()); });
 }
 
 bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -293,9 +301,8 @@ bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Up || (keypad && key == Qt::Key_8)) k = DrillModel::Key::Up;
     else if (key == Qt::Key_Down || (keypad && key == Qt::Key_2)) k = DrillModel::Key::Down;
     else if (key == Qt::Key_Return || key == Qt::Key_Enter) k = DrillModel::Key::Enter;
-    const bool consumed = model_.key(k);
-    if (k != DrillModel::Key::Other) syncView();
-    return consumed;
+    if (k == DrillModel::Key::Other) return model_.key(k);
+    return drive([&] { return model_.key(k); });
 }
 
 void TChildFrm::comWordFontChange() {

@@ -204,6 +204,46 @@ TEST_F(Window, QuitStopsTheClockAndClosesWithoutAnotherWrite) {
     w = nullptr;
 }
 
+TEST_F(Window, UnattendedDrillMastersNothingAfterOneMasteryClick) {
+    w->sbNew()->click();
+    std::vector<int> asked{w->model().curWordId()};
+    click(DrillModel::kRowMastered);
+    EXPECT_TRUE(highlighted(DrillModel::kRowNo));
+    for (int q = 0; q < 3; ++q) {
+        asked.push_back(w->model().curWordId());
+        for (int i = 0; i < 50; ++i) w->tMoveTimer();
+    }
+    EXPECT_EQ(grade(asked[0]).toInt(), 20);
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(grade(asked[i]).toInt(), -1) << i;
+}
+
+TEST_F(Window, WriteErrorMidDrillLeavesItIdleAndNewGameWorks) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    qv::db::exec(db.connection(), QStringLiteral("PRAGMA query_only = 1"));  // as a read-only file
+    for (int i = 0; i < 49; ++i) w->tMoveTimer();
+    EXPECT_THROW(w->tMoveTimer(), qv::db::DbError);  // the application's error box reports it
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_FALSE(w->Panel2()->isVisible());
+    EXPECT_FALSE(w->sbStop()->isEnabled());
+    EXPECT_EQ(w->sbStop()->text(), "暂停");
+    EXPECT_FALSE(w->iRight()->isVisible());
+    // Nothing judges the question again into a second error.
+    EXPECT_NO_THROW(w->sbStopClick());
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_NO_THROW(key(Qt::Key_Return));
+    EXPECT_NO_THROW(click(0));
+    qv::db::exec(db.connection(), QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_FALSE(grade(id).isValid());
+    w->sbNew()->click();
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_TRUE(w->Panel2()->isVisible());
+    const int next = w->model().curWordId();
+    for (int i = 0; i < 50; ++i) w->tMoveTimer();
+    EXPECT_EQ(grade(next).toInt(), -1);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(Window, NoClassTickedStartsNothing) {
     w->clbClass()->item(1)->setCheckState(Qt::Unchecked);
     w->sbNew()->click();

@@ -93,11 +93,12 @@ TEST(Application, ExceptionFromHandlerBecomesOneErrorBox) {
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
-TEST(Application, DatabaseErrorGetsAChineseLeadLineAndKeepsSqlitesText) {
+TEST(Application, DatabaseErrorNamesTheFileAndTheCauseInChinese) {
     ScriptedPrompter boxes;
-    showException(qv::db::DbError(QStringLiteral("attempt to write a readonly database"), 8));
+    showException(qv::db::DbError(QStringLiteral("attempt to write a readonly database"), 8,
+                                  QStringLiteral("/home/u/Words/ck.db")));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("词库读写出错：\nattempt to write a readonly database"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("词库读写出错：\n词库文件“/home/u/Words/ck.db”是只读的，无法写入。"));
     EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
     EXPECT_EQ(exceptionText(std::runtime_error("x")), QStringLiteral("x"));
 }

@@ -154,8 +154,14 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
 
 TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
     Frm f;
-    f.ApplySystems(systems(QStringLiteral("0")));
+    Systems s = systems(QStringLiteral("0"));
+    s.GroupSize = 1;  // smaller than the books, so the graded group and the flat list differ
+    f.ApplySystems(s);
     ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    EXPECT_EQ(f.dsCK.recordCount(), 1);
+    EXPECT_EQ(f.dsRand.recordCount(), 2);  // the second list is flat: every word, no grades
+    EXPECT_TRUE(f.dsRand.hasField(QStringLiteral("音标")));
+    EXPECT_FALSE(f.dsRand.hasField(QStringLiteral("Grade")));
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     for (const char* field : {"CurrNum", "CurrGrade", "Cell"}) EXPECT_EQ(f.statText(QString::fromLatin1(field)), "") << field;
@@ -225,6 +231,22 @@ TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {
     EXPECT_EQ(speed(), 150);
     f.TrackBar()->setValue(0);
     EXPECT_EQ(speed(), 130);
+    f.TrackBar()->setValue(1);
+    EXPECT_EQ(speed(), 140);
+}
+
+TEST_F(FrameTest, WithTheSpeechSwitchOffTheEngineIsLeftAloneUntilClose) {
+    Frm f;
+    Systems s = systems(QStringLiteral("5"));
+    s.Speak = false;
+    f.ApplySystems(s);
+    f.show();
+    ASSERT_TRUE(f.speechUsable());
+    const size_t created = engines.calls.size();  // Register, SetVoiceEnabled, SetVoiceSpeed
+    f.speakWord(QStringLiteral("cat"));
+    f.TrackBar()->setValue(2);
+    f.close();
+    EXPECT_EQ(engines.calls.size(), created);
 }
 
 TEST_F(FrameTest, WithoutAnEngineTheWindowIsSilent) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -213,6 +214,17 @@ TEST_F(FrameTest, QuitYesClosesStopsSpeechAndFreesTheWindow) {
                                [](const auto& c) { return c.op == "SpeakText"; });
     ASSERT_NE(spoken, engines.calls.end());
     EXPECT_EQ(spoken->text, "don t");
+}
+
+TEST_F(FrameTest, SideColumnReachesTheRightEdge) {
+    Frm f;
+    f.resize(1280, 800);
+    f.show();
+    f.layout()->activate();
+    QWidget* column = f.findChild<QWidget*>(QStringLiteral("pRight"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 178);
+    EXPECT_EQ(column->geometry().right(), column->parentWidget()->width() - 1);  // no empty strip beyond it
 }
 
 TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {

@@ -3,6 +3,7 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 
 #include <QComboBox>
@@ -105,7 +106,14 @@ void TChildFrm::buildView() {
     lWord_->setObjectName(QStringLiteral("lWord"));
     lWord_->setFixedHeight(kWordHeight);
     lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; font-weight: bold; }"));
+    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
+    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
+    // largest word sizes.
+    QFont wordFont = lWord_->font();
+    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
+        wordFont.setFamilies({face});
+    wordFont.setBold(true);
+    lWord_->setFont(wordFont);
     lWord_->installEventFilter(this);
     p2->addWidget(lWord_);
 

@@ -4,16 +4,19 @@
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -73,6 +76,20 @@ struct Window : ::testing::Test {
         return qv::db::scalar(db.connection(),
                               QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
                               {{"u", user}, {"w", wordId}});
+    }
+    // White pixels of a word drawn in `font`.
+    static int ink(const QFont& font) {
+        QImage img(800, 140, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("nation"));
+        p.end();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qRed(img.pixel(x, y)) > 128;
+        return n;
     }
     int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
     bool highlighted(int tag) const { return w->row(tag)->styleSheet().contains("background: white"); }
@@ -184,6 +201,20 @@ TEST_F(Window, ChineseToEnglishUsesTheChosenSizeOnTheRows) {
     }
     EXPECT_LT(w->row(0)->font().pointSize(), 48);
     EXPECT_EQ(w->lWord()->font().pointSize(), 16);
+}
+
+TEST_F(Window, TheQuestionWordStaysBoldAtEverySize) {
+    qv::ui::setupFonts();  // the program's own faces
+    w->sbNew()->click();
+    for (int i = w->comWordFont()->count() - 1; i >= 0; --i) {
+        w->comWordFont()->setCurrentIndex(i);
+        const QString size = w->comWordFont()->currentText();
+        EXPECT_EQ(w->lWord()->font().pointSize(), size.toInt()) << size.toStdString();
+        // Drawn bold, not only asked for: a bold made up from a face without one is lost at large sizes.
+        QFont regular = w->lWord()->font();
+        regular.setBold(false);
+        EXPECT_GT(ink(w->lWord()->font()), ink(regular) * 1.15) << size.toStdString();
+    }
 }
 
 TEST_F(Window, QuitStopsTheClockAndClosesWithoutAnotherWrite) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace qv::ui {
 namespace {
@@ -47,8 +48,8 @@ private:
 }  // namespace
 
 void installEditFocusSelection(QApplication& app) {
-    static QObject* installed = nullptr;
-    if (installed && installed->parent() == &app) return;
+    static QPointer<QObject> installed;  // goes with its application
+    if (installed) return;
     installed = new EditFocusSelection(&app);
     app.installEventFilter(installed);
 }

@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     while (w.tHint().isActive()) w.tHintTimer();
     for (int i = 0; i < 12; ++i) w.tFadeTimer();
     w.tFade().stop();
-    return shot.save(w);
+    shot.save(w);
+    return shot.done();
 }

@@ -1,8 +1,10 @@
-// Writes a picture of the drill window with a question on screen, for tools/screenshot-learn.sh.
+// Writes pictures of the drill window with a question on screen, for tools/screenshot-learn.sh: at
+// the default word size, and at 48 points (<png>-48.png), where the word must stay bold and whole.
 //   learn_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 int main(int argc, char** argv) {
@@ -13,7 +15,9 @@ int main(int argc, char** argv) {
     w.show();
     w.sbNew()->click();
     w.tMoveTimer();
-    const int rc = shot.save(w);
+    shot.save(w);
+    w.comWordFont()->setCurrentText(QStringLiteral("48"));
+    shot.save(w, QStringLiteral("-48"));
     w.tMove().stop();
-    return rc;
+    return shot.done();
 }

@@ -50,17 +50,20 @@ public:
         return s;
     }
 
-    // Writes the window's picture. 0 when it was written and no box was asked for.
-    int save(QWidget& window) {
+    // Writes the window's picture to the PNG, or with `suffix` before ".png" ("-48": learn-48.png).
+    void save(QWidget& window, const QString& suffix = {}) {
         QApplication::processEvents();
-        int rc = 0;
-        if (!window.grab().save(png_)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(png_));
-            rc = 1;
+        QString png = png_;
+        if (!suffix.isEmpty()) png.insert(png.lastIndexOf(QLatin1String(".png")), suffix);
+        if (!window.grab().save(png)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
+            failed_ = true;
         }
+    }
+    // The tool's exit code: 0 when every picture was written and no box was asked for.
+    int done() {
         for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        if (!boxes.shown.empty()) rc = 1;
-        return rc;
+        return failed_ || !boxes.shown.empty() ? 1 : 0;
     }
 
 private:
@@ -69,6 +72,7 @@ private:
     QString png_;
     std::unique_ptr<qv::db::Connection> conn_;
     int user_ = 0;
+    bool failed_ = false;
 
 public:
     qv::ui::ScriptedPrompter boxes;

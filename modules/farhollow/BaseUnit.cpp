@@ -4,6 +4,7 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 
@@ -200,6 +201,14 @@ void TBaseFrm::buildView() {
     hintImage_ = plainImage(backPanel_, QStringLiteral("HintImage"));
     hintImage_->resize(CardGame::kHintWidth, CardGame::kHintHeight);
     hint_ = QImage(CardGame::kHintWidth, CardGame::kHintHeight, QImage::Format_RGB32);
+
+    QFont caption(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
+    caption.setPixelSize(21);
+    caption.setBold(true);
+    for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) {
+        b->setFixedSize(80, 35);
+        b->setFont(caption);
+    }
 
     auto* bar = new QMenuBar(this);
     QMenu* menu = bar->addMenu(QStringLiteral("游戏"));

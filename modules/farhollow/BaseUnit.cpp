@@ -264,11 +264,11 @@ void TBaseFrm::showEvent(QShowEvent* e) {
     iShadow_->show();
     for (auto& row : backs_)
         for (TtsImage* b : row) b->setPixmap(back);
-    tableResized();
+    BackPanelResize();
     tableChanged();
 }
 
-void TBaseFrm::tableResized() {
+void TBaseFrm::BackPanelResize() {
     iBottomPic_->setGeometry(backPanel_->rect());
     game_.setTable(backPanel_->width(), backPanel_->height());
     hintImage_->move((backPanel_->width() - CardGame::kHintWidth) / 2, CardGame::kHintTop);
@@ -320,7 +320,9 @@ void TBaseFrm::syncTimers() {
     }
 }
 
-void TBaseFrm::sbNewClick() {
+void TBaseFrm::sbNewClick() { actNewExecute(); }
+
+void TBaseFrm::actNewExecute() {
     if (game_.defer(Request::NewGame)) return;
     qv::ui::BusyCursor busy;
     game_.beginNewGame();
@@ -339,7 +341,7 @@ void TBaseFrm::rgAlignClick(int item) {
     if (game_.defer(Request::Layout, l)) return;
     game_.changeLayout(l);
     syncView();
-    sbNewClick();
+    actNewExecute();
 }
 
 void TBaseFrm::rgNewClick(int item) { game_.setRedealMode(item == 1 ? RedealMode::FillGaps : RedealMode::Again); }
@@ -392,7 +394,7 @@ void TBaseFrm::paintHint() {
 
 bool TBaseFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == backPanel_ && event->type() == QEvent::Resize) {
-        tableResized();
+        BackPanelResize();
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress) {
@@ -481,7 +483,7 @@ void TBaseFrm::fadeFrame(int frame) {
 
 void TBaseFrm::runDeferred(Request r) {
     switch (r) {
-    case Request::NewGame: sbNewClick(); break;
+    case Request::NewGame: actNewExecute(); break;
     case Request::Layout: rgAlignClick(int(game_.deferredLayout())); break;
     case Request::Close: close(); break;
     }

@@ -57,6 +57,7 @@ public:
 
     // Handlers.
     void sbNewClick() override;
+    void actNewExecute();
     void sbStopClick() override;
     void rgAlignClick(int item);
     void rgNewClick(int item);
@@ -92,7 +93,7 @@ private:
     void buildOptions();
     void syncView();
     void syncTimers();
-    void tableResized();
+    void BackPanelResize();
     void paintHint();
 
     CardGame game_;

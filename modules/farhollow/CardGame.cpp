@@ -33,13 +33,13 @@ Point CardGame::toPicture(Point p, int tableW, int tableH, int picW, int picH) {
 void CardGame::setTable(int width, int height) {
     tableW_ = width;
     tableH_ = height;
-    layoutPass();
+    actCalculateExecute();
     moveImagesToPlaces();
     dealX_ = deck().x;
     if (!dealOn_) dealY_ = deck().y;
 }
 
-void CardGame::layoutPass() {
+void CardGame::actCalculateExecute() {
     if (layout_ == Layout::Rectangle) {
         baseX_ = (tableW_ - (kCardWidth + kGapX) * kCols + kGapX) / 2;
         baseY_ = (tableH_ - (kCardHeight + kGapY) * (kRows - 1)) / 2;
@@ -71,7 +71,7 @@ void CardGame::moveImagesToPlaces() {
 }
 
 // Every image at its place, card-sized and hidden, carrying no word.
-void CardGame::resetImages() {
+void CardGame::actCreateExecute() {
     for (auto& row : places_)
         for (Place& p : row) {
             p.face.r = p.back.r = {p.cell.X, p.cell.Y, kCardWidth, kCardHeight};
@@ -119,18 +119,18 @@ void CardGame::beginNewGame() {
     stopEnabled_ = true;
     paused_ = false;
     dealt_ = 0;
-    layoutPass();
-    resetImages();
+    actCalculateExecute();
+    actCreateExecute();
     hint_.shown = false;
-    disableCards();
+    actDisCompExecute();
     clearCells(false);
 }
 
 void CardGame::dealGroup(std::vector<CardWord> words) {
     words_ = std::move(words);
     pos_ = 0;
-    placeWords();
-    brushView();
+    RandWordExecute();
+    BrushViewExecute();
     stopEnabled_ = true;
     startDeal();
 }
@@ -141,11 +141,11 @@ void CardGame::changeLayout(Layout l) {
     layout_ = l;
     stopEnabled_ = false;
     clearCells(true);
-    layoutPass();
-    resetImages();
+    actCalculateExecute();
+    actCreateExecute();
 }
 
-Point CardGame::findFreeCell(int r0, int c0) const {
+Point CardGame::FindFreeCell(int r0, int c0) const {
     int r = r0, c = c0;
     for (int i = 1; taken(r, c) && i < std::max(kRows, kCols); ++i) {
         r = std::max(r0 - i, 0);
@@ -167,12 +167,12 @@ Point CardGame::findFreeCell(int r0, int c0) const {
 Point CardGame::randomFreePlace() {
     const int r = host_.randomBelow(kRows);
     const int c = host_.randomBelow(kCols);
-    return taken(r, c) ? findFreeCell(r, c) : Point{r, c};
+    return taken(r, c) ? FindFreeCell(r, c) : Point{r, c};
 }
 
 // Fills exactly the empty places, pair by pair; a list that runs out is selected again, so a small
 // group is dealt twice. With no more words the remaining places stay empty (WordId 0).
-void CardGame::placeWords() {
+void CardGame::RandWordExecute() {
     const int pairs = (kCards - dealt_) / 2;
     for (int i = 0; i < pairs; ++i) {
         if (pos_ >= words_.size()) {
@@ -197,7 +197,7 @@ void CardGame::placeWords() {
     }
 }
 
-void CardGame::brushView() {
+void CardGame::BrushViewExecute() {
     for (auto& row : places_)
         for (Place& p : row)
             for (CardImage* img : {&p.face, &p.back}) {
@@ -211,12 +211,12 @@ void CardGame::brushView() {
 
 void CardGame::startDeal() { dealOn_ = true; }
 
-void CardGame::enableCards() {
+void CardGame::actEnCompExecute() {
     cardsDisabled_ = false;
     paused_ = false;  // a deal or a hint that enables the cards ends a pause made meanwhile
 }
 
-void CardGame::disableCards() { cardsDisabled_ = true; }
+void CardGame::actDisCompExecute() { cardsDisabled_ = true; }
 
 void CardGame::dealTick() {
     if (!dealOn_) return;
@@ -251,7 +251,7 @@ void CardGame::dealTick() {
     for (auto& row : places_)
         for (Place& p : row) p.face.shown = true;
     dealOn_ = false;
-    enableCards();
+    actEnCompExecute();
 }
 
 void CardGame::backPressed(int row, int col) {
@@ -309,7 +309,8 @@ void CardGame::matchTest() {
 }
 
 // From the match test to the end of the fade the game is busy: card clicks are refused and a new
-// game, a layout change or a close waits, so the two faces being faded stay as they are.
+// game, a layout change or a close waits, so the two faces being faded stay as they are. A failing
+// answer write ends it early and leaves the pair open.
 void CardGame::match() {
     busy_ = true;
     struct Release {
@@ -322,15 +323,24 @@ void CardGame::match() {
             g.closeDeferred_ = false;
         }
     } release{*this};
-
-    showLink();
-    startHint();
+    actLinkExecute();
+    ShowMatchHint(curRow_, curCol_);
     host_.processPending();
+    actRightExecute();
+    release.armed = false;
+}
+
+void CardGame::actRightExecute() {
     ++score_;
     host_.processPending();
     host_.recordRight(at(curRow_, curCol_).face.wordId);
+    actFreeExecute();
+}
 
-    disableCards();
+// Removing the pair: its cells are emptied and the table cleared of the line at once; the faces fade
+// (VanishPair) and the rest follows when the fade ends (finishFade).
+void CardGame::actFreeExecute() {
+    actDisCompExecute();
     for (Point p : {Point{prevRow_, prevCol_}, Point{curRow_, curCol_}}) {
         Place& pl = at(p.x, p.y);
         pl.shadow.shown = false;
@@ -339,13 +349,16 @@ void CardGame::match() {
     }
     link_.reset();
     host_.tableChanged();
-    fadePair_ = {Point{prevRow_, prevCol_}, Point{curRow_, curCol_}};
-    fadeFrame_ = 0;
-    fading_ = true;
-    release.armed = false;
+    VanishPair({prevRow_, prevCol_}, {curRow_, curCol_});
 }
 
-void CardGame::showLink() {
+void CardGame::VanishPair(Point a, Point b) {
+    fadePair_ = {a, b};
+    fadeFrame_ = 0;
+    fading_ = true;
+}
+
+void CardGame::actLinkExecute() {
     if (prevRow_ < 0 || prevCol_ < 0 || curRow_ < 0 || curCol_ < 0) return;
     const Rect& pr = at(prevRow_, prevCol_).face.r;
     const Rect& cr = at(curRow_, curCol_).face.r;
@@ -376,8 +389,8 @@ void CardGame::showLink() {
     host_.tableChanged();
 }
 
-void CardGame::startHint() {
-    const TWord& cell = at(curRow_, curCol_).cell;
+void CardGame::ShowMatchHint(int row, int col) {
+    const TWord& cell = at(row, col).cell;
     const bool meaning = cell.Status == kMeaningCard;
     nextTitle_ = kHintTitle;
     nextWord_ = meaning ? cell.OtherText : cell.Text;
@@ -399,16 +412,16 @@ void CardGame::hintTick() {
     if (firstHint_) {
         drawHintLines();
         hintOn_ = false;
-        enableCards();
+        actEnCompExecute();
     } else if (hintStep_ >= 0) {
         hint_.clearedFrom = kHintStrip * hintStep_;  // strips right to left; the one for 10 lies beyond
     } else {
         drawHintLines();
         hintOn_ = false;
         if (dealOn_)
-            disableCards();
+            actDisCompExecute();
         else
-            enableCards();
+            actEnCompExecute();
     }
     --hintStep_;
     firstHint_ = false;
@@ -430,7 +443,7 @@ void CardGame::finishFade() {
         p.back.shown = false;
     }
     fading_ = false;
-    enableCards();
+    actEnCompExecute();
     dealt_ -= 2;
     if (reNumber_ * 2 >= dealt_) redeal();
     forgetOpenCards();
@@ -450,7 +463,7 @@ void CardGame::finishFade() {
 // Few cards left: "重发" takes the rest away unrecorded and deals sixteen new ones, "补空" deals new
 // pairs into the gaps only.
 void CardGame::redeal() {
-    disableCards();
+    actDisCompExecute();
     if (redeal_ == RedealMode::Again) {
         dealt_ = 0;
         for (auto& row : places_)
@@ -462,18 +475,18 @@ void CardGame::redeal() {
                 p.cell.RecNo = 0;
             }
     }
-    placeWords();
-    brushView();
+    RandWordExecute();
+    BrushViewExecute();
     startDeal();
 }
 
 void CardGame::togglePause() {
     if (paused_) {
         paused_ = false;
-        if (!dealOn_ && !busy_) enableCards();
+        if (!dealOn_ && !busy_) actEnCompExecute();
     } else {
         paused_ = true;
-        disableCards();
+        actDisCompExecute();
     }
 }
 

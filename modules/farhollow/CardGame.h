@@ -201,22 +201,25 @@ public:
 
 private:
     Place& at(int r, int c) { return places_[size_t(r)][size_t(c)]; }
-    void layoutPass();
+    void actCalculateExecute();
     void moveImagesToPlaces();
-    void resetImages();
+    void actCreateExecute();
     void clearCells(bool otherText);
-    void placeWords();
+    void RandWordExecute();
     bool taken(int r, int c) const { return places_[size_t(r)][size_t(c)].cell.WordId != 0; }
-    Point findFreeCell(int r0, int c0) const;
+    Point FindFreeCell(int r0, int c0) const;
     Point randomFreePlace();
-    void brushView();
+    void BrushViewExecute();
     void startDeal();
-    void enableCards();
-    void disableCards();
+    void actEnCompExecute();
+    void actDisCompExecute();
     void matchTest();
     void match();
-    void showLink();
-    void startHint();
+    void actRightExecute();
+    void actFreeExecute();
+    void VanishPair(Point a, Point b);
+    void actLinkExecute();
+    void ShowMatchHint(int row, int col);
     void drawHintLines();
     void finishFade();
     void redeal();

@@ -151,7 +151,7 @@ void TBaseFrm::buildView() {
 
     auto* user = new QWidget(split);
     user->setObjectName(QStringLiteral("pUser"));
-    user->setFixedWidth(kUserColumn);
+    user->setMinimumWidth(kUserColumn);
     auto* ul = new QVBoxLayout(user);
     ul->setContentsMargins(2, 6, 2, 2);
     userIco_ = new QLabel(user);
@@ -175,8 +175,11 @@ void TBaseFrm::buildView() {
     iBottomPic_->setScaledContents(true);
     split->addWidget(user);
     split->addWidget(backPanel_);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    split->setCollapsible(0, false);
     split->setCollapsible(1, false);
+    split->setSizes({kUserColumn, 4 * kUserColumn});
 
     // The deck: its shadow under it, and the card that travels while dealing.
     iShadow_ = blackImage(backPanel_, QStringLiteral("iShadow"));

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,14 @@ TEST_F(Window, AWiderTableMovesEveryCardAndShadowToItsNewPlace) {
             EXPECT_EQ(w->ArrShadow(r, c)->pos(), QPoint(p.x + 5, p.y + 5));
         }
     EXPECT_EQ(w->lgImage()->x(), w->BackPanel()->width() - 125);
+
+    // Dragging the splitter beside the table does the same.
+    auto* split = qobject_cast<QSplitter*>(w->BackPanel()->parentWidget());
+    ASSERT_NE(split, nullptr);
+    const int width = w->BackPanel()->width();
+    split->setSizes({224, split->sizes().at(1) - 100});
+    EXPECT_EQ(w->BackPanel()->width(), width - 100);
+    EXPECT_EQ(w->ArrBack(0, 0)->pos(), before + QPoint(50, 0));
 }
 
 TEST_F(Window, TheMenuItemAndTheButtonAskBeforeQuitting) {

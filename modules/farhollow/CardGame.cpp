@@ -323,6 +323,7 @@ void CardGame::match() {
             g.closeDeferred_ = false;
         }
     } release{*this};
+    fadePair_ = {Point{prevRow_, prevCol_}, Point{curRow_, curCol_}};  // the pair, whatever runs meanwhile
     actLinkExecute();
     ShowMatchHint(curRow_, curCol_);
     host_.processPending();
@@ -333,7 +334,7 @@ void CardGame::match() {
 void CardGame::actRightExecute() {
     ++score_;
     host_.processPending();
-    host_.recordRight(at(curRow_, curCol_).face.wordId);
+    host_.recordRight(at(fadePair_[1].x, fadePair_[1].y).face.wordId);
     actFreeExecute();
 }
 
@@ -341,7 +342,7 @@ void CardGame::actRightExecute() {
 // (VanishPair) and the rest follows when the fade ends (finishFade).
 void CardGame::actFreeExecute() {
     actDisCompExecute();
-    for (Point p : {Point{prevRow_, prevCol_}, Point{curRow_, curCol_}}) {
+    for (Point p : fadePair_) {
         Place& pl = at(p.x, p.y);
         pl.shadow.shown = false;
         pl.cell.WordId = 0;
@@ -349,11 +350,11 @@ void CardGame::actFreeExecute() {
     }
     link_.reset();
     host_.tableChanged();
-    VanishPair({prevRow_, prevCol_}, {curRow_, curCol_});
+    VanishPair();
 }
 
-void CardGame::VanishPair(Point a, Point b) {
-    fadePair_ = {a, b};
+// The fade of the captured pair runs on fadeTick.
+void CardGame::VanishPair() {
     fadeFrame_ = 0;
     fading_ = true;
 }

@@ -217,7 +217,7 @@ private:
     void match();
     void actRightExecute();
     void actFreeExecute();
-    void VanishPair(Point a, Point b);
+    void VanishPair();
     void actLinkExecute();
     void ShowMatchHint(int row, int col);
     void drawHintLines();

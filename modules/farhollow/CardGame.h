@@ -162,7 +162,6 @@ public:
     bool cardsDisabled() const { return cardsDisabled_; }
     bool paused() const { return paused_; }
     bool stopEnabled() const { return stopEnabled_; }
-    bool fading() const { return fading_; }
     Point prev() const { return {prevRow_, prevCol_}; }  // x = row, y = column
     Point cur() const { return {curRow_, curCol_}; }
 
@@ -189,7 +188,6 @@ public:
         int clearedFrom = -1;          // x from which the sweep has cleared the image; -1 none
     };
     const Hint& hint() const { return hint_; }
-    bool hintHidden() const { return !hint_.shown; }
 
     // The two places of the pair being faded (previous, current).
     std::array<Point, 2> fadePair() const { return fadePair_; }

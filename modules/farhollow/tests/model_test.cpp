@@ -370,7 +370,7 @@ TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
     EXPECT_FALSE(game.link());  // the table is cleared again before the fade
     EXPECT_EQ(host.recorded, (std::vector<int>{3}));
     EXPECT_EQ(game.score(), 1);
-    EXPECT_TRUE(game.fading());
+    EXPECT_TRUE(game.fadeRunning());
     EXPECT_EQ(game.fadePair(), (std::array<Point, 2>{w, m}));
     EXPECT_EQ(game.place(w.x, w.y).cell.WordId, 0);
     EXPECT_EQ(game.place(w.x, w.y).cell.Text, "word3");  // text and status stay
@@ -614,7 +614,7 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
             g.backPressed(p.x, p.y);
             while (g.turnRunning()) g.turnTick();
         }
-        ASSERT_TRUE(g.fading());
+        ASSERT_TRUE(g.fadeRunning());
         // Mid-fade: clicks on any card do nothing, the pair's faces stay.
         for (int i = 0; i < 10; ++i) g.fadeTick();
         g.backPressed(0, 0);
@@ -641,7 +641,7 @@ TEST_F(Game, AFailedAnswerWriteLeavesThePairOpenAndTheGamePlayable) {
     EXPECT_THROW(game.turnTick(), std::runtime_error);
     EXPECT_EQ(game.score(), 1);
     EXPECT_FALSE(game.busy());
-    EXPECT_FALSE(game.fading());
+    EXPECT_FALSE(game.fadeRunning());
     EXPECT_EQ(game.place(w.x, w.y).cell.WordId, 1);
     EXPECT_FALSE(game.defer(Request::NewGame));
 }

@@ -1,25 +1,18 @@
 #pragma once
-// The sign-in dialogs' view of TUser and THisUser, without widgets.
-//
-// Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or picked,
-// but signing in, editing the profile and the history always match the login id exactly, so a user
-// "ab" is never taken for a user "abc".
+// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-ups are the shared
+// ones (UserTable), so the second-player dialog finds users the same way; signing in, editing the
+// profile and the history always match the login id exactly.
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+#include "UserTable.h"
 #include "db/db.h"
 
 namespace lintrel {
 
-struct UserRow {
-    int UserID = 0;
-    QString UserNumber;
-    QString UserName;
-    QString UserPassword;  // stored form
-    QString headName;
-};
+using UserRow = qv::shared::UserRow;
 
 class UserDirectory {
 public:
@@ -52,9 +45,8 @@ public:
     void markCurrent(int userId, const QString& number);
 
 private:
-    static UserRow rowAt(const qv::db::DataSet& ds);
     qv::db::Connection* conn_;
-    mutable qv::db::DataSet dsUser_;
+    qv::shared::UserTable users_;
     mutable qv::db::DataSet dsHisUser_;
 };
 

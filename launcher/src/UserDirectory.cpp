@@ -19,8 +19,6 @@ void UserDirectory::requery() {
     dsHisUser_.requery();
 }
 
-std::optional<UserRow> UserDirectory::findByPrefix(const QString& prefix) const { return users_.findByPrefix(prefix); }
-
 std::optional<UserRow> UserDirectory::findExact(const QString& number) const { return users_.findExact(number); }
 
 QStringList UserDirectory::historyNumbers() const {

@@ -1,7 +1,9 @@
 #pragma once
-// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-ups are the shared
-// ones (UserTable), so the second-player dialog finds users the same way; signing in, editing the
-// profile and the history always match the login id exactly.
+// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-up is the shared one
+// (UserTable), so the second-player dialog finds users the same way.
+//
+// Login ids are always matched exactly, so a user "ab" is never taken for a user "abc" and a new login id
+// never picks up another user's nickname or avatar.
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,6 @@ public:
     void open();
     void requery();
 
-    // First user, in the database's order, whose login id begins with `prefix`.
-    std::optional<UserRow> findByPrefix(const QString& prefix) const;
     // First user whose login id is exactly `number`.
     std::optional<UserRow> findExact(const QString& number) const;
 

@@ -4,6 +4,7 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
 
@@ -87,7 +88,14 @@ void TChildFrm::buildView() {
     lWord_->setObjectName(QStringLiteral("lWord"));
     lWord_->setFixedHeight(kWordHeight);
     lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; font-weight: bold; }"));
+    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
+    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
+    // largest word sizes.
+    QFont wordFont = lWord_->font();
+    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
+        wordFont.setFamilies({face});
+    wordFont.setBold(true);
+    lWord_->setFont(wordFont);
     lWord_->installEventFilter(this);
     p2->addWidget(lWord_);
 
@@ -252,9 +260,18 @@ void TChildFrm::sbStopClick() {
     if (model_.togglePause()) syncView();
 }
 
+// A step that throws (a failed grade write) still leaves the view, and its clock, showing the model.
+template <class Step>
+auto TChildFrm::drive(Step&& step) {
+    struct Sync {
+        TChildFrm* w;
+        ~Sync() { w->syncView(); }
+    } sync{this};
+    return step();
+}
+
 void TChildFrm::tMoveTimer() {
-    model_.tick();
-    syncView();
+    drive([this] { model_.tick(); });
 }
 
 void TChildFrm::Label5MouseMove(QLabel* r) {
@@ -266,8 +283,7 @@ void TChildFrm::Label5MouseMove(QLabel* r) {
 void TChildFrm::Label5Click(QLabel* r) {
     if (!model_.timerRunning() && !model_.waiting()) return;
     if (systems().Sound) pPlaySound("MusPoint");
-    model_.click(r->property("Tag").toInt());
-    syncView();
+    drive([&] { return model_.click(r->property("Tag").toInt()); });
 }
 
 bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -280,9 +296,8 @@ bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case qv::ui::vk::Return: k = DrillModel::Key::Enter; break;
     default: break;
     }
-    const bool consumed = model_.key(k);
-    if (k != DrillModel::Key::Other) syncView();
-    return consumed;
+    if (k == DrillModel::Key::Other) return model_.key(k);
+    return drive([&] { return model_.key(k); });
 }
 
 void TChildFrm::comWordFontChange() {

@@ -29,7 +29,7 @@ constexpr int kTextBytes = 1 << 20;  // 1 MB
 
 QString randomWord(std::mt19937& rng) {
     QString w;
-    const int len = 2 + int(rng() % 7);
+    const int len = 2 + int(rng() % 6);
     for (int k = 0; k < len; ++k) w += QChar(u'a' + int(rng() % 26));
     return w;
 }
@@ -86,7 +86,7 @@ void Manager(benchmark::State& state) {
         Conversion conversion(f.text);
         for (bool done = false; !done;) {
             step.start();
-            done = conversion.step(store, 20000);
+            done = conversion.step(store, kTokensPerStep);
             longest = std::max(longest, step.elapsed());
         }
         std::vector<WordRow> rows = conversion.takeRows();
@@ -100,7 +100,7 @@ void Manager(benchmark::State& state) {
         Adding adding(std::move(rows));
         for (bool done = false; !done;) {
             step.start();
-            done = adding.step(store, 5000);
+            done = adding.step(store, kRowsPerStep);
             longest = std::max(longest, step.elapsed());
         }
         rowsOut = size_t(adding.added());

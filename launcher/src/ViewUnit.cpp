@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* m
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
 
@@ -153,6 +155,9 @@ QWidget* TViewFrm::buildAddPage() {
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setWidths(StringGrid1, {41, 149, 134, 186, 68, 64});
+    // Every column in sight, the last one wide enough for its title.
+    StringGrid1->setMinimumWidth(41 + 149 + 134 + 186 + 68 + 80 + StringGrid1->verticalScrollBar()->sizeHint().width() +
+                                 2 * StringGrid1->frameWidth());
     miDeleteRow = new QAction(QStringLiteral("删除本行"), StringGrid1);
     StringGrid1->addAction(miDeleteRow);
     StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -391,8 +396,10 @@ void TViewFrm::done(int result) {
 void TViewFrm::openCustomWords() {
     const int row = gridCustom->currentIndex().isValid() ? gridCustom->currentIndex().row() : 0;
     customWords.setRows(loadCustomWords(*systems_.Connection));
-    if (customWords.rowCount() > 0)
+    if (customWords.rowCount() > 0) {
         gridCustom->setCurrentIndex(customWords.index(std::min(row, customWords.rowCount() - 1), 0));
+        gridCustom->scrollTo(gridCustom->currentIndex());
+    }
     fillEditPanel();
 }
 
@@ -416,6 +423,8 @@ void TViewFrm::btnEditClick() {
         pnlEdit->show();
         btnEdit->setText(QStringLiteral("保存"));
         edWord->setFocus();
+        // The list is shorter now; the word being edited stays in sight.
+        QTimer::singleShot(0, gridCustom, [this] { gridCustom->scrollTo(gridCustom->currentIndex()); });
         return;
     }
     saveEditPanel();

@@ -45,9 +45,9 @@ public:
 
     // True while a conversion or an adding is under way.
     bool busy() const { return conversion_ || adding_; }
-    // Work per step: small enough that one step is a moment on a slow machine.
-    int tokensPerStep = 20000;
-    int rowsPerStep = 5000;
+    // Work per step; tests make it smaller.
+    int tokensPerStep = wordbook::kTokensPerStep;
+    int rowsPerStep = wordbook::kRowsPerStep;
 
     QPushButton* btnStatus = nullptr;
     QPushButton* btnAddPage = nullptr;

@@ -13,6 +13,10 @@
 namespace lintrel::wordbook {
 
 constexpr int kMaxWordLength = 50;  // TWord.单词 holds 50 characters
+// Work per step of the window's conversion and adding: a few tens of milliseconds at most, so the
+// window repaints and answers between steps (bench/wordbook_bench.cpp measures the longest step).
+constexpr int kTokensPerStep = 10000;
+constexpr int kRowsPerStep = 2500;
 // "生词": the "词库来源" of a word the database does not know.
 inline const QString kNewWord = QStringLiteral("生词");
 

@@ -2,7 +2,7 @@
 // in the steps the manager's window runs, against the plain work: tokenising at blanks and one
 // indexed look-up and one prepared insert per distinct token, in one transaction (SQLite's C API).
 // Target: within 2x of the plain work. The counter max_step_ms is the longest step, the longest
-// the window waits before it repaints.
+// the window waits before it repaints (max_convert_step_ms of the conversion alone).
 #include "WordBook.h"
 #include "WordBookStore.h"
 #include "db/testdb.h"
@@ -78,8 +78,8 @@ void resetCustomBook(qv::db::Connection& c) {
 // steps; each step one transaction.
 void Manager(benchmark::State& state) {
     Fixture& f = fixture();
-    qint64 longest = 0;
-    size_t rowsOut = 0;
+    qint64 longest = 0, longestConversion = 0;
+    size_t rowsOut = 0, fresh = 0;
     for (auto _ : state) {
         DbWordStore store(f.db.connection());
         QElapsedTimer step;
@@ -87,12 +87,14 @@ void Manager(benchmark::State& state) {
         for (bool done = false; !done;) {
             step.start();
             done = conversion.step(store, kTokensPerStep);
-            longest = std::max(longest, step.elapsed());
+            longestConversion = std::max(longestConversion, step.elapsed());
         }
         std::vector<WordRow> rows = conversion.takeRows();
         state.PauseTiming();
+        fresh = 0;
         for (WordRow& r : rows)
             if (r.isNew()) {
+                ++fresh;
                 r.meaning = QStringLiteral("新词");
                 r.klass = QStringLiteral("名词");
             }
@@ -110,7 +112,9 @@ void Manager(benchmark::State& state) {
     }
     state.counters["tokens"] = f.tokens;
     state.counters["distinct"] = double(rowsOut);
-    state.counters["max_step_ms"] = double(longest);
+    state.counters["new"] = double(fresh);
+    state.counters["max_step_ms"] = double(std::max(longest, longestConversion));
+    state.counters["max_convert_step_ms"] = double(longestConversion);
 }
 
 // The plain work on the same file and data.

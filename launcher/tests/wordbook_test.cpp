@@ -151,7 +151,7 @@ TEST(Adding, Table) {
         {"no class", {{"cat", "", "猫", "", "生词"}}, {"cat 无词类，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"}, {}},
         {"new word inserted", {fine}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert kiwi 1 猕猴桃"}},
         {"known word marked", {{"apple", "", "苹果", "名词", "四级2"}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"mark 7"}},
-        {"a row without source is a new word", {{"plum", "", "李子", "形容词", ""}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert plum 3 李子"}},
+        {"a row without source is a new word, even when the word is known", {{"plum", "", "李子", "形容词", ""}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert plum 3 李子"}},
         {"a known word that has gone is inserted", {{"gone", "", "走了", "动词", "六级"}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert gone 0 走了"}},
         {"counters over a mix",
          {fine, {"", "", "", "", "生词"}, {"apple", "", "苹果", "名词", "四级2"}, {"fig", "", "", "名词", "生词"}},
@@ -161,6 +161,7 @@ TEST(Adding, Table) {
     for (const AddingCase& c : cases) {
         MemoryStore store;
         store.know(7, QStringLiteral("Apple"), 1, 4);
+        store.know(9, QStringLiteral("plum"), 1, 5);
         int added = -1, failed = -1;
         EXPECT_EQ(addWords(c.rows, store, &added, &failed), c.report) << c.name;
         EXPECT_EQ(store.committed, c.writes) << c.name;

@@ -17,11 +17,6 @@ using wordbook::WordRow;
 
 namespace {
 
-QVariant header(const QStringList& titles, int section, Qt::Orientation orientation, int role) {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= titles.size()) return {};
-    return titles[section];
-}
-
 int compareStatus(const StatusRow& a, const StatusRow& b, int column) {
     auto number = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (column) {
@@ -41,12 +36,14 @@ int compareStatus(const StatusRow& a, const StatusRow& b, int column) {
 
 // ---- StatusModel ----
 
+StatusModel::StatusModel()
+    : RowsModel({QStringLiteral("序号"), QStringLiteral("单词"), QStringLiteral("词意"), QStringLiteral("熟悉程度"),
+                 QStringLiteral("错误次数"), QStringLiteral("正确次数")}) {}
+
 void StatusModel::setRows(std::vector<StatusRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
     sortColumn_ = -1;
     ascending_ = true;
-    endResetModel();
+    resetRows(std::move(rows));
     emit totalsChanged();
 }
 
@@ -64,10 +61,6 @@ void StatusModel::sortBy(int column) {
     emit layoutChanged();
 }
 
-int StatusModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-
-int StatusModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : colCount; }
-
 QVariant StatusModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     const StatusRow& r = rows_[size_t(index.row())];
@@ -80,12 +73,6 @@ QVariant StatusModel::data(const QModelIndex& index, int role) const {
     case colRight: return r.right;
     default: return {};
     }
-}
-
-QVariant StatusModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("单词"),     QStringLiteral("词意"),
-                                       QStringLiteral("熟悉程度"), QStringLiteral("错误次数"), QStringLiteral("正确次数")};
-    return header(titles, section, orientation, role);
 }
 
 Qt::ItemFlags StatusModel::flags(const QModelIndex& index) const {
@@ -111,11 +98,15 @@ bool StatusModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 // ---- WordListModel ----
 
+WordListModel::WordListModel()
+    : RowsModel({QStringLiteral("序号"), QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("词意"),
+                 QStringLiteral("词类"), QStringLiteral("词库来源")}) {
+    rows_.emplace_back();
+}
+
 void WordListModel::setRows(std::vector<WordRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    if (rows_.empty()) rows_.emplace_back();
-    endResetModel();
+    if (rows.empty()) rows.emplace_back();
+    resetRows(std::move(rows));
 }
 
 void WordListModel::removeRowAt(int row) {
@@ -143,10 +134,6 @@ int WordListModel::addNewWordRow() {
     return last;
 }
 
-int WordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-
-int WordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : colCount; }
-
 QVariant WordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     const WordRow& r = rows_[size_t(index.row())];
@@ -159,12 +146,6 @@ QVariant WordListModel::data(const QModelIndex& index, int role) const {
     case colSource: return r.source;
     default: return {};
     }
-}
-
-QVariant WordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QStringList titles = {QStringLiteral("序号"), QStringLiteral("单词"), QStringLiteral("音标"),
-                                       QStringLiteral("词意"), QStringLiteral("词类"), QStringLiteral("词库来源")};
-    return header(titles, section, orientation, role);
 }
 
 Qt::ItemFlags WordListModel::flags(const QModelIndex& index) const {
@@ -195,11 +176,8 @@ bool WordListModel::setData(const QModelIndex& index, const QVariant& value, int
 
 // ---- CustomModel ----
 
-void CustomModel::setRows(std::vector<CustomWord> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-}
+CustomModel::CustomModel()
+    : RowsModel({QStringLiteral("序号"), QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("词意")}) {}
 
 void CustomModel::setWord(qint64 id, const QString& word, const QString& meaning) {
     for (size_t i = 0; i < rows_.size(); ++i)
@@ -209,10 +187,6 @@ void CustomModel::setWord(qint64 id, const QString& word, const QString& meaning
             emit dataChanged(index(int(i), colWord), index(int(i), colMeaning));
         }
 }
-
-int CustomModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-
-int CustomModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : colCount; }
 
 QVariant CustomModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
@@ -224,12 +198,6 @@ QVariant CustomModel::data(const QModelIndex& index, int role) const {
     case colMeaning: return w.meaning;
     default: return {};
     }
-}
-
-QVariant CustomModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QStringList titles = {QStringLiteral("序号"), QStringLiteral("单词"), QStringLiteral("音标"),
-                                       QStringLiteral("词意")};
-    return header(titles, section, orientation, role);
 }
 
 // ---- StatusColours ----

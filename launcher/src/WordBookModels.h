@@ -12,16 +12,42 @@
 
 namespace lintrel {
 
+// A grid of rows under fixed column titles.
+template <typename Row>
+class RowsModel : public QAbstractTableModel {
+public:
+    explicit RowsModel(QStringList titles) : titles_(std::move(titles)) {}
+    const std::vector<Row>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(titles_.size()); }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= titles_.size()) return {};
+        return titles_[section];
+    }
+
+protected:
+    void resetRows(std::vector<Row> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    std::vector<Row> rows_;
+
+private:
+    QStringList titles_;
+};
+
 // First page: "序号", 单词, 词意, 熟悉程度, 错误次数, 正确次数. Only 熟悉程度 is editable, and only with a
 // grade 0..20, which `writeGrade` stores before the row changes.
-class StatusModel : public QAbstractTableModel {
+class StatusModel : public RowsModel<wordbook::StatusRow> {
     Q_OBJECT
 public:
     enum Column { colNo, colWord, colMeaning, colGrade, colMistake, colRight, colCount };
+    StatusModel();
     std::function<bool(qint64 wordId, int grade)> writeGrade;
 
     void setRows(std::vector<wordbook::StatusRow> rows);
-    const std::vector<wordbook::StatusRow>& rows() const { return rows_; }
     qint64 totalGrade() const;
 
     // Ascending, or descending when already sorted ascending by this column. "序号" does not sort.
@@ -29,10 +55,7 @@ public:
     int sortColumn() const { return sortColumn_; }
     bool ascending() const { return ascending_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
@@ -40,54 +63,40 @@ signals:
     void totalsChanged();
 
 private:
-    std::vector<wordbook::StatusRow> rows_;
     int sortColumn_ = -1;
     bool ascending_ = true;
 };
 
 // Second page: "序号", "单词", "音标", "词意", "词类", "词库来源". The cells of a new word's row accept
 // typing (词类 through a drop-down); rows of known words, "序号" and "词库来源" never do.
-class WordListModel : public QAbstractTableModel {
+class WordListModel : public RowsModel<wordbook::WordRow> {
     Q_OBJECT
 public:
     enum Column { colNo, colWord, colPhonetic, colMeaning, colClass, colSource, colCount };
 
-    WordListModel() : rows_(1) {}
+    WordListModel();
     void setRows(std::vector<wordbook::WordRow> rows);  // at least one row is kept
-    const std::vector<wordbook::WordRow>& rows() const { return rows_; }
     // "删除本行": the rows below move up and are numbered again.
     void removeRowAt(int row);
     // "增加生词": a row is appended when the last one holds a word; the last row becomes "生词".
     int addNewWordRow();
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-
-private:
-    std::vector<wordbook::WordRow> rows_;
 };
 
 // Third page: "序号" (the word's ID), 单词, 音标, 词意; read-only.
-class CustomModel : public QAbstractTableModel {
+class CustomModel : public RowsModel<wordbook::CustomWord> {
     Q_OBJECT
 public:
     enum Column { colId, colWord, colPhonetic, colMeaning, colCount };
-    void setRows(std::vector<wordbook::CustomWord> rows);
-    const std::vector<wordbook::CustomWord>& rows() const { return rows_; }
+    CustomModel();
+    void setRows(std::vector<wordbook::CustomWord> rows) { resetRows(std::move(rows)); }
     // Shows a word as the editing panel saved it.
     void setWord(qint64 id, const QString& word, const QString& meaning);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<wordbook::CustomWord> rows_;
 };
 
 // The first page's colours: the selected cell red on light blue, the other rows alternately mint and

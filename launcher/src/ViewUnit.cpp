@@ -108,7 +108,7 @@ QWidget* TViewFrm::buildStatusPage() {
     head->addStretch();
 
     gridStatus = makeGrid(page, QStringLiteral("gridStatus"), &statusModel);
-    gridStatus->setItemDelegate(new StatusColours(gridStatus));
+    gridStatus->setItemDelegate(new StatusDelegate(gridStatus));
     gridStatus->setSelectionBehavior(QAbstractItemView::SelectItems);
     gridStatus->setEditTriggers(QAbstractItemView::DoubleClicked);
     gridStatus->installEventFilter(this);

@@ -200,9 +200,9 @@ QVariant CustomModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-// ---- StatusColours ----
+// ---- StatusDelegate ----
 
-void StatusColours::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const bool selected = opt.state & QStyle::State_Selected;
@@ -217,13 +217,13 @@ void StatusColours::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-QWidget* StatusColours::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* StatusDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     if (index.column() != StatusModel::colGrade) return nullptr;
     auto* combo = new QComboBox(parent);
     for (int g = wordbook::kMaxGrade; g >= wordbook::kMinGrade; --g) combo->addItem(QString::number(g));
     combo->setMaxVisibleItems(20);
-    combo->view()->installEventFilter(const_cast<StatusColours*>(this));
-    auto* self = const_cast<StatusColours*>(this);
+    combo->view()->installEventFilter(const_cast<StatusDelegate*>(this));
+    auto* self = const_cast<StatusDelegate*>(this);
     connect(combo, &QComboBox::activated, self, [self, combo] {
         emit self->commitData(combo);
         emit self->closeEditor(combo);
@@ -235,17 +235,17 @@ QWidget* StatusColours::createEditor(QWidget* parent, const QStyleOptionViewItem
     return combo;
 }
 
-void StatusColours::setEditorData(QWidget* editor, const QModelIndex& index) const {
+void StatusDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* combo = static_cast<QComboBox*>(editor);
     const int i = combo->findText(index.data(Qt::EditRole).toString());
     combo->setCurrentIndex(std::max(0, i));
 }
 
-void StatusColours::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void StatusDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
 }
 
-bool StatusColours::eventFilter(QObject* watched, QEvent* event) {
+bool StatusDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().trimmed().isEmpty())
         return true;  // typed characters never pick a grade
     return QStyledItemDelegate::eventFilter(watched, event);

@@ -101,7 +101,7 @@ public:
 
 // The first page's colours: the selected cell red on light blue, the other rows alternately mint and
 // pale yellow, drawn by the delegate so no style sheet can change them.
-class StatusColours : public QStyledItemDelegate {
+class StatusDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static QColor selectedText() { return QColor(255, 0, 0); }

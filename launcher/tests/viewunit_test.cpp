@@ -171,11 +171,11 @@ TEST_F(Manager, TheFirstPageHasItsColours) {
         const QRect r = frm->gridStatus->visualRect(frm->statusModel.index(row, col));
         return QColor(shot.pixel(r.right() - 2, r.center().y()));
     };
-    EXPECT_EQ(at(0, StatusModel::colWord), StatusColours::oddBack());
-    EXPECT_EQ(at(1, StatusModel::colMeaning), StatusColours::evenBack());
-    EXPECT_EQ(at(3, StatusModel::colGrade), StatusColours::evenBack());
-    EXPECT_EQ(at(2, StatusModel::colMeaning), StatusColours::oddBack());
-    EXPECT_EQ(at(2, StatusModel::colWord), StatusColours::selectedBack());
+    EXPECT_EQ(at(0, StatusModel::colWord), StatusDelegate::oddBack());
+    EXPECT_EQ(at(1, StatusModel::colMeaning), StatusDelegate::evenBack());
+    EXPECT_EQ(at(3, StatusModel::colGrade), StatusDelegate::evenBack());
+    EXPECT_EQ(at(2, StatusModel::colMeaning), StatusDelegate::oddBack());
+    EXPECT_EQ(at(2, StatusModel::colWord), StatusDelegate::selectedBack());
     // The selected cell's text is red, the others' black.
     auto inks = [&](int row, int col) {
         const QRect r = frm->gridStatus->visualRect(frm->statusModel.index(row, col));

@@ -122,7 +122,14 @@ QWidget* TViewFrm::buildStatusPage() {
         h->setSortIndicator(statusModel.sortColumn(), statusModel.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     statusModel.writeGrade = [this](qint64 wordId, int grade) {
-        return setGrade(*systems_.Connection, systems_.UserID, wordId, grade);
+        // The write runs inside the view's editing; its error is shown here rather than thrown
+        // through the view, which then keeps the old grade.
+        try {
+            return setGrade(*systems_.Connection, systems_.UserID, wordId, grade);
+        } catch (const std::exception& e) {
+            qv::ui::showException(e);
+            return false;
+        }
     };
     connect(&statusModel, &StatusModel::totalsChanged, this, &TViewFrm::showTotals);
 

@@ -140,6 +140,23 @@ TEST_F(Manager, AGradeChosenFromTheDropDownIsStoredAndTypedKeysDoNothing) {
     EXPECT_EQ(cell(QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = %1 AND WordID = 2").arg(userId)).toInt(), 19);
 }
 
+TEST_F(Manager, AGradeThatCannotBeWrittenIsReportedAndKeepsTheOldValue) {
+    qv::db::exec(db.connection(), QStringLiteral("CREATE TRIGGER locked BEFORE UPDATE ON TUserStatus "
+                                                 "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    auto frm = open();
+    const QModelIndex grade = frm->statusModel.index(0, StatusModel::colGrade);
+    frm->gridStatus->edit(grade);
+    auto* combo = frm->gridStatus->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("15")));
+    emit combo->activated(combo->currentIndex());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("database is locked")));
+    EXPECT_EQ(grade.data().toInt(), 3);
+    EXPECT_EQ(frm->lbTotal->text(), QStringLiteral("22"));
+}
+
 TEST_F(Manager, AColumnTitleSortsAscendingThenDescending) {
     auto frm = open();
     QHeaderView* header = frm->gridStatus->horizontalHeader();

@@ -293,6 +293,19 @@ TEST_F(Manager, NewWordsAreTypedAndAddedToTheCustomBook) {
     EXPECT_FALSE(frm->pnlResult->isVisible());
 }
 
+TEST(WordList, NewWordRowsAndDeletedRowsKeepOneDataRow) {
+    WordListModel list;
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.addNewWordRow(), 0);  // the empty last row becomes the new word's row
+    EXPECT_EQ(list.rows()[0].source, QStringLiteral("生词"));
+    list.setData(list.index(0, WordListModel::colWord), QStringLiteral("kiwi"), Qt::EditRole);
+    EXPECT_EQ(list.addNewWordRow(), 1);
+    list.removeRowAt(0);
+    list.removeRowAt(0);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.rows()[0], wordbook::WordRow{});
+}
+
 TEST_F(Manager, ClosingDuringTheAddingKeepsWhatWasCommitted) {
     auto frm = open();
     std::vector<wordbook::WordRow> rows;

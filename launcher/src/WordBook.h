@@ -93,6 +93,8 @@ private:
 class Conversion {
 public:
     explicit Conversion(QString text);
+    Conversion(const Conversion&) = delete;  // the tokeniser looks into text_
+    Conversion& operator=(const Conversion&) = delete;
     // Handles up to `tokens` tokens; true once the whole text is done.
     bool step(WordLookup& lookup, int tokens);
     bool done() const { return done_; }
@@ -100,7 +102,6 @@ public:
     int progress() const;
     // The word list: at least one row (empty when no word was accepted).
     std::vector<WordRow> takeRows();
-    const std::vector<WordRow>& rows() const { return rows_; }
 
 private:
     void take(WordLookup& lookup, const QString& word);

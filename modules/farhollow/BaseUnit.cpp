@@ -44,14 +44,6 @@ qv::shared::FrameConfig cardConfig(const QString& rules) {
     return c;
 }
 
-std::vector<CardWord> readWords(qv::db::DataSet& ds) {
-    std::vector<CardWord> out;
-    if (!ds.isOpen()) return out;
-    for (ds.first(); !ds.eof(); ds.next())
-        out.push_back({ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))});
-    return out;
-}
-
 void applyImage(QWidget* w, const CardImage& img) {
     w->setGeometry(img.r.x, img.r.y, img.r.w, img.r.h);
     w->setVisible(img.shown);
@@ -330,7 +322,7 @@ void TBaseFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
     game_.beginNewGame();
     syncView();
-    if (newGroup() == Group::Started) game_.dealGroup(readWords(dsCK));
+    if (newGroup() == Group::Started) game_.dealGroup(qv::shared::readStudyWords(dsCK));
     syncView();
 }
 
@@ -434,7 +426,7 @@ void TBaseFrm::freeGameControls() {
 std::optional<std::vector<CardWord>> TBaseFrm::reselect() {
     qv::ui::BusyCursor busy;
     if (!selectMainList()) return std::nullopt;
-    return readWords(dsCK);
+    return qv::shared::readStudyWords(dsCK);
 }
 
 int TBaseFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }

@@ -4,6 +4,7 @@
 // leaving rule. Every animation is a tick the window's timers call; the window (BaseUnit) mirrors
 // the images' places, sizes and visibility and supplies the outside world through CardHost.
 #include "PubRecord.h"
+#include "StudyWords.h"
 
 #include <QString>
 
@@ -13,11 +14,7 @@
 
 namespace qv::farhollow {
 
-struct CardWord {
-    int id = 0;
-    QString word;     // 单词
-    QString meaning;  // 词意
-};
+using CardWord = qv::shared::StudyWord;
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;

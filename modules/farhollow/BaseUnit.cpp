@@ -132,8 +132,10 @@ TBaseFrm::TBaseFrm(const QString& rules) : ModuleFrame(cardConfig(rules)), game_
 TBaseFrm::~TBaseFrm() { freeGameControls(); }
 
 void TBaseFrm::buildView() {
-    // Sky blue under the skin's controls.
-    setStyleSheet(styleSheet() + QStringLiteral("\n#ChildFrm { background: #87ceeb; }"));
+    // Sky blue under the skin's controls (a palette: a second style sheet would style every control again).
+    QPalette sky = palette();
+    sky.setColor(QPalette::Window, QColor(0x87, 0xce, 0xeb));
+    setPalette(sky);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     auto* area = new QHBoxLayout(playArea());

@@ -1,14 +1,10 @@
 // The card game's window offscreen, its timers driven by hand.
 #include "CardPaint.h"
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "mediapak/mediapak.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,13 +27,8 @@ using qv::ui::Answer;
 
 namespace {
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{5};
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(5) {}
     int user = 0;
     QPointer<TChildFrm> w;
 

@@ -1,12 +1,8 @@
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,13 +24,8 @@ using qv::ui::Answer;
 
 namespace {
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
     int user = 0;
     TChildFrm* w = nullptr;
 

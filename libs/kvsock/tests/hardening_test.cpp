@@ -236,6 +236,13 @@ TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
     EXPECT_LT(net.now() - start, lim.stallMs);
     EXPECT_EQ(server.first(NET_EV_RECEIVED)->data, up);
     EXPECT_EQ(client.first(NET_EV_RECEIVED)->data, down);
+    if (GetParam() == 1) {
+        // Within its full share, the flood's own stalled records give way to its new ones.
+        net.runFor(lim.stallMs);
+        net.inject(stranger, serverAddr, announce(12, 1, 12));
+        net.runFor(2);
+        EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Flood, ::testing::Values(0, 1), [](const auto& info) {

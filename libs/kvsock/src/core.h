@@ -6,8 +6,9 @@
 // Locks, outermost first: delivery, receiver table, nexus tables, then sender table, echo table, echo
 // requests, event queue (the echo and echo-request locks may hold the sender and queue locks). A
 // reassembled message is delivered under the delivery lock alone, one at a time, so a callback that
-// blocks holds up neither the timer nor the reassembly of other messages. The nexus lock is recursive:
-// enumeration callbacks run under it and may call back into the library.
+// blocks holds up neither the timer nor the reassembly of other messages. The delivery and nexus locks
+// are recursive: callbacks run under the first, enumeration callbacks under the second, and both may
+// call back into the library.
 #include "kvsock/kvsock.h"
 #include "reassembly.h"
 #include "registry.h"
@@ -227,7 +228,7 @@ private:
     std::uint32_t idleTimeout_ = 0;
     void* window_ = nullptr;  // HWND of window delivery
 
-    std::mutex deliveryLock_;
+    std::recursive_mutex deliveryLock_;
     std::mutex recvLock_;
     ReassemblyTable reasm_;
     std::uint32_t recvSerial_ = 0;

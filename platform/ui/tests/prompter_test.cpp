@@ -1,5 +1,8 @@
 #include "ui/prompter.h"
 
+#include <QTimer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using namespace qv::ui;
@@ -14,4 +17,14 @@ TEST(Prompter, ScriptedFakeRecordsBoxesAndAnswersInOrder) {
     EXPECT_EQ(fake.shown[0].title, QStringLiteral("提示..."));
     EXPECT_EQ(fake.lastText(), QStringLiteral("请选择词库！"));
     EXPECT_EQ(fake.shown[2].buttons, Buttons::Ok);
+}
+
+// A window can go while its question waits (its module unloaded): the box goes with it, and the
+// question reads as its escape answer.
+TEST(Prompter, ABoxWhoseParentIsDeletedReturnsItsEscapeAnswer) {
+    auto* parent = new QWidget;
+    QTimer::singleShot(0, parent, [parent] { delete parent; });
+    EXPECT_EQ(prompter().ask(parent, QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"), Buttons::YesNo,
+                             Icon::Question),
+              Answer::No);
 }

@@ -37,7 +37,6 @@ qv::shared::FrameConfig tumbleConfig() {
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.holdClockOnQuit = false;
     c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");
-    c.gameOverQuestion = true;
     c.speechSpeed = 100;
     c.speechFlags = 0;
     c.stopBeforeSpeaking = false;

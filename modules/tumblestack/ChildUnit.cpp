@@ -117,15 +117,6 @@ void TChildFrm::buildView() {
     iAcceBack_->setObjectName(QStringLiteral("iAcceBack"));
     iAcceBack_->setScaledContents(true);
 
-    for (int r = 0; r < RowCount; ++r) {
-        auto* face = new qv::shared::TtsImage(pBack_);
-        face->setObjectName(QStringLiteral("Face%1").arg(r, 2, 10, QLatin1Char('0')));
-        face->setScaledContents(true);
-        face->setCursor(Qt::PointingHandCursor);
-        face->hide();
-        face_[size_t(r)] = face;
-    }
-
     pWord_ = new QWidget(pBack_);
     pWord_->setObjectName(QStringLiteral("pWord"));
     pWord_->setAutoFillBackground(true);
@@ -133,28 +124,9 @@ void TChildFrm::buildView() {
     pal.setColor(QPalette::Window, kActiveCaption);
     pWord_->setPalette(pal);
 
-    for (int r = 0; r < RowCount; ++r) {
-        for (int c = 0; c < ColCount; ++c) {
-            QWidget* parent = c == 0 ? pBack_ : pWord_;
-            auto* bg = new qv::shared::TtsImage(parent);
-            bg->setObjectName(cellName(QLatin1String(kCellPrefixBack), r, c));
-            bg->setScaledContents(true);
-            bg->setAlignment(Qt::AlignCenter);
-            bg->setCursor(Qt::PointingHandCursor);
-            bg->hide();
-            auto* label = new qv::shared::TtsLabel(parent);
-            label->setObjectName(cellName(QLatin1String(kCellPrefixView), r, c));
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-            label->setCursor(Qt::PointingHandCursor);
-            label->setFont(songFont(c == 0 ? kMeaningFont : WordFontMax, true));
-            label->installEventFilter(this);
-            label->hide();
-            back_[size_t(r)][size_t(c)] = bg;
-            view_[size_t(r)][size_t(c)] = label;
-        }
-    }
+    // The meaning column's backgrounds show the card backs from the start; the other cells wait
+    // for the first game (actCreate), which keeps the window's start light.
+    for (int r = 0; r < RowCount; ++r) back_[size_t(r)][0] = makeBack(pBack_, r, 0);
 
     lHint_ = new QLabel(pBack_);
     lHint_->setObjectName(QStringLiteral("lHint"));
@@ -198,6 +170,45 @@ void TChildFrm::buildView() {
     // Both columns keep fixed places inside their areas, so the cells' lefts are known now.
     board_.locate(kColumnMargin + (kColumnWidth - CellWidth) / 2, (kColumnWidth - CellWidth) / 2);
     placeColumns();
+}
+
+qv::shared::TtsImage* TChildFrm::makeBack(QWidget* parent, int index, int column) {
+    auto* bg = new qv::shared::TtsImage(parent);
+    bg->setObjectName(cellName(QLatin1String(kCellPrefixBack), index, column));
+    bg->setScaledContents(true);
+    bg->setCursor(Qt::PointingHandCursor);
+    bg->hide();
+    return bg;
+}
+
+void TChildFrm::actCreate() {
+    if (view_[0][0]) return;
+    const QFont fonts[ColCount] = {songFont(kMeaningFont, true), songFont(WordFontMax, true)};
+    for (int r = 0; r < RowCount; ++r) {
+        auto* face = new qv::shared::TtsImage(pBack_);
+        face->setObjectName(QStringLiteral("Face%1").arg(r, 2, 10, QLatin1Char('0')));
+        face->setScaledContents(true);
+        face->setCursor(Qt::PointingHandCursor);
+        face->hide();
+        face->stackUnder(back_[size_t(r)][0]);
+        face_[size_t(r)] = face;
+        back_[size_t(r)][1] = makeBack(pWord_, r, 1);
+        for (int c = 0; c < ColCount; ++c) {
+            QWidget* parent = c == 0 ? pBack_ : pWord_;
+            auto* label = new qv::shared::TtsLabel(parent);
+            label->setObjectName(cellName(QLatin1String(kCellPrefixView), r, c));
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            label->setAttribute(Qt::WA_TranslucentBackground);
+            label->setCursor(Qt::PointingHandCursor);
+            label->setFont(fonts[c]);
+            label->installEventFilter(this);
+            label->hide();
+            view_[size_t(r)][size_t(c)] = label;
+        }
+    }
+    // The word column under the hint and the burst pictures.
+    pWord_->stackUnder(lHint_);
 }
 
 void TChildFrm::placeColumns() {
@@ -244,6 +255,7 @@ void TChildFrm::drawFaces() {
 void TChildFrm::syncView() {
     const FallBoard::TurnShape& turn = board_.turnShape();
     const bool turning = board_.turning();
+    const bool cellsMade = view_[0][0] != nullptr;
     for (int r = 0; r < RowCount; ++r) {
         // Meaning row r.
         const int x = board_.meaningRecord(r).X;
@@ -256,6 +268,7 @@ void TChildFrm::syncView() {
         else
             bg->setGeometry(x, top, CellWidth, CellHeight);
         bg->setVisible(mp != Picture::None);
+        if (!cellsMade) continue;
         qv::shared::TtsLabel* label = view_[size_t(r)][0];
         const FallBoard::MeaningLabel& m = board_.meaningLabel(r);
         label->setText(m.text);
@@ -283,7 +296,7 @@ void TChildFrm::syncView() {
         word->setVisible(shown);
     }
 
-    const bool burst = board_.bursting();
+    const bool burst = cellsMade && board_.bursting();
     if (burst) {
         const int frame = board_.burstFrame();
         showPicture(dImage_, frame == 0 ? "dBurst" : "dBurst1");
@@ -327,6 +340,7 @@ void TChildFrm::syncTimers() {
 
 void TChildFrm::sbNewClick() {
     qv::ui::BusyCursor busy;
+    actCreate();
     if (board_.started()) board_.clear();
     syncView();
     if (newGroup() == Group::Started && board_.start(readWords(dsCK))) drawFaces();

@@ -63,6 +63,9 @@ private:
     void requeryStats() override;
 
     void buildView();
+    qv::shared::TtsImage* makeBack(QWidget* parent, int index, int column);
+    // The cells that the first game needs beyond the card backs.
+    void actCreate();
     void placeColumns();
     void drawFaces();
     void syncView();

@@ -14,7 +14,8 @@ public:
         // On the heap: the parent may be deleted while the box waits, and takes the box with it.
         const QPointer<QMessageBox> guard = new QMessageBox(parent);
         QMessageBox& box = *guard;
-        box.setWindowTitle(title);
+        // An empty title stays empty on screen: the platform would put the program's name there.
+        box.setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
         box.setText(text);
         box.setTextFormat(Qt::PlainText);  // texts may carry a user's or a peer's words
         switch (icon) {

@@ -1,5 +1,8 @@
 #include "ui/prompter.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,4 +30,19 @@ TEST(Prompter, ABoxWhoseParentIsDeletedReturnsItsEscapeAnswer) {
     EXPECT_EQ(prompter().ask(parent, QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"), Buttons::YesNo,
                              Icon::Question),
               Answer::No);
+}
+
+// A box asked for with an empty title shows a blank one: given nothing, the platform would put the
+// program's name there.
+TEST(Prompter, EmptyTitleStaysBlankOnScreen) {
+    QString seen = QStringLiteral("unset");
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = box->windowTitle();
+        box->buttons().front()->click();
+    });
+    qv::ui::prompter().inform(nullptr, QString(), QStringLiteral("输入用户！"));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.trimmed().isEmpty()) << seen.toStdString();
 }

@@ -2,6 +2,7 @@
 // tools/screenshot-tumblestack.sh.
 //   tumblestack_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
+#include "qvtest/shot.h"
 #include "db/db.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
@@ -11,9 +12,9 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
-using qv::tumblestack::FallBoard;
 using qv::tumblestack::VisibleRows;
 
 int main(int argc, char** argv) {
@@ -27,21 +28,12 @@ int main(int argc, char** argv) {
     const QString dir = QString::fromLocal8Bit(argv[1]);
     qv::shared::SetLauncherDir(dir);
     qv::db::Connection conn(qv::shared::WordDatabasePath());
-    qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
-                                      "VALUES ('demo', 'demo', 'Head001', '0', '5')"));
-    const int user = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
+    const qv::shared::Systems s = qvtest::demoSystems(conn);
 
     qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
     int rc = 0;
     {
         qv::tumblestack::TChildFrm w;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.UserNumber = s.UserName = QStringLiteral("demo");
-        s.DefBook = QStringLiteral("0");
-        s.DefClass = QStringLiteral("5");
-        s.GroupSize = 30;
-        s.Connection = &conn;
         w.ApplySystems(s);
         w.resize(1280, 800);
         w.show();
@@ -62,12 +54,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no burst on screen\n");
             rc = 1;
         }
-        if (!w.grab().save(QString::fromLocal8Bit(argv[2]))) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
-            rc = 1;
-        }
-        for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        if (!boxes.shown.empty()) rc = 1;
+        rc = std::max(rc, qvtest::saveShot(w, argv[2], boxes));
     }
     return rc;
 }

@@ -56,6 +56,7 @@ void FallBoard::clear() {
     phase_ = Phase::Cleared;
     // Nothing of the old game may tick on into the new one.
     bursting_ = false;
+    sliding_ = false;
     paused_ = false;
     turn_ = {};
 }
@@ -85,6 +86,7 @@ void FallBoard::begin() {
     burstTicks_ = 0;
     burstFrame_ = 0;
     bursting_ = false;
+    sliding_ = false;
     started_ = true;
     paused_ = false;
     turn_ = {};
@@ -188,7 +190,7 @@ FallBoard::Tick FallBoard::fallTick() {
         phase_ = Phase::Over;
         return Tick::Full;
     }
-    if (bursting_) return Tick::Waiting;
+    if (bursting_ || sliding_) return Tick::Waiting;
     Slot& falling = slots_[size_t(fallSlot_)];
     const int land = rows_[size_t(fallSlot_)].word.Y;
     if (falling.top < land) falling.top += FallStepPx;
@@ -296,6 +298,36 @@ bool FallBoard::refillTopRow() {
     r.Status = 0;
     ++next_;
     return true;
+}
+
+bool FallBoard::pushExtraWord() {
+    if (!started_ || fallSlot_ >= RowCount - 1) return false;
+    ++fallSlot_;
+    if (fallSlot_ >= RowCount - 1) return false;  // full now: the board stops at its next step
+    // Every word moves one slot up without moving on the screen; the falling word takes the height
+    // of the word below it, so it lands at the next step (with an empty stack it keeps its own).
+    const int top = fallSlot_ - 1;
+    TWord& source = rows_[size_t(drawSourceRow())].word;
+    for (int i = top; i >= 0; --i) slots_[size_t(i + 1)] = slots_[size_t(i)];
+    slots_[size_t(fallSlot_)].top = slots_[size_t(top)].top;
+    slots_[size_t(top)].top = slotTop(top);
+    slots_[0] = {source.Text, source.WordId, host_.wordFontSize(source.Text), slotTop(0) + CellHeight};
+    ++selWord_;
+    source.Status = 1;
+    slideTop_ = top;
+    sliding_ = true;
+    return true;
+}
+
+bool FallBoard::slideStep() {
+    if (!sliding_) return false;
+    if (slots_[0].top > slotTop(0)) {
+        for (int i = 0; i <= slideTop_; ++i) slots_[size_t(i)].top -= FallStepPx;
+        return true;
+    }
+    for (int i = 0; i <= slideTop_; ++i) slots_[size_t(i)].top = slotTop(i);
+    sliding_ = false;
+    return false;
 }
 
 void FallBoard::togglePause() {

@@ -142,6 +142,14 @@ public:
     void moveWordCursor(int step);
     void judge();
 
+    // The duel's penalty: the stack grows by one slot and an extra word comes in at the bottom; the
+    // stack then slides up (slideStep until it returns false). A full stack takes nothing: the
+    // board never goes past slot 12. False when no word was inserted.
+    bool pushExtraWord();
+    // One 5-pixel step of the slide after an extra word; false once the stack sits in its slots.
+    bool slideStep();
+    bool sliding() const { return sliding_; }
+
     // "暂停" / "继续". The fall runs and the board takes input only while running and not paused;
     // the burst and the turn go on.
     void togglePause();
@@ -211,6 +219,8 @@ private:
     bool started_ = false;
     bool paused_ = false;
     bool bursting_ = false;
+    bool sliding_ = false;
+    int slideTop_ = 0;  // the highest landed slot of a slide
     int fallSlot_ = 0;
     int selMeaning_ = -1;
     int selWord_ = 0;

@@ -518,4 +518,58 @@ TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     EXPECT_EQ(left.listPosition(), 13);
 }
 
+// The duel's penalty: an extra word at the bottom, the stack one slot higher.
+struct ExtraWord : Board {
+    int slideSteps() {
+        int n = 0;
+        while (board.slideStep() && n < 100) ++n;
+        return n;
+    }
+};
+
+TEST_F(ExtraWord, ComesInAtTheBottomAndTheFallingWordLandsOneSlotHigherAtTheNextStep) {
+    startRunning();
+    landWords(3);
+    for (int i = 0; i < 10; ++i) board.fallTick();
+    const int ids[4] = {board.slot(0).wordId, board.slot(1).wordId, board.slot(2).wordId, board.slot(3).wordId};
+    const int spoken = int(host.spoken.size());
+    board.clickWord(1);
+    ASSERT_TRUE(board.pushExtraWord());
+    EXPECT_EQ(board.fallSlot(), 4);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board.slot(s + 1).wordId, ids[s]) << s;
+    EXPECT_EQ(board.selWord(), 2);  // the selection moved up with its word
+    EXPECT_EQ(board.slot(0).top, slotTop(0) + qv::tumblestack::CellHeight);
+    EXPECT_EQ(board.wordRecord(rowOf(board.slot(0).wordId)).Status, 1);
+    EXPECT_EQ(int(host.spoken.size()), spoken);  // the extra word is not spoken
+    EXPECT_EQ(board.fallTick(), Tick::Waiting);  // nothing falls while the stack slides
+    EXPECT_EQ(slideSteps(), 9);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board.slot(s).top, slotTop(s)) << s;
+    EXPECT_EQ(board.fallTick(), Tick::Landed);
+    EXPECT_EQ(board.fallSlot(), 5);
+}
+
+TEST_F(ExtraWord, WithAnEmptyStackTheFallingWordKeepsItsHeight) {
+    startRunning();
+    for (int i = 0; i < 30; ++i) board.fallTick();
+    const int height = board.slot(0).top;
+    ASSERT_TRUE(board.pushExtraWord());
+    EXPECT_EQ(board.slot(1).top, height);
+    slideSteps();
+    EXPECT_EQ(board.fallTick(), Tick::Moved);
+    EXPECT_EQ(board.slot(1).top, height + 5);
+}
+
+// Mended for the duel: a penalty never takes a board past slot 12.
+TEST_F(ExtraWord, AFullStackTakesNoWordAndNeverGoesPastSlotTwelve) {
+    startRunning();
+    landWords(11);
+    ASSERT_EQ(board.fallSlot(), 11);
+    EXPECT_FALSE(board.pushExtraWord());  // raised to 12: full, nothing inserted
+    EXPECT_EQ(board.fallSlot(), 12);
+    EXPECT_TRUE(board.full());
+    EXPECT_FALSE(board.pushExtraWord());
+    EXPECT_EQ(board.fallSlot(), 12);
+    EXPECT_EQ(board.fallTick(), Tick::Full);
+}
+
 }  // namespace

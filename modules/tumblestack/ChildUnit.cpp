@@ -321,7 +321,7 @@ void TChildFrm::syncView() {
         lHint_->raise();
     }
 
-    sbStop()->setEnabled(board_.started());
+    sbStop()->setEnabled(newPressed_);
     setPauseCaption(board_.paused());
     pBack_->setEnabled(!board_.paused());
     syncTimers();
@@ -345,7 +345,8 @@ void TChildFrm::sbNewClick() {
     syncView();
     if (newGroup() == Group::Started && board_.start(readWords(dsCK))) drawFaces();
     syncView();
-    for (QPushButton* b : {sbNew(), quitButton()}) b->setEnabled(true);
+    newPressed_ = true;  // "暂停" is enabled from the first "新游戏" on, whether the game started or not
+    for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) b->setEnabled(true);
 }
 
 void TChildFrm::sbStopClick() {

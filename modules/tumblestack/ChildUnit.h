@@ -72,6 +72,7 @@ private:
     void syncTimers();
 
     FallBoard board_;
+    bool newPressed_ = false;
     QTimer tMove_, tBurstL_, tTurn_;
     QWidget* pBack_ = nullptr;
     QWidget* pWord_ = nullptr;

@@ -39,16 +39,6 @@ function(qv_hidden target)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# qv_add_shot(<name> SOURCES <files...> LIBS <targets...>): a module's screenshot tool, built into
-# build/tools and run by tools/shot-module.sh (never by ctest); qvtest/shot.h does the common part.
-function(qv_add_shot name)
-  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${S_SOURCES})
-  target_link_libraries(${name} PRIVATE ${S_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shared/tests/support)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools BUILD_RPATH "${QV_BIN_DIR}")
-endfunction()
-
 # qv_add_bench(<name> SOURCES <files...> LIBS <targets...>): Google Benchmark executables, built into
 # build/bench and run by bench/run.sh, never by ctest.
 function(qv_add_bench name)

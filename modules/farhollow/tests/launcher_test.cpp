@@ -15,11 +15,11 @@ QList<QWidget*> cardWindows() {
 }
 
 struct Launcher : qvtest::LauncherTest {
-    Launcher() : LauncherTest(QStringLiteral("Farhollow.so")) {}
+    void SetUp() override { startLauncher("farhollow_launcher_tests", QStringLiteral("Farhollow")); }
 };
 
 TEST_F(Launcher, TheNodeAndTheMenuItemStartOneCardWindowThatGoesWithTheLauncher) {
-    startFromTree(QStringLiteral("Cardmere"));
+    startFromTree(QStringLiteral("单机游戏"), QStringLiteral("Cardmere"));
     ASSERT_TRUE(boxes.shown.empty()) << boxes.lastText().toStdString();
     ASSERT_EQ(cardWindows().size(), 1);
     QPointer<QWidget> first = cardWindows().front();
@@ -30,12 +30,9 @@ TEST_F(Launcher, TheNodeAndTheMenuItemStartOneCardWindowThatGoesWithTheLauncher)
     ASSERT_EQ(cardWindows().size(), 1);
     EXPECT_EQ(cardWindows().front(), first.data());
 
-    frm->show();
-    boxes.answers = {qv::ui::Answer::Ok};
-    EXPECT_TRUE(frm->close());
+    EXPECT_TRUE(closeLauncher());
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(frm->ModuleHandles.handle(4), nullptr);
-    frm.reset();
 }
 
 }  // namespace

@@ -3,17 +3,32 @@
 //   farhollow_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 
+#include <QApplication>
 #include <QPushButton>
+
+#include <cstdio>
 
 using namespace qv::farhollow;
 
 int main(int argc, char** argv) {
-    qvtest::Shot shot(argc, argv, QStringLiteral("Head004"));
-    qv::ui::FakePacer pacer;  // the timers are driven by hand below
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: farhollow_shot <launcher-dir> <png>\n");
+        return 2;
+    }
+    qv::ui::setupFonts();
+    qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
+    qv::db::Connection conn(qv::shared::WordDatabasePath());
+    qv::shared::Systems s = qvtest::demoSystems(conn);
+    s.HeadName = QStringLiteral("Head001");
+
+    qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported
+    qv::ui::FakePacer pacer;         // the timers are driven by hand below
     TChildFrm w;
-    w.ApplySystems(shot.systems());
+    w.ApplySystems(s);
     w.resize(1280, 800);
     w.show();
     QApplication::processEvents();
@@ -36,6 +51,6 @@ int main(int argc, char** argv) {
     while (w.tHint().isActive()) w.tHintTimer();
     for (int i = 0; i < 12; ++i) w.tFadeTimer();
     w.tFade().stop();
-    shot.save(w);
-    return shot.done();
+    QApplication::processEvents();
+    return qvtest::saveShot(w, argv[2], boxes);
 }

@@ -8,13 +8,12 @@
 
 using learntest::drillWindows;
 using learntest::ticked;
-using qv::ui::Answer;
 
 namespace {
 
 struct Launcher : qvtest::LauncherTest {
-    Launcher() : LauncherTest(QStringLiteral("Learn.so")) {}
-    void startFromTree() { LauncherTest::startFromTree(QStringLiteral("Quillstead")); }
+    void SetUp() override { startLauncher("learn_launcher_tests", QStringLiteral("Learn")); }
+    void startFromTree() { LauncherTest::startFromTree(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")); }
     void startFromMenu() { LauncherTest::startFromMenu(QStringLiteral("miLearn")); }
 };
 
@@ -45,9 +44,7 @@ TEST_F(Launcher, ExitUnloadsTheModuleAndItsOpenWindow) {
     startFromTree();
     ASSERT_EQ(drillWindows().size(), 1);
     QPointer<QWidget> w = drillWindows().front();
-    frm->show();
-    boxes.answers = {Answer::Ok};
-    EXPECT_TRUE(frm->close());
+    EXPECT_TRUE(closeLauncher());
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(drillWindows().isEmpty());
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);

@@ -136,8 +136,10 @@ void TBaseFrm::buildView() {
     QPalette sky = palette();
     sky.setColor(QPalette::Window, QColor(0x87, 0xce, 0xeb));
     setPalette(sky);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Close and minimize buttons only. The window is not created yet, so the flags need not be sent
+    // anywhere (setWindowFlags would rebuild the widget).
+    overrideWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     auto* area = new QHBoxLayout(playArea());
     area->setContentsMargins(0, 0, 0, 0);
     auto* split = new QSplitter(Qt::Horizontal, playArea());

@@ -99,6 +99,9 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
 TEST_F(Window, OpensIdleWithTheUserAndTheOptions) {
     EXPECT_EQ(w->windowTitle(), "Cardmere");
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(w->UserName()->text(), "小明");
     EXPECT_FALSE(w->UserIco()->pixmap().isNull());
     EXPECT_FALSE(w->sbStop()->isEnabled());

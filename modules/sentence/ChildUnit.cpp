@@ -169,7 +169,7 @@ void TChildFrm::buildButtons() {
     memo1_ = new QLabel(sbNew()->parentWidget());
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setWordWrap(true);
-    memo1_->setFixedWidth(330);
+    memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) + 8);
     if (bar) bar->insertWidget(0, memo1_);
 
     btnRecite_ = new QPushButton(QStringLiteral("朗读"), sbNew()->parentWidget());

@@ -169,7 +169,8 @@ void TChildFrm::buildButtons() {
     memo1_ = new QLabel(sbNew()->parentWidget());
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setWordWrap(true);
-    memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) + 8);
+    memo1_->setContentsMargins(6, 0, 0, 0);
+    memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) + 16);
     if (bar) bar->insertWidget(0, memo1_);
 
     btnRecite_ = new QPushButton(QStringLiteral("朗读"), sbNew()->parentWidget());
@@ -271,10 +272,10 @@ void TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
     ModuleFrame::ApplySystems(systems);
     adoqBook.setConnection(systems.Connection);
     adoqBookDist.setConnection(systems.Connection);
+    adoqBookDist.setSql(QStringLiteral("SELECT Distinct  [TextBook]  FROM Sentence Order By  [TextBook]  Asc"));
 }
 
 void TChildFrm::ResetOnEntry() {
-    adoqBookDist.setSql(QStringLiteral("SELECT Distinct  [TextBook]  FROM Sentence Order By  [TextBook]  Asc"));
     drive([this] { model_.enter(); });
 }
 

@@ -1,11 +1,7 @@
 // The real launcher window starting the real Sentence.so from its tree node "对句子".
-#include "MainUnit.h"
-#include "db/testdb.h"
-#include "qvtest/app.h"
-#include "ui/prompter.h"
+#include "qvtest/launcher.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -14,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-using lintrel::TInterFrm;
-using lintrel::TMainFrm;
 using qv::ui::Answer;
 
 namespace {
@@ -27,47 +21,13 @@ QList<QWidget*> sentenceWindows() {
     return out;
 }
 
-struct Launcher : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter boxes;
-    std::unique_ptr<TMainFrm> frm;
-    int userId = 0;
+struct Launcher : qvtest::LauncherTest {
+    Launcher() : LauncherTest(QStringLiteral("Sentence.so")) {}
 
     void SetUp() override {
-        qvtest::app("sentence_launcher_tests");
-        userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
-                             QStringLiteral("Head005"), QStringLiteral("4"), QStringLiteral("1")});
         db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
         db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("She is a girl."), QStringLiteral("她是个女孩。")});
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + QStringLiteral("/Sentence.so"),
-                                db.dir() + QStringLiteral("/Sentence.so")));
-        frm = std::make_unique<TMainFrm>(db.dir());
-        frm->runSignIn = [this](TInterFrm&) {
-            qvtest::signIn(frm->Systems, userId);
-            return true;
-        };
-        ASSERT_TRUE(frm->FormCreate());
-    }
-    void TearDown() override {
-        if (frm) {
-            frm->show();
-            boxes.answers = {Answer::Ok};
-            frm->close();
-        }
-        frm.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void startFromTree() {
-        QTreeWidgetItem* found = nullptr;
-        for (int g = 0; g < frm->tvDll->topLevelItemCount(); ++g) {
-            QTreeWidgetItem* group = frm->tvDll->topLevelItem(g);
-            for (int i = 0; i < group->childCount(); ++i)
-                if (group->child(i)->text(0) == QStringLiteral("对句子")) found = group->child(i);
-        }
-        ASSERT_NE(found, nullptr);
-        frm->tvDll->setCurrentItem(found);
-        frm->tvDllDblClick();
+        LauncherTest::SetUp();
     }
     template <class T>
     static T* child(QWidget* w, const char* name) {
@@ -76,7 +36,7 @@ struct Launcher : ::testing::Test {
 };
 
 TEST_F(Launcher, TheTreeNodeStartsOneSentenceWindowAndARepeatedStartResetsTheLesson) {
-    startFromTree();
+    startFromTree(QStringLiteral("对句子"));
     ASSERT_TRUE(boxes.shown.empty()) << boxes.lastText().toStdString();
     ASSERT_EQ(sentenceWindows().size(), 1);
     QPointer<QWidget> w = sentenceWindows().front();
@@ -90,7 +50,7 @@ TEST_F(Launcher, TheTreeNodeStartsOneSentenceWindowAndARepeatedStartResetsTheLes
     EXPECT_EQ(child<QLabel>(w, "Memo1")->text(), "您当前学习的是新概念第二册第01课!本课共有2句,当前是第2句!");
 
     // A second start raises the same window and closes the lesson: "下一句" opens it afresh.
-    startFromTree();
+    startFromTree(QStringLiteral("对句子"));
     ASSERT_EQ(sentenceWindows().size(), 1);
     EXPECT_EQ(sentenceWindows().front(), w.data());
     child<QPushButton>(w, "suiButton2")->click();

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-using qv::ui::Answer;
-
 namespace {
 
 QList<QWidget*> sentenceWindows() {
@@ -22,12 +20,10 @@ QList<QWidget*> sentenceWindows() {
 }
 
 struct Launcher : qvtest::LauncherTest {
-    Launcher() : LauncherTest(QStringLiteral("Sentence.so")) {}
-
     void SetUp() override {
         db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
         db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("She is a girl."), QStringLiteral("她是个女孩。")});
-        LauncherTest::SetUp();
+        startLauncher("sentence_launcher_tests", QStringLiteral("Sentence"));
     }
     template <class T>
     static T* child(QWidget* w, const char* name) {
@@ -36,7 +32,7 @@ struct Launcher : qvtest::LauncherTest {
 };
 
 TEST_F(Launcher, TheTreeNodeStartsOneSentenceWindowAndARepeatedStartResetsTheLesson) {
-    startFromTree(QStringLiteral("对句子"));
+    startFromTree(QStringLiteral("单机游戏"), QStringLiteral("对句子"));
     ASSERT_TRUE(boxes.shown.empty()) << boxes.lastText().toStdString();
     ASSERT_EQ(sentenceWindows().size(), 1);
     QPointer<QWidget> w = sentenceWindows().front();
@@ -50,7 +46,7 @@ TEST_F(Launcher, TheTreeNodeStartsOneSentenceWindowAndARepeatedStartResetsTheLes
     EXPECT_EQ(child<QLabel>(w, "Memo1")->text(), "您当前学习的是新概念第二册第01课!本课共有2句,当前是第2句!");
 
     // A second start raises the same window and closes the lesson: "下一句" opens it afresh.
-    startFromTree(QStringLiteral("对句子"));
+    startFromTree(QStringLiteral("单机游戏"), QStringLiteral("对句子"));
     ASSERT_EQ(sentenceWindows().size(), 1);
     EXPECT_EQ(sentenceWindows().front(), w.data());
     child<QPushButton>(w, "suiButton2")->click();
@@ -58,12 +54,9 @@ TEST_F(Launcher, TheTreeNodeStartsOneSentenceWindowAndARepeatedStartResetsTheLes
     EXPECT_TRUE(boxes.shown.empty());
 
     // Exit unloads the module with its window.
-    frm->show();
-    boxes.answers = {Answer::Ok};
-    EXPECT_TRUE(frm->close());
+    EXPECT_TRUE(closeLauncher());
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(frm->ModuleHandles.handle(8), nullptr);
-    frm.reset();
 }
 
 }  // namespace

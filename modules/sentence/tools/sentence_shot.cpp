@@ -4,16 +4,28 @@
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 
+#include <QApplication>
 #include <QPushButton>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    qvtest::Shot shot(argc, argv);
-    qv::ui::FakePacer pacer;  // the flights need not be watched
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: sentence_shot <launcher-dir> <png>\n");
+        return 2;
+    }
+    qv::ui::setupFonts();
+    qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
+    qv::db::Connection conn(qv::shared::WordDatabasePath());
+    qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported
+    qv::ui::FakePacer pacer;         // the flights need not be watched
     qv::ui::SeededRandom random(3);
     qv::sentence::TChildFrm w;
-    w.ApplySystems(shot.systems());
+    w.ApplySystems(qvtest::demoSystems(conn));
     w.resize(1280, 800);
     w.show();
     w.ResetOnEntry();
@@ -28,6 +40,6 @@ int main(int argc, char** argv) {
     const int half = (b.lastIndex() + 1) / 2;
     for (int slot = 0; slot < half; ++slot) w.pnlBot00MouseDown(tileFor(slot), Qt::RightButton);
     w.pnlBot00MouseDown(tileFor(half), Qt::LeftButton);
-    shot.save(w);
-    return half > 0 ? shot.done() : 1;
+    QApplication::processEvents();
+    return half > 0 ? qvtest::saveShot(w, argv[2], boxes) : 1;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The real launcher window with a real module of the build beside it, for a module's launcher test:
-// signed in as 张三 / 小张 (books "4", classes "1") on a database of its own; the launcher's close
-// sequence runs at the end, so the module is unloaded before the database goes.
+// The real launcher window, signed in on a test database with a built module copied beside it, for
+// the tests that start a module from the launcher's tree and menu. Link lintrel_core and qv_testdb.
 #include "MainUnit.h"
 #include "db/testdb.h"
 #include "qvtest/app.h"
@@ -19,14 +18,13 @@ namespace qvtest {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    // `module` is the file name in the build's output folder, e.g. "Learn.so".
-    explicit LauncherTest(QString module) : module_(std::move(module)) {}
-
-    void SetUp() override {
-        app("launcher_module_tests");
+    // `module` ("Learn") is copied from the build beside the launcher; the user chose book 4, class 1.
+    void startLauncher(const char* appName, const QString& module) {
+        qvtest::app(appName);
         userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
                              QStringLiteral("Head005"), QStringLiteral("4"), QStringLiteral("1")});
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + u'/' + module_, db.dir() + u'/' + module_));
+        const QString file = QStringLiteral("/%1.so").arg(module);
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + file, db.dir() + file));
         frm = std::make_unique<lintrel::TMainFrm>(db.dir());
         frm->runSignIn = [this](lintrel::TInterFrm&) {
             signIn(frm->Systems, userId);
@@ -34,30 +32,36 @@ protected:
         };
         ASSERT_TRUE(frm->FormCreate());
     }
+    // The launcher's close sequence (its question answered), which unloads the modules.
+    bool closeLauncher() {
+        closed_ = true;
+        frm->show();
+        boxes.answers = {qv::ui::Answer::Ok};
+        return frm->close();
+    }
     void TearDown() override {
-        if (frm) {
-            frm->show();
-            boxes.answers = {qv::ui::Answer::Ok};
-            frm->close();
-        }
+        // The modules go before the database does.
+        if (frm && !closed_) closeLauncher();
         frm.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // A double-click on the first tree node with this caption.
-    void startFromTree(const QString& caption) {
+    void startFromTree(const QString& group, const QString& caption) {
         QTreeWidgetItem* found = nullptr;
-        for (QTreeWidgetItemIterator it(frm->tvDll); *it && !found; ++it)
-            if ((*it)->text(0) == caption) found = *it;
-        ASSERT_NE(found, nullptr) << caption.toStdString();
+        for (int g = 0; g < frm->tvDll->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* node = frm->tvDll->topLevelItem(g);
+            if (node->text(0) != group) continue;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (node->child(i)->text(0) == caption) found = node->child(i);
+        }
+        ASSERT_NE(found, nullptr);
         frm->tvDll->setCurrentItem(found);
         frm->tvDllDblClick();
     }
-    // A click on the "文件" menu item with this name.
     void startFromMenu(const QString& item) {
-        QAction* a = frm->findMenuItem(item);
-        ASSERT_NE(a, nullptr) << item.toStdString();
-        a->trigger();
+        QAction* action = frm->findMenuItem(item);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
     }
 
     qv::testdb::TempDatabase db;
@@ -66,7 +70,7 @@ protected:
     int userId = 0;
 
 private:
-    QString module_;
+    bool closed_ = false;
 };
 
 }  // namespace qvtest

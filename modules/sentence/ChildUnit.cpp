@@ -294,6 +294,7 @@ void TChildFrm::syncView() {
     for (int i = 0; i < kBoardSize; ++i) {
         const Cell& s = b.slot(i);
         slots_[size_t(i)]->setVisible(s.shown);
+        slots_[size_t(i)]->setProperty("Tag", s.tag);
         const bool placed = s.shown && !s.caption.isEmpty();
         if (placed) drawWord(slotPictures_[size_t(i)], placedText(s.caption), Qt::black);
         else slotPictures_[size_t(i)]->SetWord({});

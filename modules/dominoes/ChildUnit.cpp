@@ -139,7 +139,7 @@ void TChildFrm::buildView() {
         box->setFocusPolicy(Qt::NoFocus);
         button = new QPushButton(QStringLiteral("..."), this);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedWidth(28);
+        button->setFixedWidth(40);
         row->addWidget(box, 1);
         row->addWidget(button);
         ownOptions()->addLayout(row);
@@ -171,7 +171,7 @@ void TChildFrm::buildView() {
     edFont_->setFont(defaultTileFont());
     btFont_ = new QPushButton(QStringLiteral("..."), this);
     btFont_->setFocusPolicy(Qt::NoFocus);
-    btFont_->setFixedWidth(28);
+    btFont_->setFixedWidth(40);
     fontRow->addWidget(edFont_, 1);
     fontRow->addWidget(btFont_);
     ownOptions()->addLayout(fontRow);

@@ -108,15 +108,6 @@ void BM_WholeTableRepaint(benchmark::State& state) {
     for (auto _ : state) t.w->pBack()->repaint();
 }
 
-void drawBevel(QPainter& p, const QRect& r, const QColor& a, const QColor& b) {
-    p.setPen(a);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(b);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-}
-
 // The reference: the table's picture and every shown tile, cells and letters, in one pass.
 void BM_OnePainterPass(benchmark::State& state) {
     app();
@@ -131,16 +122,10 @@ void BM_OnePainterPass(benchmark::State& state) {
             qv::shared::TWordStyle* tile = t.w->tile(i);
             if (!tile->isVisible()) continue;
             const QRect r = tile->geometry();
-            p.fillRect(r, tile->Color());
-            drawBevel(p, r, Qt::white, QColor(64, 64, 64));
+            qv::shared::TWordStyle::PaintFrame(p, r, tile->Color());
             p.setFont(tile->font());
-            for (qv::shared::TWordCell* c : tile->Cells()) {
-                const QRect cr = c->geometry().translated(r.topLeft());
-                p.fillRect(cr, Qt::white);
-                drawBevel(p, cr, QColor(128, 128, 128), Qt::white);
-                p.setPen(Qt::black);
-                p.drawText(cr, Qt::AlignCenter, QString(c->Caption()));
-            }
+            for (qv::shared::TWordCell* c : tile->Cells())
+                qv::shared::TWordCell::Paint(p, c->geometry().translated(r.topLeft()), c->Caption());
         }
         benchmark::DoNotOptimize(target.bits());
     }

@@ -61,14 +61,18 @@ TWordCell::TWordCell(QWidget* tile, QChar ch) : TileMouseTarget(tile), ch_(ch) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TWordCell::Paint(QPainter& p, const QRect& r, QChar ch) {
+    p.fillRect(r, Qt::white);
+    drawBevel(p, r, QColor(128, 128, 128), Qt::white);
+    if (!ch.isSpace()) {
+        p.setPen(Qt::black);
+        p.drawText(r, Qt::AlignCenter, QString(ch));
+    }
+}
+
 void TWordCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    drawBevel(p, rect(), QColor(128, 128, 128), Qt::white);
-    if (!ch_.isSpace()) {
-        p.setPen(Qt::black);
-        p.drawText(rect(), Qt::AlignCenter, QString(ch_));
-    }
+    Paint(p, rect(), ch_);
 }
 
 TWordStyle::TWordStyle(QWidget* parent) : TileMouseTarget(parent) {
@@ -151,10 +155,14 @@ TWordStyle* TWordStyle::TileOf(QObject* sender) {
     return qobject_cast<TWordStyle*>(sender);
 }
 
+void TWordStyle::PaintFrame(QPainter& p, const QRect& r, const QColor& color) {
+    p.fillRect(r, color);
+    drawBevel(p, r, Qt::white, QColor(64, 64, 64));
+}
+
 void TWordStyle::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), color_.isValid() ? color_ : palette().color(QPalette::Window));
-    drawBevel(p, rect(), Qt::white, QColor(64, 64, 64));
+    PaintFrame(p, rect(), color_.isValid() ? color_ : palette().color(QPalette::Window));
 }
 
 }  // namespace qv::shared

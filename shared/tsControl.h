@@ -13,6 +13,7 @@
 #include <vector>
 
 class QMouseEvent;
+class QPainter;
 
 namespace qv::shared {
 
@@ -88,6 +89,8 @@ class TWordCell : public TileMouseTarget {
 public:
     TWordCell(QWidget* tile, QChar ch);
     QChar Caption() const { return ch_; }
+    // How a cell looks, drawn at `r` with the painter's font.
+    static void Paint(QPainter& p, const QRect& r, QChar ch);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -148,6 +151,8 @@ public:
     void SetColor(const QColor& c);
 
     const std::vector<TWordCell*>& Cells() const { return cells_; }
+    // How the tile's own panel looks (its cells are drawn over it).
+    static void PaintFrame(QPainter& p, const QRect& r, const QColor& color);
     // The tile a handler's sender belongs to: the sender's parent when that is a tile, else the
     // sender itself when it is one; null otherwise.
     static TWordStyle* TileOf(QObject* sender);

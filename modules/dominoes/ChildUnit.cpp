@@ -279,22 +279,18 @@ void TChildFrm::seSizeChange(int size) {
     syncView();
 }
 
-void TChildFrm::btSelClick() {
-    const std::optional<QColor> c = chooseColor(selColor_);
+void TChildFrm::pickColor(QColor& colour, QLineEdit* box) {
+    const std::optional<QColor> c = chooseColor(colour);
     if (!c) return;
-    selColor_ = *c;
-    showColor(edSel_, selColor_);
+    colour = *c;
+    showColor(box, colour);
     syncView();
 }
 
-// The pressed colour has no dialog of its own in the original design; it gets the same one.
-void TChildFrm::btMoveClick() {
-    const std::optional<QColor> c = chooseColor(moveColor_);
-    if (!c) return;
-    moveColor_ = *c;
-    showColor(edMove_, moveColor_);
-    syncView();
-}
+void TChildFrm::btSelClick() { pickColor(selColor_, edSel_); }
+
+// The pressed colour had no dialog of its own; it gets the same one.
+void TChildFrm::btMoveClick() { pickColor(moveColor_, edMove_); }
 
 void TChildFrm::btFontClick() {
     const std::optional<QFont> f = chooseFont(edFont_->font());

@@ -85,6 +85,7 @@ private:
     int tileIndex(QWidget* sender) const;
     void syncView();
     void showColor(QLineEdit* box, const QColor& c);
+    void pickColor(QColor& colour, QLineEdit* box);
 
     DominoesModel model_;
     std::array<qv::shared::TWordStyle*, kTileCount> tiles_{};

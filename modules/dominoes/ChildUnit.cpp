@@ -20,8 +20,6 @@ namespace qv::dominoes {
 
 namespace {
 
-using qv::shared::TWordStyle;
-namespace tile = qv::shared::tile;
 
 const QColor kPlacedColor(123, 33, 2);     // 139643
 const QColor kPressedColor(255, 255, 255);  // the edit box's own colour
@@ -118,6 +116,9 @@ void TChildFrm::buildView() {
     iBack_ = new QLabel(pBack_);
     iBack_->setObjectName(QStringLiteral("iBack"));
     iBack_->setScaledContents(true);
+    tiles_ = std::make_unique<TileTableView>(
+        pBack_, TileTableView::Handlers{[this](int i, tile::ShiftState s, QPoint at) { TileMouseDown(i, s, at); },
+                                        [this](QPoint at) { TileMouseMove(at); }, [this] { TileMouseUp(); }});
 
     sbFetch_ = new QPushButton(QStringLiteral("取牌"), this);
     sbFetch_->setObjectName(QStringLiteral("sbFetch"));
@@ -224,24 +225,8 @@ void TChildFrm::actReNewExecute() {
     actNewExecute();
 }
 
-// The 25 tiles, made once per window; handlers go on before the first words.
-void TChildFrm::actCreateExecute() {
-    for (int i = 0; i < kTileCount; ++i) {
-        TWordStyle*& t = tiles_[size_t(i)];
-        if (!t) {
-            t = new TWordStyle(pBack_);
-            t->setObjectName(QStringLiteral("Word%1").arg(i));
-            t->setCursor(Qt::PointingHandCursor);
-            t->OnMouseDown = [this](QWidget* s, Qt::MouseButton, tile::ShiftState shift, int x, int y) {
-                TileMouseDown(s, shift, x, y);
-            };
-            t->OnMouseMove = [this](QWidget*, tile::ShiftState, int x, int y) { TileMouseMove(x, y); };
-            t->OnMouseUp = [this](QWidget*, Qt::MouseButton, tile::ShiftState, int, int) { TileMouseUp(); };
-        }
-        t->setFont(edFont_->font());
-        t->hide();
-    }
-}
+// The 25 tiles, made once per window.
+void TChildFrm::actCreateExecute() { tiles_->create(edFont_->font()); }
 
 void TChildFrm::actFetchExecute() {
     model_.setTableSize(pBack_->size());
@@ -249,23 +234,13 @@ void TChildFrm::actFetchExecute() {
     syncView();
 }
 
-int TChildFrm::tileIndex(QWidget* sender) const {
-    TWordStyle* t = TWordStyle::TileOf(sender);
-    if (!t) return -1;
-    bool ok = false;
-    const int i = t->objectName().mid(4).toInt(&ok);
-    return ok && i >= 0 && i < kTileCount && tiles_[size_t(i)] == t ? i : -1;
-}
-
-void TChildFrm::TileMouseDown(QWidget* sender, tile::ShiftState shift, int x, int y) {
-    const int i = tileIndex(sender);
-    if (i < 0) return;
-    model_.press(i, shift, {x, y});
+void TChildFrm::TileMouseDown(int i, tile::ShiftState shift, QPoint at) {
+    model_.press(i, shift, at);
     syncView();
 }
 
-void TChildFrm::TileMouseMove(int x, int y) {
-    if (model_.move({x, y})) syncView();
+void TChildFrm::TileMouseMove(QPoint at) {
+    if (model_.move(at)) syncView();
 }
 
 void TChildFrm::TileMouseUp() {
@@ -297,50 +272,15 @@ void TChildFrm::btFontClick() {
     if (!f) return;
     edFont_->setFont(*f);
     btFont_->setFixedHeight(std::max(1, edFont_->height() - 1));
-    for (TWordStyle* t : tiles_)
-        if (t) t->setFont(*f);
+    tiles_->setFont(*f);
 }
 
 void TChildFrm::syncView() {
     lHint_->setText(model_.hintText());
-    for (int i = 0; i < kTileCount; ++i) {
-        TWordStyle* w = tiles_[size_t(i)];
-        if (!w) continue;
-        const Tile& t = model_.tile(i);
-        w->SetGrade_Size(model_.cellSize());
-        if (w->Vert() != t.vert) w->SetVert(t.vert);
-        if (w->Words() != t.words) {
-            w->SetWords(t.words);
-            if (!t.faceUp) w->SetVisWord(false);
-        }
-        if (w->VisWord() != t.faceUp) w->SetVisWord(t.faceUp);
-        w->SetWordId(t.wordId);
-        w->SetId(t.id);
-        w->SetBlankChar(t.blankChar);
-        w->SetStatus(t.status);
-        if (w->Source() != t.source) w->SetSource(t.source);
-        if (w->Acceptation() != t.acceptation) {
-            w->SetAcceptation(t.acceptation);
-            w->setToolTip(t.acceptation);
-        }
-        w->SetColor(t.look == Look::Placed ? selColor_ : t.look == Look::Pressed ? moveColor_ : kTableColor);
-        if (w->pos() != t.pos) w->move(t.pos);
-        if (w->isVisibleTo(pBack_) != t.shown) w->setVisible(t.shown);
-        if (shownZ_[size_t(i)] != t.z) {
-            shownZ_[size_t(i)] = t.z;
-            w->raise();
-        }
-    }
+    tiles_->sync(model_.table(), {kTableColor, moveColor_, selColor_});
 }
 
-void TChildFrm::freeGameControls() {
-    // A close can come from inside a tile's own press (the game-over question), so the tiles go
-    // when that event has returned.
-    for (TWordStyle*& t : tiles_) {
-        if (t) t->deleteLater();
-        t = nullptr;
-    }
-}
+void TChildFrm::freeGameControls() { tiles_->free(); }
 
 // DominoesHost
 

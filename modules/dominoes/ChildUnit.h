@@ -3,13 +3,13 @@
 // of DominoesModel.
 #include "DominoesModel.h"
 #include "ModuleFrame.h"
-#include "tsControl.h"
+#include "TileTableView.h"
 
 #include <QColor>
 #include <QFont>
 
-#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -40,7 +40,7 @@ public:
     QPushButton* btFont() const { return btFont_; }
     QSpinBox* seSize() const { return seSize_; }
     // Tile i ("Word" followed by i), null before the first game.
-    qv::shared::TWordStyle* tile(int i) const { return tiles_[size_t(i)]; }
+    qv::shared::TWordStyle* tile(int i) const { return tiles_->tile(i); }
 
     QColor placedColor() const { return selColor_; }
     QColor pressedColor() const { return moveColor_; }
@@ -79,17 +79,15 @@ private:
 
     void buildView();
     void actCreateExecute();
-    void TileMouseDown(QWidget* sender, qv::shared::tile::ShiftState shift, int x, int y);
-    void TileMouseMove(int x, int y);
+    void TileMouseDown(int i, tile::ShiftState shift, QPoint at);
+    void TileMouseMove(QPoint at);
     void TileMouseUp();
-    int tileIndex(QWidget* sender) const;
     void syncView();
     void showColor(QLineEdit* box, const QColor& c);
     void pickColor(QColor& colour, QLineEdit* box);
 
     DominoesModel model_;
-    std::array<qv::shared::TWordStyle*, kTileCount> tiles_{};
-    std::array<unsigned, kTileCount> shownZ_{};
+    std::unique_ptr<TileTableView> tiles_;
     QWidget* pBack_ = nullptr;
     QLabel* iBack_ = nullptr;
     QLabel* lHint_ = nullptr;

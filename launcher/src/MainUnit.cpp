@@ -107,6 +107,9 @@ void TMainFrm::buildWindow() {
     splitter->addWidget(left);
     splitter->addWidget(buildRightPart());
     splitter->setStretchFactor(1, 1);
+    // The splitter shares out the width by the sizes it holds; without them the first layout gives the
+    // fixed column a wider slot than it fills, leaving empty background beside it.
+    splitter->setSizes({185, QWIDGETSIZE_MAX / 2});
     setCentralWidget(splitter);
     buildMenu();
     music_ = std::make_unique<MusicBridge>(pnlVideo);

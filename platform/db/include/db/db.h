@@ -21,13 +21,21 @@ namespace qv::db {
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int sqliteCode = 0);
+    // `path`: the database file the error concerns, empty when none (a bad parameter, say).
+    explicit DbError(const QString& message, int sqliteCode = 0, const QString& path = {});
     QString message() const { return QString::fromUtf8(what()); }
     int sqliteCode() const { return code_; }
+    QString path() const { return path_; }
 
 private:
     int code_;
+    QString path_;
 };
+
+// What the user is told about a database error: one Chinese line naming the file and the cause
+// (read-only, locked by another program, disk full, not a database, missing, ...). Every box that
+// reports a database error adds this line under its own text.
+QString describeError(const DbError& error);
 
 // Named parameters; keys may be given with or without the leading ':' (":UserId" or "UserId").
 using Params = QVariantMap;

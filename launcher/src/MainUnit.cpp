@@ -36,6 +36,7 @@
 #include "LauncherDir.h"
 #include "MusicBridge.h"
 #include "RegisterUnit.h"
+#include "ViewUnit.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
@@ -94,6 +95,10 @@ TMainFrm::TMainFrm(const QString& launcherDir, QWidget* parent) : QMainWindow(pa
     setWindowTitle(QStringLiteral("Quorvel2.05"));
     resize(1016, 731);
     runSignIn = [](TInterFrm& dlg) { return dlg.FormShow() && dlg.exec() == QDialog::Accepted; };
+    showWordBookManager = [this] {
+        TViewFrm manager(Systems, this);
+        manager.exec();
+    };
 }
 
 // The window's controls are made once sign-in has succeeded, so the sign-in dialog appears without

@@ -445,4 +445,79 @@ QVariant scalar(Connection& connection, const QString& sql, const Params& params
     return ds.fieldCount() > 0 ? ds.value(0) : QVariant();
 }
 
+// ---- Prepared ----
+
+Prepared::Prepared(Connection& connection, const QString& sql) : db_(connection.handle()) {
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st_, &tail);
+    if (rc != SQLITE_OK) throw DbError(errorText(db_), rc);
+    if (!st_) throw DbError(QStringLiteral("no statement in SQL"));
+    for (; tail && *tail; ++tail)
+        if (!QChar::isSpace(uchar(*tail)) && *tail != ';') {
+            sqlite3_finalize(st_);
+            throw DbError(QStringLiteral("more than one statement in SQL"));
+        }
+}
+
+Prepared::~Prepared() { sqlite3_finalize(st_); }
+
+void Prepared::bind(const QString& name, const QVariant& value) {
+    const int i = sqlite3_bind_parameter_index(st_, normalName(name).toUtf8().constData());
+    if (i == 0) throw DbError(QStringLiteral("no parameter %1 in SQL").arg(name));
+    bindValue(db_, st_, i, value);
+}
+
+bool Prepared::query() {
+    sqlite3_reset(st_);
+    row_.clear();
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) {
+        const int cols = sqlite3_column_count(st_);
+        row_.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) row_.push_back(columnValue(st_, c));
+    }
+    sqlite3_reset(st_);  // no read lock outlives the call
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(errorText(db_), rc);
+    return rc == SQLITE_ROW;
+}
+
+QVariant Prepared::value(int column) const {
+    if (column < 0 || column >= int(row_.size())) throw DbError(QStringLiteral("field index %1 out of range").arg(column));
+    return row_[size_t(column)];
+}
+
+int Prepared::execute() {
+    sqlite3_reset(st_);
+    int rc;
+    while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString msg = errorText(db_);
+        sqlite3_reset(st_);
+        throw DbError(msg, rc);
+    }
+    const int changed = sqlite3_changes(db_);
+    sqlite3_reset(st_);
+    return changed;
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& connection) : conn_(connection) { exec(conn_, QStringLiteral("BEGIN")); }
+
+Transaction::~Transaction() {
+    if (done_ || !active()) return;
+    char* err = nullptr;
+    sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, &err);
+    sqlite3_free(err);
+}
+
+bool Transaction::active() const { return conn_.isOpen() && !sqlite3_get_autocommit(conn_.handle()); }
+
+void Transaction::commit() {
+    done_ = true;
+    if (active()) exec(conn_, QStringLiteral("COMMIT"));
+}
+
 }  // namespace qv::db

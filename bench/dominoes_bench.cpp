@@ -1,8 +1,8 @@
-// Dominoes on the offscreen platform:
-// - a drag frame: one pointer move over a tile in the hand and the repaint of what it uncovers and
-//   covers, beside one QPainter pass that draws the whole table with all 25 tiles (target: within 2x,
-//   and far below the 16.7 ms of a 60 Hz frame), and the whole table repainted through the widgets;
-// - the module window's start (created, set up, shown and painted) beside Learn's (target: 1.5x).
+// Dominoes on the offscreen platform: a drag frame (one pointer move over a tile in the hand and the
+// repaint of what it uncovers and covers) beside one QPainter pass that draws the whole table with
+// all 25 tiles (target: within 2x, and far below the 16.7 ms of a 60 Hz frame); also the whole table
+// repainted through the widgets.
+// The module's start is measured with the others' in module_start_bench.
 #include <benchmark/benchmark.h>
 
 #include "ChildUnit.h"
@@ -10,8 +10,6 @@
 #include "tsPublic.h"
 #include "ui/clock.h"
 #include "ui/prompter.h"
-
-#include "../modules/learn/ChildUnit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -131,31 +129,9 @@ void BM_OnePainterPass(benchmark::State& state) {
     }
 }
 
-template <class Window>
-void startWindow(benchmark::State& state) {
-    app();
-    Fixture f;
-    for (auto _ : state) {
-        auto* w = new Window;
-        w->ApplySystems(f.systems);
-        w->resize(1280, 800);
-        w->show();
-        w->repaint();
-        state.PauseTiming();
-        delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-}
-
-void BM_StartLearnWindow(benchmark::State& state) { startWindow<qv::learn::TChildFrm>(state); }
-void BM_StartDominoesWindow(benchmark::State& state) { startWindow<qv::dominoes::TChildFrm>(state); }
-
 }  // namespace
 
 BENCHMARK(BM_DragFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTableRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StartLearnWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StartDominoesWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "ChildUnit.h"
 
+#include "StudyWords.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
@@ -54,11 +55,8 @@ QFont defaultTileFont() {
 // The study group as tiles take it; a word without characters cannot carry a blank and is left out.
 std::vector<TileWord> readWords(qv::db::DataSet& ds) {
     std::vector<TileWord> out;
-    if (!ds.isOpen()) return out;
-    for (ds.first(); !ds.eof(); ds.next()) {
-        TileWord w{ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))};
-        if (!w.word.isEmpty()) out.push_back(std::move(w));
-    }
+    for (qv::shared::StudyWord& w : qv::shared::readStudyWords(ds))
+        if (!w.word.isEmpty()) out.push_back({w.id, std::move(w.word), std::move(w.meaning)});
     return out;
 }
 

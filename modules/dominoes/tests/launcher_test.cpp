@@ -15,8 +15,8 @@ QList<QWidget*> dominoesWindows() {
     return out;
 }
 
-struct Launcher : qvtest::LauncherWithModule {
-    Launcher() : LauncherWithModule("dominoes_launcher_tests", QStringLiteral("Dominoes.so")) {}
+struct Launcher : qvtest::LauncherTest {
+    void SetUp() override { startLauncher("dominoes_launcher_tests", QStringLiteral("Dominoes")); }
 };
 
 TEST_F(Launcher, TreeAndMenuShowOneDominoesWindowThatGoesAtExit) {
@@ -35,6 +35,7 @@ TEST_F(Launcher, TreeAndMenuShowOneDominoesWindowThatGoesAtExit) {
     EXPECT_TRUE(closeLauncher());
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(dominoesWindows().isEmpty());
+    EXPECT_EQ(frm->ModuleHandles.handle(7), nullptr);
 }
 
 }  // namespace

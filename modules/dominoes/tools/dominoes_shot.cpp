@@ -79,14 +79,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     qv::ui::setupFonts();
-    const qvtest::ShotUser demo(QString::fromLocal8Bit(argv[1]));
+    qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
+    qv::db::Connection conn(qv::shared::WordDatabasePath());
+    const qv::shared::Systems demo = qvtest::demoSystems(conn);
 
     qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
     qv::ui::SeededRandom random(11);
     int rc = 0;
     {
         TChildFrm w;
-        w.ApplySystems(demo.systems());
+        w.ApplySystems(demo);
         w.resize(1280, 800);
         w.show();
         QApplication::processEvents();
@@ -110,12 +112,8 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "laid %d tiles\n", laid);
         QApplication::processEvents();
-        if (!w.grab().save(QString::fromLocal8Bit(argv[2]))) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
-            rc = 1;
-        }
-        for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        if (!boxes.shown.empty() || laid < 4) rc = 1;
+        rc = qvtest::saveShot(w, argv[2], boxes);
+        if (laid < 4) rc = 1;
     }
     return rc;
 }

@@ -2,6 +2,8 @@
 #include "drill_probe.h"
 #include "qvtest/launcher.h"
 
+#include <QApplication>
+#include <QListWidget>
 #include <QPointer>
 
 using learntest::drillWindows;
@@ -9,10 +11,10 @@ using learntest::ticked;
 
 namespace {
 
-struct Launcher : qvtest::LauncherWithModule {
-    Launcher() : LauncherWithModule("learn_launcher_tests", QStringLiteral("Learn.so")) {}
-    void startFromTree() { LauncherWithModule::startFromTree(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")); }
-    void startFromMenu() { LauncherWithModule::startFromMenu(QStringLiteral("miLearn")); }
+struct Launcher : qvtest::LauncherTest {
+    void SetUp() override { startLauncher("learn_launcher_tests", QStringLiteral("Learn")); }
+    void startFromTree() { LauncherTest::startFromTree(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")); }
+    void startFromMenu() { LauncherTest::startFromMenu(QStringLiteral("miLearn")); }
 };
 
 TEST_F(Launcher, TreeAndMenuShowOneDrillWindowAndACloseLetsTheNextStartReadAgain) {
@@ -42,10 +44,7 @@ TEST_F(Launcher, ExitUnloadsTheModuleAndItsOpenWindow) {
     startFromTree();
     ASSERT_EQ(drillWindows().size(), 1);
     QPointer<QWidget> w = drillWindows().front();
-    lintrel::TMainFrm* launcher = frm.get();
-    launcher->show();
-    boxes.answers = {qv::ui::Answer::Ok};
-    EXPECT_TRUE(launcher->close());
+    EXPECT_TRUE(closeLauncher());
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(drillWindows().isEmpty());
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);

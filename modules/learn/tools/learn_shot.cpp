@@ -2,6 +2,8 @@
 //   learn_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
+#include "db/db.h"
+#include "tsPublic.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 
@@ -18,13 +20,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     qv::ui::setupFonts();
-    const qvtest::ShotUser demo(QString::fromLocal8Bit(argv[1]));
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    qv::shared::SetLauncherDir(dir);
+    qv::db::Connection conn(qv::shared::WordDatabasePath());
+    const qv::shared::Systems s = qvtest::demoSystems(conn);
 
     qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
     int rc = 0;
     {
         qv::learn::TChildFrm w;
-        w.ApplySystems(demo.systems());
+        w.ApplySystems(s);
         w.resize(1280, 800);
         w.show();
         w.sbNew()->click();

@@ -175,3 +175,30 @@ TEST_F(WindowTest, WindowDestroyedWhileSendIsQueuedAnswersZero) {
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 0);
 }
+
+TEST_F(WindowTest, ScreenRectanglesOfAWindowAndOfAPanelInIt) {
+    auto* top = new QWidget;
+    auto* panel = new QWidget(top);
+    top->setGeometry(100, 50, 400, 300);
+    panel->setGeometry(2, 9, 200, 100);
+    top->show();
+    const HWND hTop = RegisterWindow(top, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const HWND hPanel = RegisterWindow(panel, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const QPoint origin = top->mapToGlobal(QPoint(0, 0));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(hPanel, &r));
+    EXPECT_EQ(r, (RECT{origin.x() + 2, origin.y() + 9, origin.x() + 202, origin.y() + 109}));
+    ASSERT_TRUE(GetWindowRect(hTop, &r));
+    EXPECT_EQ(r.right - r.left, top->frameGeometry().width());
+    EXPECT_LE(r.left, origin.x());
+    EXPECT_LE(r.top, origin.y());
+    ASSERT_TRUE(GetClientRect(hPanel, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 200, 100}));
+
+    EXPECT_FALSE(GetWindowRect(hPanel, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    delete top;
+    EXPECT_FALSE(GetWindowRect(hPanel, &r));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(GetClientRect(hTop, &r));
+}

@@ -1,11 +1,12 @@
 #pragma once
-// A real launcher window, signed in on a test database, with a copy of one built module beside it,
-// for the tests that start a module from the launcher's tree and menu. Needs lintrel_core.
+// The real launcher window, signed in on a test database with a built module copied beside it, for
+// the tests that start a module from the launcher's tree and menu. Link lintrel_core and qv_testdb.
 #include "MainUnit.h"
 #include "db/testdb.h"
 #include "qvtest/app.h"
 #include "ui/prompter.h"
 
+#include <QAction>
 #include <QFile>
 #include <QTreeWidget>
 
@@ -15,54 +16,52 @@
 
 namespace qvtest {
 
-class LauncherWithModule : public ::testing::Test {
+class LauncherTest : public ::testing::Test {
 protected:
-    // `module` is the file name in build/bin ("Learn.so"); `app` names the test process.
-    LauncherWithModule(const char* app, QString module) : app_(app), module_(std::move(module)) {}
-
-    void SetUp() override {
-        qvtest::app(app_);
+    // `module` ("Learn") is copied from the build beside the launcher; the user chose book 4, class 1.
+    void startLauncher(const char* appName, const QString& module) {
+        qvtest::app(appName);
         userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
                              QStringLiteral("Head005"), QStringLiteral("4"), QStringLiteral("1")});
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + u'/' + module_, db.dir() + u'/' + module_));
+        const QString file = QStringLiteral("/%1.so").arg(module);
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + file, db.dir() + file));
         frm = std::make_unique<lintrel::TMainFrm>(db.dir());
         frm->runSignIn = [this](lintrel::TInterFrm&) {
-            qvtest::signIn(frm->Systems, userId);
+            signIn(frm->Systems, userId);
             return true;
         };
         ASSERT_TRUE(frm->FormCreate());
     }
-    // The launcher's close sequence unloads the modules before the database goes.
-    void TearDown() override {
-        closeLauncher();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Closes the launcher as the user would (its question answered OK); true when it closed.
+    // The launcher's close sequence (its question answered), which unloads the modules.
     bool closeLauncher() {
-        if (!frm) return true;
+        closed_ = true;
         frm->show();
         boxes.answers = {qv::ui::Answer::Ok};
-        const bool closed = frm->close();
-        frm.reset();
-        return closed;
+        return frm->close();
     }
-    // Double-clicks the node `caption` under the group `group` of the module tree.
+    void TearDown() override {
+        // The modules go before the database does.
+        if (frm && !closed_) closeLauncher();
+        frm.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void startFromTree(const QString& group, const QString& caption) {
         QTreeWidgetItem* found = nullptr;
         for (int g = 0; g < frm->tvDll->topLevelItemCount(); ++g) {
-            QTreeWidgetItem* top = frm->tvDll->topLevelItem(g);
-            if (top->text(0) != group) continue;
-            for (int i = 0; i < top->childCount(); ++i)
-                if (top->child(i)->text(0) == caption) found = top->child(i);
+            QTreeWidgetItem* node = frm->tvDll->topLevelItem(g);
+            if (node->text(0) != group) continue;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (node->child(i)->text(0) == caption) found = node->child(i);
         }
-        ASSERT_NE(found, nullptr) << caption.toStdString();
+        ASSERT_NE(found, nullptr);
         frm->tvDll->setCurrentItem(found);
         frm->tvDllDblClick();
     }
-    void startFromMenu(const QString& name) {
-        QAction* item = frm->findMenuItem(name);
-        ASSERT_NE(item, nullptr) << name.toStdString();
-        item->trigger();
+    void startFromMenu(const QString& item) {
+        QAction* action = frm->findMenuItem(item);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
     }
 
     qv::testdb::TempDatabase db;
@@ -71,8 +70,7 @@ protected:
     int userId = 0;
 
 private:
-    const char* app_;
-    QString module_;
+    bool closed_ = false;
 };
 
 }  // namespace qvtest

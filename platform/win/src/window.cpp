@@ -188,6 +188,17 @@ QObject* ObjectOfWindow(HWND hwnd) {
 
 QWidget* WidgetOfWindow(HWND hwnd) { return qobject_cast<QWidget*>(ObjectOfWindow(hwnd)); }
 
+BOOL GetClientScreenRect(HWND hwnd, RECT* out) {
+    QWidget* w = WidgetOfWindow(hwnd);
+    if (!w || !out) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    *out = RECT{origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height()};
+    return TRUE;
+}
+
 HWND WindowOfObject(const QObject* object) {
     auto& reg = Registry::instance();
     std::lock_guard lk(reg.m);

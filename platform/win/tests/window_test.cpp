@@ -86,6 +86,27 @@ TEST_F(WindowTest, RegistryFollowsTheWidgetsLife) {
     EXPECT_FALSE(IsWindow(h2));
 }
 
+TEST_F(WindowTest, ClientScreenRectFollowsTheWidget) {
+    QWidget top;
+    top.setGeometry(40, 30, 300, 200);
+    auto* child = new QWidget(&top);
+    child->setGeometry(10, 20, 120, 80);
+    top.show();
+    HWND h = RegisterWindow(child, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    RECT r;
+    ASSERT_TRUE(GetClientScreenRect(h, &r));
+    const QPoint origin = child->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(r, (RECT{origin.x(), origin.y(), origin.x() + 120, origin.y() + 80}));
+
+    QObject plain;
+    HWND notWidget = RegisterWindow(&plain, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    SetLastError(0);
+    EXPECT_FALSE(GetClientScreenRect(notWidget, &r));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    delete child;
+    EXPECT_FALSE(GetClientScreenRect(h, &r));
+}
+
 TEST_F(WindowTest, SameThreadSendIsDirectAndPostIsQueued) {
     QWidget w;
     std::vector<UINT> seen;

@@ -163,6 +163,20 @@ TEST_F(BoardTest, OffsetMovesStillCardsShadowsAndFadesButNotTheHand) {
     EXPECT_EQ(frame(408 + 68, 621 + 22), kMeaningPx) << "the hand stays at y 621";
 }
 
+TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
+    WidgetOfWindow(game_->notify())->show();
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    DrawTo(board_, hand_, 0, 1);
+    ASSERT_EQ(Flip(), 0);
+    RECT panel;
+    ASSERT_TRUE(GetClientScreenRect(game_->draw(), &panel));
+    IDirectDrawSurface7* primary = board::state().info.primary;
+    EXPECT_EQ(px(primary, panel.left + 68, panel.top + 22), kWordPx);
+    EXPECT_EQ(px(primary, panel.left + 200, panel.top + 100), kHighlightPx);
+    EXPECT_EQ(px(primary, panel.left + 700, panel.top + 100), kBackPx);
+    EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), frame(815, 717));
+}
+
 TEST_F(BoardTest, ColumnMinusOneDrawsNoHighlightMarkerOrHand) {
     board_[boardIndex(0, 0)] = card(kBoardCardWord);
     hand_[0] = card(kBoardCardWord);
@@ -262,6 +276,51 @@ TEST_F(BoardTest, LoadResourceLeavesTheCallersDeviceContextsUsable) {
     EXPECT_EQ(px(board::state().cards[board::kWordCard], 1, 1), kWordPx);
     EXPECT_EQ(px(board::state().cards[board::kCardShadow], 1, 1), kShadowPx);
     EXPECT_EQ(px(board::state().results[board::kLost], 1, 1), kLostPx);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameTest, PicturesThatFailedToLoadAreSkipped) {
+    // No device contexts: every picture stays none; the background keeps whatever it had.
+    EXPECT_EQ(LoadResource1(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LoadResource2(nullptr), 0);
+    for (IDirectDrawSurface7* p : board::state().cards)
+        EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(board::state().ready, nullptr);
+
+    IDirectDrawSurface7* made = reinterpret_cast<IDirectDrawSurface7*>(0x1);
+    EXPECT_NE(CreateWord(-1, "word", nullptr, nullptr, 0, &made), 0) << "no card picture to copy";
+    EXPECT_EQ(made, nullptr);
+    EXPECT_NE(CreateWord(1, "word", nullptr, nullptr, 0, nullptr), 0);
+
+    BoardCard blank{1, kBoardCardWord, nullptr}, fading{2, 100, nullptr};
+    BoardCard* board[kBoardSlots] = {};
+    BoardCard* hand[kHandSlots] = {&blank};
+    board[0] = &blank;
+    board[1] = &fading;
+    SetReady(1);
+    DrawTo(board, hand, 0, 0);
+    DrawWin(0);
+    DrawWin(1);
+    SetReady(0);
+    EXPECT_EQ(DrawWord("text", nullptr, 0), 0);
+    EXPECT_EQ(GrayBox(nullptr, nullptr), KV2D_E_FAULT);
+}
+
+TEST(Board, CallsBeforeSetUpDoNothing) {
+    BoardCard* board[kBoardSlots] = {};
+    BoardCard* hand[kHandSlots] = {};
+    DrawTo(board, hand, 0, 0);
+    DrawTo(nullptr, nullptr, 0, 0);
+    DrawWin(0);
+    EXPECT_EQ(LoadResource1(nullptr, nullptr, nullptr), 0);
+    EXPECT_NE(Flip(), 0);
+    EXPECT_NE(DrawWord("x", nullptr, 0), 0);
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_NE(CreateWord(1, "x", nullptr, nullptr, 0, &s), 0);
+    EXPECT_EQ(s, nullptr);
 }
 
 }  // namespace

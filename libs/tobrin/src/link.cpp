@@ -6,6 +6,8 @@
 #include "win/window.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace tobrin::link {
@@ -20,7 +22,14 @@ struct State {
     // Held while the peer changes, so that ConnectGame's new connection is the peer before any event
     // of it is looked at, and two joiners cannot both become the peer.
     std::mutex peerChange;
+    // A released instance whose socket kvSock closes on its own thread shortly after; a new set-up
+    // waits for that (NET_EV_CLOSED), so it gets the game port back.
+    std::mutex closeMutex;
+    std::condition_variable closed;
+    NetHandle closing = 0;
 };
+
+constexpr auto kCloseWait = std::chrono::seconds(2);
 
 State& state() {
     static State s;
@@ -77,6 +86,11 @@ std::uint16_t gamePort() { return port; }
 
 int setUp(HWND notifyWindow) {
     State& s = state();
+    {
+        std::unique_lock lk(s.closeMutex);
+        s.closed.wait_for(lk, kCloseWait, [&] { return s.closing == 0; });
+        s.closing = 0;
+    }
     s.notifyWindow = notifyWindow;
     const NetHandle instance = kv_NET_CreateInstance(NET_MODE_SERVER, onNetEvent, 0, nullptr);
     if (!instance)
@@ -92,8 +106,13 @@ void release() {
     // Events of the old instance that are still on their way find a state that is not theirs.
     const NetHandle instance = s.instance.exchange(0);
     s.notifyWindow = nullptr;
-    if (instance)
+    if (instance) {
+        {
+            std::lock_guard lk(s.closeMutex);
+            s.closing = instance;
+        }
         kv_NET_Release(instance);
+    }
     std::lock_guard lk(s.peerChange);
     s.peer = 0;
     s.accept = 0;
@@ -102,6 +121,14 @@ void release() {
 
 int onNetEvent(NetHandle instance, std::uint32_t code, void* param, std::uint32_t) {
     State& s = state();
+    if (code == NET_EV_CLOSED) {
+        std::lock_guard lk(s.closeMutex);
+        if (instance == s.closing) {
+            s.closing = 0;
+            s.closed.notify_all();
+        }
+        return 0;
+    }
     if (instance == 0 || instance != s.instance.load())
         return code == NET_EV_ACCEPT_QUERY ? 1 : 0;
     switch (code) {

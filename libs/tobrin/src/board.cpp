@@ -119,7 +119,7 @@ using namespace tobrin::board;
 TOBRIN_API HRESULT ReleaseDirectDrawObject() {
     State& s = mutableState();
     link::release();
-    for (IDirectDrawSurface7** p : {&s.background, &s.cardLayer, &s.highlight, &s.wordStrip, &s.ready})
+    for (IDirectDrawSurface7** p : {&s.background, &s.highlight, &s.wordStrip, &s.ready})
         deleteSurface(*p);
     for (auto& p : s.cards)
         deleteSurface(p);
@@ -141,9 +141,8 @@ TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int wi
     kv_2D_GetDrawInfo(s.draw, &s.info);
     if (HRESULT r = kv_2D_CreateSurface(s.draw, width, height, &s.background); r < 0)
         return r;
-    if (HRESULT r = kv_2D_CreateSurface(s.draw, width, height, &s.cardLayer); r < 0)
-        return r;
-    setMagentaKey(s.cardLayer);
+    s.width = width;
+    s.height = height;
     if (kv_2D_CreateSurface(s.draw, kCardWidth, height - kRowHeight, &s.highlight) == 0)
         kv_2D_Fill(s.highlight, nullptr, kWhite);
     if (kv_2D_CreateSurface(s.draw, kStripWidth, kStripHeight, &s.wordStrip) == 0) {
@@ -233,12 +232,6 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     const bool atColumn = column >= 0 && column < kBoardColumns;
     const int x = atColumn ? column * kColumnWidth : 0;
 
-    if (s.cardLayer)
-        kv_2D_Fill(s.cardLayer, nullptr, kMagenta);
-    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
-        if (still(card))
-            blit(s.cardLayer, c * kColumnWidth, r * kRowHeight, card.surface, true);
-    });
     blit(back, 0, 0, s.background, false);
     forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
         if (still(card))
@@ -247,7 +240,14 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     blit(back, 0, kStripY, s.wordStrip, true);
     if (atColumn)
         blend(back, s.highlight, x, 0, kHighlightAlpha, false);
-    blit(back, 0, dy, s.cardLayer, true);
+    // The still cards, keyed, moved by offsetY and cut to the play field's size at that offset: the
+    // frame a keyed card layer would give when moved as a whole, without filling and copying a whole
+    // frame's layer in software first.
+    RECT field{0, dy, s.width, dy + s.height};
+    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
+        if (still(card) && card.surface)
+            kv_2D_IntersectBlt(back, c * kColumnWidth, dy + r * kRowHeight, &field, card.surface, nullptr, TRUE);
+    });
     if (atColumn) {
         blend(back, s.cards[kCardShadow], x + 1, kBaseShadowY, kLowShadowAlpha, false);
         blit(back, x, kBaseMarkerY, s.cards[kBaseMarker], true);

@@ -25,9 +25,10 @@ constexpr int kStripLetterWidth = 13;  // white behind the strip's text: this ma
 struct State {
     HWND drawWindow = nullptr;
     HKVDRAW draw = nullptr;
+    int width = 0;
+    int height = 0;
     DrawInfo info{};
     IDirectDrawSurface7* background = nullptr;
-    IDirectDrawSurface7* cardLayer = nullptr;
     IDirectDrawSurface7* highlight = nullptr;
     IDirectDrawSurface7* wordStrip = nullptr;
     IDirectDrawSurface7* ready = nullptr;

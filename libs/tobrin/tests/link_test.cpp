@@ -251,6 +251,30 @@ TEST_F(LinkTest, HandlerMaySendAndDisconnectFromInsideANotification) {
     ASSERT_TRUE(pumpUntil([&] { return b.received().size() == 1; }));
 }
 
+TEST_F(LinkTest, LinkCarriesOnAfterAHandlerThatTookItsTime) {
+    // While a handler runs, kvSock's receive thread waits for it (the notification is sent), so what
+    // arrives meanwhile and what the handler sends are handled once it returns.
+    RawPlayer a;
+    link(a);
+    std::thread later;
+    game_->onNote = [&](const Note& n) {
+        if (n.code != GN_PEER_TALK || n.text != "hold")
+            return;
+        EXPECT_EQ(SendTalk("during"), 0);
+        later = std::thread([&] { a.send(packet::encodeTalk("after")); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    };
+    ASSERT_EQ(a.send(packet::encodeTalk("hold")), 0);
+    ASSERT_TRUE(pumpUntil([&] { return game_->count(GN_PEER_TALK) == 2 && a.received().size() == 1; }));
+    later.join();
+    game_->onNote = nullptr;
+    EXPECT_EQ(game_->notes().back().text, "after");
+    EXPECT_EQ(a.received()[0], packet::encodeTalk("during"));
+    EXPECT_EQ(SendTalk("end"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return a.received().size() == 2; }));
+    EXPECT_NE(link::peer(), 0u) << "still linked";
+}
+
 TEST_F(LinkTest, ReleaseForgetsEverySettingSoTheNextSetUpStartsClean) {
     RawPlayer a;
     link(a);

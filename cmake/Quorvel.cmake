@@ -52,3 +52,72 @@ function(qv_add_bench name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${QV_BIN_DIR}")
 endfunction()
+
+# Code that goes into a plug-in or native library: position-independent, hidden, and without GNU
+# unique symbols (a library holding one can never be unloaded, and a module window must go with its
+# library).
+function(qv_plugin_code target)
+  qv_hidden(${target})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+endfunction()
+
+# qv_exports(<target> <symbols...>): the target's dynamic symbol table holds exactly these entry
+# points (a linker version script), so two libraries in one process never bind to each other's copies
+# of shared code. The exported-symbols test checks every target named here.
+function(qv_exports target)
+  list(JOIN ARGN ";\n    " globals)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${globals};\n  local:\n    *;\n};\n" @ONLY)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  set_property(GLOBAL APPEND PROPERTY QV_EXPORT_TARGETS ${target})
+  set_property(GLOBAL PROPERTY QV_EXPORTS_${target} "${ARGN}")
+endfunction()
+
+# qv_add_module_lib(<name> SOURCES <files...> LIBS <targets...>): a static library of a module's own
+# code (its model, its window), compiled as plug-in code; the folder is on its include path.
+function(qv_add_module_lib name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  qv_plugin_code(${name})
+endfunction()
+
+# qv_add_module(<Name> SOURCES <files...> LIBS <targets...> [EXPORTS <symbols...>]): the plug-in
+# <Name>.so in build/bin beside the launcher, exporting only pFormShow (or the entries named).
+function(qv_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS;EXPORTS" ${ARGN})
+  if(NOT M_EXPORTS)
+    set(M_EXPORTS pFormShow)
+  endif()
+  add_library(${name} MODULE ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".so"
+                        LIBRARY_OUTPUT_DIRECTORY ${QV_BIN_DIR} AUTOMOC ON)
+  qv_plugin_code(${name})
+  qv_exports(${name} ${M_EXPORTS})
+endfunction()
+
+# The exported-symbols test, added once every folder has named its targets.
+function(qv_add_exports_test)
+  get_property(targets GLOBAL PROPERTY QV_EXPORT_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  set(lines "")
+  foreach(t ${targets})
+    get_property(syms GLOBAL PROPERTY QV_EXPORTS_${t})
+    list(JOIN syms " " syms)
+    string(APPEND lines "$<TARGET_FILE:${t}> ${syms}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/exports.txt CONTENT "${lines}")
+  find_program(QV_NM NAMES nm REQUIRED)
+  add_test(NAME exported_symbols
+           COMMAND ${CMAKE_COMMAND} -DNM=${QV_NM} -DLIST=${CMAKE_BINARY_DIR}/exports.txt
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+  set_tests_properties(exported_symbols PROPERTIES TIMEOUT 60 LABELS exports)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qv_add_exports_test)

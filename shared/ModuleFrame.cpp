@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
@@ -28,7 +30,6 @@ namespace qv::shared {
 namespace {
 
 const QString kTitle = QStringLiteral("提示...");
-constexpr int kColumnWidth = 178;
 
 const std::array<QString, 5> kStatFields = {QStringLiteral("TotNum"), QStringLiteral("TotGrade"),
                                             QStringLiteral("CurrGrade"), QStringLiteral("Cell"),
@@ -63,6 +64,7 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
     // starts as large as the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableGeometry().size());
 
+    if (config_.keyPreview) qApp->installEventFilter(this);
     if (!config_.masteryQuestion.isEmpty()) {
         actAlready_ = new QAction(this);
         actAlready_->setObjectName(QStringLiteral("actAlready"));
@@ -118,21 +120,24 @@ void ModuleFrame::buildLayout() {
 
     auto* column = new QWidget(splitter);
     column->setObjectName(QStringLiteral("pRight"));
-    column->setFixedWidth(kColumnWidth);
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(2, 2, 2, 2);
-    col->setSpacing(2);
+    column->setFixedWidth(config_.columnWidth);
+    column_ = new QVBoxLayout(column);
+    column_->setContentsMargins(2, 2, 2, 2);
+    column_->setSpacing(2);
+    column_->addStretch(1);
 
     mHint_ = new QTextEdit(column);
     mHint_->setObjectName(QStringLiteral("mHint"));
     mHint_->setReadOnly(true);
     mHint_->setPlainText(config_.hint);
-    buildSection(col, QStringLiteral(" 游戏说明     "), mHint_);
+    addSection(config_.helpHeader, mHint_);
 
     auto* options = new QWidget(column);
     options->setObjectName(QStringLiteral("pOption"));
     auto* opt = new QVBoxLayout(options);
     opt->setContentsMargins(2, 2, 2, 2);
+    ownOptionsTop_ = new QVBoxLayout;
+    opt->addLayout(ownOptionsTop_);
     if (config_.classList) {
         opt->addWidget(new QLabel(QStringLiteral("词类："), options));
         clbClass_ = new QListWidget(options);
@@ -157,30 +162,15 @@ void ModuleFrame::buildLayout() {
     opt->addWidget(trackBar_);
     ownOptions_ = new QVBoxLayout;
     opt->addLayout(ownOptions_);
-    buildSection(col, QStringLiteral(" 选项         "), options);
+    addSection(config_.optionsHeader, options, config_.optionsOpen);
 
     pStudy_ = new QWidget(column);
     pStudy_->setObjectName(QStringLiteral("pStudy"));
-    auto* study = new QVBoxLayout(pStudy_);
-    study->setContentsMargins(2, 2, 2, 2);
-    const int sets = config_.statsQueries >= 2 ? 2 : 1;
-    for (int s = 0; s < sets; ++s) {
-        for (size_t i = 0; i < kStatFields.size(); ++i) {
-            study->addWidget(new QLabel(kStatLabels[i], pStudy_));
-            auto* box = new QLineEdit(pStudy_);
-            box->setReadOnly(true);
-            box->setFocusPolicy(Qt::NoFocus);
-            box->setObjectName(QStringLiteral("db%1%2").arg(kStatFields[i]).arg(s == 0 ? "" : "R"));
-            study->addWidget(box);
-            statBoxes_[s][i] = box;
-        }
-    }
-    QWidget* studyHeader = buildSection(col, config_.studyHeader, pStudy_);
-    if (config_.statsQueries == 0) {
-        studyHeader->hide();
+    buildStudy();
+    if (config_.statsQueries > 0)
+        addSection(config_.studyHeader, pStudy_, config_.studyOpen);
+    else
         pStudy_->hide();
-    }
-    col->addStretch(1);
 
     splitter->addWidget(left);
     splitter->addWidget(column);
@@ -189,22 +179,62 @@ void ModuleFrame::buildLayout() {
     splitter->setCollapsible(0, false);
 }
 
-QWidget* ModuleFrame::buildSection(QVBoxLayout* column, const QString& title, QWidget* body) {
-    auto* header = new QFrame(column->parentWidget());
+// A box under its label; the duel layout puts the players' boxes into group boxes.
+void ModuleFrame::buildStudy() {
+    auto* study = new QVBoxLayout(pStudy_);
+    study->setContentsMargins(2, 2, 2, 2);
+    auto addBox = [this](QVBoxLayout* into, QWidget* parent, size_t field, int set) {
+        into->addWidget(new QLabel(kStatLabels[field], parent));
+        auto* box = new QLineEdit(parent);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setObjectName(QStringLiteral("db%1%2").arg(kStatFields[field], set == 0 ? "" : "R"));
+        into->addWidget(box);
+        statBoxes_[size_t(set)][field] = box;
+    };
+    if (config_.statsQueries < 2) {
+        for (size_t i = 0; i < kStatFields.size(); ++i) addBox(study, pStudy_, i, 0);
+        return;
+    }
+    addBox(study, pStudy_, 0, 0);  // TotNum
+    addBox(study, pStudy_, 1, 0);  // TotGrade
+    const char* players[2] = {"鼠标玩家", "键盘玩家"};
+    for (int set = 0; set < 2; ++set) {
+        auto* group = new QGroupBox(QString::fromUtf8(players[set]), pStudy_);
+        group->setObjectName(set == 0 ? QStringLiteral("gbMouse") : QStringLiteral("gbKeyboard"));
+        auto* g = new QVBoxLayout(group);
+        g->setContentsMargins(2, 2, 2, 2);
+        for (size_t i = 2; i < kStatFields.size(); ++i) addBox(g, group, i, set);
+        study->addWidget(group);
+    }
+}
+
+QWidget* ModuleFrame::addSection(const QString& title, QWidget* body, bool open, int position) {
+    QWidget* parent = column_->parentWidget();
+    auto* header = new QFrame(parent);
     header->setStyleSheet(QStringLiteral("QFrame { background: #3a6ea5; border-radius: 8px; }"
                                          "QLabel { color: white; font-weight: bold; background: transparent; }"));
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(6, 2, 6, 2);
-    auto* label = new QLabel(title + QStringLiteral("<<"), header);
+    const bool arrows = config_.headerArrows;
+    auto caption = [title, arrows](bool shown) {
+        return arrows ? title + (shown ? QStringLiteral("<<") : QStringLiteral(">>")) : title;
+    };
+    auto* label = new QLabel(caption(open), header);
     label->setObjectName(QStringLiteral("header") + body->objectName());
     label->setCursor(Qt::PointingHandCursor);
     hl->addWidget(label);
-    label->installEventFilter(new ClickFilter(label, [title, label, body] {
+    label->installEventFilter(new ClickFilter(label, [caption, label, body] {
         body->setVisible(!body->isVisibleTo(body->parentWidget()));
-        label->setText(title + (body->isVisibleTo(body->parentWidget()) ? QStringLiteral("<<") : QStringLiteral(">>")));
+        label->setText(caption(body->isVisibleTo(body->parentWidget())));
     }));
-    column->addWidget(header);
-    column->addWidget(body);
+    body->setParent(parent);
+    body->setVisible(open);
+    // The stretch stays last, so sections stack from the top.
+    const int end = column_->count() - 1;
+    const int at = position < 0 || position > end ? end : position;
+    column_->insertWidget(at, header);
+    column_->insertWidget(at + 1, body);
     return header;
 }
 
@@ -251,24 +281,31 @@ void ModuleFrame::showEmptyGroupBox() {
     qv::ui::prompter().inform(this, kTitle, QStringLiteral("所选单词已学习完毕！请选择其它词类或或更高级别词库"));
 }
 
+bool ModuleFrame::selectLists() {
+    ClassList = buildClassList();
+    if (config_.selection == FrameConfig::Selection::None) return true;
+    if (!selectMainList()) return false;
+    return !config_.secondList || SelectStudyWords(dsRand, systems_.UserID, systems_.OrderMode, systems_.GroupSize,
+                                                   systems_.DefBook, ClassList, false);
+}
+
+void ModuleFrame::openStats() {
+    if (config_.statsQueries >= 1) qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(0)));
+    if (config_.statsQueries >= 2) qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(1)));
+    showStats();
+}
+
+bool ModuleFrame::checkEmptyGroup() {
+    if (config_.selection == FrameConfig::Selection::None || !dsCK.isEmpty()) return false;
+    showEmptyGroupBox();
+    return true;
+}
+
 ModuleFrame::Group ModuleFrame::newGroup() {
     qv::ui::BusyCursor busy;
-    ClassList = buildClassList();
-    const bool selects = config_.selection != FrameConfig::Selection::None;
-    if (selects) {
-        if (!selectMainList()) return Group::Failed;
-        if (config_.secondList && !SelectStudyWords(dsRand, systems_.UserID, systems_.OrderMode, systems_.GroupSize,
-                                                    systems_.DefBook, ClassList, false))
-            return Group::Failed;
-    }
-    if (config_.statsQueries >= 1) qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, systems_.UserID));
-    if (config_.statsQueries >= 2) qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, secondUserId()));
-    showStats();
-    if (selects && dsCK.isEmpty()) {
-        showEmptyGroupBox();
-        return Group::Empty;
-    }
-    return Group::Started;
+    if (!selectLists()) return Group::Failed;
+    openStats();
+    return checkEmptyGroup() ? Group::Empty : Group::Started;
 }
 
 void ModuleFrame::requeryStats() {
@@ -295,8 +332,11 @@ void ModuleFrame::showStats() {
 }
 
 QString ModuleFrame::statText(const QString& field, int set) const {
-    for (size_t i = 0; i < kStatFields.size(); ++i)
-        if (kStatFields[i] == field && statBoxes_[set][i]) return statBoxes_[set][i]->text();
+    for (size_t i = 0; i < kStatFields.size(); ++i) {
+        if (kStatFields[i] != field) continue;
+        QLineEdit* box = statBoxes_[size_t(set)][i] ? statBoxes_[size_t(set)][i] : statBoxes_[0][i];
+        return box ? box->text() : QString();
+    }
     return {};
 }
 
@@ -319,8 +359,10 @@ void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connect
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;
     const bool was = hold ? holdClock() : false;
-    if (qv::ui::prompter().confirm(this, kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！")))
+    if (qv::ui::prompter().confirm(this, kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！"))) {
+        quitConfirmed();
         close();
+    }
     else if (hold)
         resumeClock(was);
 }
@@ -352,7 +394,22 @@ void ModuleFrame::showEvent(QShowEvent* e) {
     }
 }
 
+// Key preview: the first delivery of a key event to this window (its focused control, or the window
+// itself) goes to previewKey; the same event propagating to parents is not previewed again.
+bool ModuleFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (config_.keyPreview && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* first = focusWidget() ? focusWidget() : this;
+        if (w == first && w->window() == this) return previewKey(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ModuleFrame::closeEvent(QCloseEvent* e) {
+    if (!canClose()) {
+        e->ignore();
+        return;
+    }
     dsCK.close();
     dsRand.close();
     if (tts_ && systems_.Speak && config_.stopSpeechAtClose) tts_->StopSpeaking();

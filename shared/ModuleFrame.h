@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,19 +33,30 @@ struct FrameConfig {
     enum class Selection { Graded, Flat, None };
     Selection selection = Selection::Graded;
     bool secondList = false;  // dsRand, flat
-    int statsQueries = 1;     // 0: none; 1: qGrade; 2: qGrade and qGradeR (one set of boxes each)
+    // 0: no statistics; 1: qGrade; 2: the duel layout, totals above and a group box per player
+    // ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
+    int statsQueries = 1;
     QString quitName = QStringLiteral("sbQuit");
     enum class Pause { Enabled, DisabledAtStart, AlwaysDisabled, None };
     Pause pause = Pause::Enabled;
     bool holdClockOnQuit = false;
     QString masteryQuestion;  // empty: no mastery action
-    bool gameOverQuestion = false;
     int speechSpeed = 100;
     int speechFlags = 0;
     bool stopBeforeSpeaking = true;
     bool stopSpeechAtClose = true;
-    QString hint;                                  // the rules text of the help section
-    QString studyHeader = QStringLiteral(" 学习情况     ");  // without the trailing arrows
+    QString hint;  // the rules text of the help section
+    // The side column: its width and its section titles (without the trailing arrows, which a
+    // module may do without), and whether the options and statistics start open.
+    int columnWidth = 178;
+    QString helpHeader = QStringLiteral(" 游戏说明     ");
+    QString optionsHeader = QStringLiteral(" 选项         ");
+    QString studyHeader = QStringLiteral(" 学习情况     ");
+    bool headerArrows = true;
+    bool optionsOpen = true;
+    bool studyOpen = true;
+    // The window sees every key before the focused control (previewKey).
+    bool keyPreview = false;
 };
 
 class ModuleFrame : public QWidget {
@@ -65,13 +77,21 @@ public:
     QString buildClassList() const;
 
     enum class Group { Started, Failed, Empty };
-    // The new-group step: class list, selections, statistics, the empty-list box.
+    // The new-group step: selectLists, openStats, checkEmptyGroup.
     Group newGroup();
+    // Its steps, for modules that select once and run the rest again at each new group. selectLists
+    // builds ClassList and selects dsCK (and dsRand); false when a selection failed and said so.
+    bool selectLists();
+    // Opens the statistics query of each player for the current ClassList and shows it.
+    void openStats();
+    // True, after the empty-list box, when dsCK holds no word.
+    bool checkEmptyGroup();
     // Only the main list again, from the current ticks (a module's next group inside a game).
     bool selectMainList();
     void showEmptyGroupBox();
     void requeryStats();
-    // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 or 1.
+    // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 for
+    // qGrade, 1 for qGradeR (whose totals are the shared boxes above).
     QString statText(const QString& field, int set = 0) const;
 
     bool speechUsable() const { return bool(tts_); }
@@ -98,6 +118,12 @@ public:
     QSlider* TrackBar() const { return trackBar_; }
     QTextEdit* mHint() const { return mHint_; }
     QWidget* pStudy() const { return pStudy_; }
+    // Above the class list in the options section (a module's options that come first).
+    QVBoxLayout* ownOptionsTop() const { return ownOptionsTop_; }
+    // The side column, and a collapsible section added to it at `position` (an index into the
+    // column's layout; -1: after the last one).
+    QVBoxLayout* sideColumn() const { return column_; }
+    QWidget* addSection(const QString& title, QWidget* body, bool open = true, int position = -1);
 
     qv::db::DataSet dsCK, dsRand, qGrade, qGradeR;
     QString ClassList;
@@ -113,15 +139,24 @@ protected:
     virtual void restartGame() {}
     // Frees what the game created at run time.
     virtual void freeGameControls() {}
-    // The keyboard player's user id in the duel modules (qGradeR).
-    virtual int secondUserId() const { return 0; }
+    // The user whose statistics a set shows: set 0 (qGrade, the mouse player in the duels) is the
+    // signed-in user unless a duel says otherwise; set 1 (qGradeR) the keyboard player.
+    virtual int statsUserId(int set) const { return set == 0 ? systems_.UserID : 0; }
+    // Runs after "Yes" in the quit box, before the window closes (a network game tells its peer).
+    virtual void quitConfirmed() {}
+    // False refuses a close (the window stays as it is, nothing is cleaned up).
+    virtual bool canClose() { return true; }
+    // With keyPreview: every key press and release in the window, before the focused control;
+    // true consumes it.
+    virtual bool previewKey(QKeyEvent*) { return false; }
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildLayout();
-    QWidget* buildSection(QVBoxLayout* column, const QString& title, QWidget* body);
+    void buildStudy();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
     void showStats();
@@ -133,6 +168,8 @@ private:
 
     QWidget* playArea_ = nullptr;
     QVBoxLayout* ownOptions_ = nullptr;
+    QVBoxLayout* ownOptionsTop_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     QVBoxLayout* windowBottom_ = nullptr;
     QPushButton* sbNew_ = nullptr;
     QPushButton* sbStop_ = nullptr;
@@ -142,7 +179,7 @@ private:
     QTextEdit* mHint_ = nullptr;
     QWidget* pStudy_ = nullptr;
     QAction* actAlready_ = nullptr;
-    std::array<std::array<QLineEdit*, 5>, 2> statBoxes_{};
+    std::array<std::array<QLineEdit*, 5>, 2> statBoxes_{};  // set 1 has no boxes of its own for the totals
 };
 
 }  // namespace qv::shared

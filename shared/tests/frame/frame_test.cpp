@@ -7,6 +7,9 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -39,6 +42,10 @@ public:
     bool clock = false;
     int wordId = 0;
     int restarts = 0, frees = 0;
+    int mouseUser = -1, keyboardUser = 0;  // -1: the signed-in user
+    bool refuseClose = false;
+    std::vector<QString> events;  // quit hook and previewed keys, in order
+    bool consumeKeys = false;
     using ModuleFrame::closeEvent;
 
 protected:
@@ -53,7 +60,66 @@ protected:
     int currentWordId() const override { return wordId; }
     void restartGame() override { ++restarts; }
     void freeGameControls() override { ++frees; }
+    int statsUserId(int set) const override {
+        if (set == 1) return keyboardUser;
+        return mouseUser < 0 ? ModuleFrame::statsUserId(0) : mouseUser;
+    }
+    void quitConfirmed() override { events.push_back(isVisible() ? "quit, still open" : "quit, closed"); }
+    bool canClose() override { return !refuseClose; }
+    bool previewKey(QKeyEvent* e) override {
+        events.push_back(QStringLiteral("%1 %2").arg(e->type() == QEvent::KeyPress ? "down" : "up").arg(e->key()));
+        return consumeKeys;
+    }
 };
+
+// One row per module of the table of module differences, as the modules configure the frame.
+struct ModuleRow {
+    const char* module;
+    FrameConfig config;
+};
+
+std::vector<ModuleRow> moduleRows() {
+    using P = FrameConfig::Pause;
+    using S = FrameConfig::Selection;
+    std::vector<ModuleRow> rows;
+    auto row = [&rows](const char* module, const char* caption, S selection, bool secondList, int stats,
+                       const char* quit, P pause, bool hold, const char* mastery) -> FrameConfig& {
+        FrameConfig c;
+        c.caption = QString::fromUtf8(caption);
+        c.selection = selection;
+        c.classList = selection != S::None;
+        c.secondList = secondList;
+        c.statsQueries = stats;
+        c.quitName = QString::fromLatin1(quit);
+        c.pause = pause;
+        c.holdClockOnQuit = hold;
+        c.masteryQuestion = QString::fromUtf8(mastery);
+        rows.push_back({module, c});
+        return rows.back().config;
+    };
+    const char* highest = "是否将该单词的熟悉程度设为最高级？";
+    row("Learn", "Quillstead", S::Graded, true, 1, "spQuit", P::DisabledAtStart, true, "是否将该单词记入已学习单词？");
+    row("Tumblestack", "Cascadro", S::Graded, false, 1, "sbQuit", P::Enabled, false, highest).columnWidth = 180;
+    row("Dominoes", "单词多米诺", S::Graded, false, 1, "sbQuit", P::AlwaysDisabled, false, highest);
+    FrameConfig& farhollow = row("Farhollow", "Cardmere", S::Graded, false, 1, "sbQuit", P::Enabled, false, highest);
+    farhollow.columnWidth = 179;
+    farhollow.speechSpeed = 125;
+    farhollow.studyHeader = QStringLiteral("  学习情况    ");
+    FrameConfig& sentence = row("Sentence", "对句子", S::None, false, 0, "spQuit", P::None, false, "");
+    sentence.columnWidth = 170;
+    sentence.headerArrows = false;
+    sentence.helpHeader = QStringLiteral("       游戏说明");
+    sentence.optionsHeader = QStringLiteral("       游戏选项");
+    row("Tumbleduel", "Vorlask对战", S::Flat, false, 2, "sbQuit", P::Enabled, false, "").keyPreview = true;
+    row("Wordduel", "Quillstead对战", S::Flat, true, 2, "spQuit", P::None, false, "");
+    row("Tileduel", "单词多米诺人机对战", S::Graded, false, 1, "sbQuit", P::AlwaysDisabled, true, highest);
+    FrameConfig& cobbleton = row("Cobbleton", "网络Tarrowind", S::Graded, false, 1, "sbQuit", P::Enabled, true, highest);
+    cobbleton.columnWidth = 180;
+    cobbleton.optionsOpen = false;
+    cobbleton.studyOpen = false;
+    cobbleton.studyHeader = QStringLiteral(" 学习情况      ");
+    return rows;
+}
 
 struct FrameTest : ::testing::Test {
     TempDatabase db;
@@ -256,9 +322,7 @@ TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
 }
 
 TEST_F(FrameTest, GameOverQuestionRestartsOrCloses) {
-    FrameConfig c = learnLike();
-    c.gameOverQuestion = true;
-    auto* f = new Frm(c);
+    auto* f = new Frm;
     QPointer<Frm> alive(f);
     f->ApplySystems(systems(QStringLiteral("5")));
     f->show();
@@ -289,6 +353,189 @@ TEST_F(FrameTest, SectionHeadersToggleTheirBodies) {
     EXPECT_TRUE(f.pStudy()->isVisible());
     EXPECT_EQ(f.windowTitle(), "Quillstead");
     EXPECT_FALSE(f.sbStop()->isEnabled());
+}
+
+TEST_F(FrameTest, EveryModuleRowOfTheTable) {
+    db.addStatus({user, firstWord, 3});
+    for (const ModuleRow& r : moduleRows()) {
+        SCOPED_TRACE(r.module);
+        const FrameConfig& c = r.config;
+        Frm f(c);
+        f.keyboardUser = user;
+        f.ApplySystems(systems(QStringLiteral("0")));
+        f.show();
+        EXPECT_EQ(f.windowTitle(), c.caption);
+        EXPECT_EQ(f.clbClass() != nullptr, c.classList);
+        EXPECT_EQ(f.quitButton()->objectName(), c.quitName);
+        EXPECT_EQ(f.sbStop()->isVisible(), c.pause != FrameConfig::Pause::None);
+        if (c.pause != FrameConfig::Pause::None) EXPECT_EQ(f.sbStop()->isEnabled(), c.pause == FrameConfig::Pause::Enabled);
+        EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("pRight"))->width(), c.columnWidth);
+        EXPECT_EQ(f.findChild<QAction*>(QStringLiteral("actAlready")) != nullptr, !c.masteryQuestion.isEmpty());
+        auto header = [&](const char* body) {
+            auto* l = f.findChild<QLabel*>(QStringLiteral("header") + QString::fromLatin1(body));
+            return l ? l->text() : QStringLiteral("(none)");
+        };
+        const QString open = c.headerArrows ? QStringLiteral("<<") : QString();
+        const QString closed = c.headerArrows ? QStringLiteral(">>") : QString();
+        EXPECT_EQ(header("mHint"), c.helpHeader + open);
+        EXPECT_EQ(header("pOption"), c.optionsHeader + (c.optionsOpen ? open : closed));
+        EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("pOption"))->isVisible(), c.optionsOpen);
+        EXPECT_EQ(header("pStudy"),
+                  c.statsQueries == 0 ? QStringLiteral("(none)") : c.studyHeader + (c.studyOpen ? open : closed));
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("gbMouse")) != nullptr, c.statsQueries == 2);
+
+        // The new-group step in the module's form.
+        const ModuleFrame::Group g = f.newGroup();
+        if (c.selection == FrameConfig::Selection::None) {
+            EXPECT_EQ(g, ModuleFrame::Group::Started);
+            EXPECT_FALSE(f.dsCK.isOpen());
+        } else {
+            ASSERT_EQ(g, ModuleFrame::Group::Started);
+            EXPECT_EQ(f.dsCK.recordCount(), 2);
+            // the graded form has a Grade column, the flat one a phonetic column
+            EXPECT_EQ(f.dsCK.hasField(QStringLiteral("Grade")), c.selection == FrameConfig::Selection::Graded);
+        }
+        EXPECT_EQ(f.dsRand.isOpen(), c.secondList);
+        EXPECT_EQ(f.statText(QStringLiteral("TotNum")), c.statsQueries ? QStringLiteral("2") : QString());
+        if (c.statsQueries == 2) EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "3");
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
+    const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
+    db.addStatus({user, firstWord, 5});
+    db.addStatus({second, firstWord, -1});
+    db.addStatus({second, firstWord + 1, 3});
+    FrameConfig c;
+    c.caption = QStringLiteral("Vorlask对战");
+    c.selection = FrameConfig::Selection::Flat;
+    c.statsQueries = 2;
+    Frm f(c);
+    f.keyboardUser = second;
+    f.ApplySystems(systems(QStringLiteral("0")));
+    f.show();
+    auto* mouse = f.findChild<QGroupBox*>(QStringLiteral("gbMouse"));
+    auto* keyboard = f.findChild<QGroupBox*>(QStringLiteral("gbKeyboard"));
+    ASSERT_TRUE(mouse && keyboard);
+    EXPECT_EQ(mouse->title(), "鼠标玩家");
+    EXPECT_EQ(keyboard->title(), "键盘玩家");
+    // The totals lie above the group boxes, once; each box holds its player's three values.
+    auto* tot = f.findChild<QLineEdit*>(QStringLiteral("dbTotNum"));
+    ASSERT_NE(tot, nullptr);
+    EXPECT_EQ(tot->parentWidget(), f.pStudy());
+    EXPECT_LT(tot->y(), mouse->y());
+    EXPECT_LT(mouse->y(), keyboard->y());
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("dbTotNumR")), nullptr);
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("dbCellR"))->parentWidget(), keyboard);
+    EXPECT_EQ(mouse->findChildren<QLineEdit*>().size(), 3);
+
+    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("TotGrade"), 1), "40");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "5");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("Cell"), 1), "5.000%");
+
+    // Player one on the keyboard: the mouse box shows player two.
+    f.mouseUser = second;
+    f.keyboardUser = user;
+    f.openStats();
+    EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "2");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
+}
+
+TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {
+    FrameConfig c = learnLike();
+    c.selection = FrameConfig::Selection::Flat;
+    Frm f(c);
+    f.ApplySystems(systems(QStringLiteral("0")));
+    ASSERT_TRUE(f.selectLists());
+    EXPECT_EQ(f.ClassList, "0");
+    EXPECT_EQ(f.dsCK.recordCount(), 2);
+    EXPECT_EQ(f.dsRand.recordCount(), 2);
+    EXPECT_FALSE(f.checkEmptyGroup());
+    f.openStats();
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    // A later group keeps the lists and only refreshes the statistics for new ticks.
+    setTick(f, 1, true);
+    f.ClassList = f.buildClassList();
+    f.openStats();
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "3");
+    EXPECT_EQ(f.dsCK.recordCount(), 2);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    Frm empty(c);
+    empty.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
+    ASSERT_TRUE(empty.selectLists());
+    EXPECT_TRUE(empty.checkEmptyGroup());
+    EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
+}
+
+TEST_F(FrameTest, QuitHookRunsBetweenYesAndTheClose) {
+    auto* f = new Frm;
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    prompter.answers = {Answer::No};
+    f->quitButton()->click();
+    EXPECT_TRUE(f->events.empty());
+    prompter.answers = {Answer::Yes};
+    f->quitButton()->click();
+    EXPECT_EQ(f->events, (std::vector<QString>{"quit, still open"}));
+    EXPECT_FALSE(f->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(FrameTest, AModuleMayRefuseTheClose) {
+    auto* f = new Frm;
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    f->refuseClose = true;
+    EXPECT_FALSE(f->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->frees, 0);
+    EXPECT_TRUE(f->speechUsable());
+    f->refuseClose = false;
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(f->frees, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(FrameTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
+    FrameConfig c = learnLike();
+    c.keyPreview = true;
+    Frm f(c);
+    auto* edit = new QLineEdit(f.playArea());
+    f.show();
+    edit->setFocus();
+    auto press = [&](QWidget* to, QEvent::Type type, int key) {
+        QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_A ? QStringLiteral("a") : QString());
+        QApplication::sendEvent(to, &e);
+    };
+    press(edit, QEvent::KeyPress, Qt::Key_A);
+    press(edit, QEvent::KeyRelease, Qt::Key_A);
+    EXPECT_EQ(f.events, (std::vector<QString>{QStringLiteral("down %1").arg(Qt::Key_A), QStringLiteral("up %1").arg(Qt::Key_A)}));
+    EXPECT_EQ(edit->text(), "a");  // not consumed: the control still gets it
+    f.consumeKeys = true;
+    press(edit, QEvent::KeyPress, Qt::Key_A);
+    EXPECT_EQ(edit->text(), "a");
+    EXPECT_EQ(f.events.size(), 3u);
+
+    Frm plain;  // without key preview the window sees nothing first
+    auto* other = new QLineEdit(plain.playArea());
+    plain.show();
+    other->setFocus();
+    press(other, QEvent::KeyPress, Qt::Key_A);
+    EXPECT_TRUE(plain.events.empty());
+    EXPECT_EQ(other->text(), "a");
 }
 
 TEST(WordControls, StartEmptyAndOnlyStoreWhatTheyAreGiven) {

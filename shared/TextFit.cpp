@@ -1,0 +1,69 @@
+#include "TextFit.h"
+
+#include <QFontMetrics>
+
+namespace qv::shared {
+
+int fitFontSize(const QString& text, int start, int width, const SizedMeasure& measure, int minSize) {
+    int size = start;
+    while (size > minSize && measure(text, size) >= width) --size;
+    return size < minSize ? minSize : size;
+}
+
+int fitFontHeight(QFont font, int start, int height, int minSize) {
+    int size = start;
+    for (; size > minSize; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).height() <= height) break;
+    }
+    return size < minSize ? minSize : size;
+}
+
+namespace {
+
+// One character back from `end`, keeping a surrogate pair whole.
+int previousBoundary(const QString& text, int end) {
+    --end;
+    if (end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate()) --end;
+    return end;
+}
+
+int firstCharLength(const QString& text) {
+    return text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
+}
+
+}  // namespace
+
+int fittingPrefix(const QString& text, int width, const Measure& measure) {
+    if (text.isEmpty()) return 0;
+    int n = int(text.size());
+    while (n > 0 && measure(text.left(n)) > width) n = previousBoundary(text, n);
+    return n > 0 ? n : firstCharLength(text);
+}
+
+QStringList breakLines(const QString& text, int width, const Measure& measure) {
+    const int first = fittingPrefix(text, width, measure);
+    const QString rest = text.mid(first);
+    const int second = fittingPrefix(rest, width, measure);
+    if (second >= rest.size()) return {text.left(first), rest};
+    return {text.left(first), rest.left(second), rest.mid(second)};
+}
+
+QStringList meaningLines(const QString& text, int width, const Measure& measure) {
+    if (measure(text) <= width) return {text};
+    return breakLines(text, width, measure);
+}
+
+Measure widthIn(const QFont& font) {
+    return [metrics = QFontMetrics(font)](const QString& text) { return metrics.horizontalAdvance(text); };
+}
+
+SizedMeasure widthAt(const QFont& font) {
+    return [font](const QString& text, int pointSize) {
+        QFont f = font;
+        f.setPointSize(pointSize);
+        return QFontMetrics(f).horizontalAdvance(text);
+    };
+}
+
+}  // namespace qv::shared

@@ -1,0 +1,53 @@
+#pragma once
+// Fitting a text to a place: the font size at which a word is narrower than its label or card, and a
+// meaning broken into two or three lines. Widths come from an injected measure, so the rules run
+// without fonts in tests; widthIn/widthAt adapt a QFont.
+//
+// Lines break between characters of the text. A QString character is one GB2312 character (one or
+// two bytes), so no break ever falls inside a Chinese character; surrogate pairs stay whole too.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qv::shared {
+
+// Pixel width of a text in one font.
+using Measure = std::function<int(const QString& text)>;
+// Pixel width of a text in a font of the given point size.
+using SizedMeasure = std::function<int(const QString& text, int pointSize)>;
+
+// Sizes below this are unreadable; a word too long for its place is drawn at it and clipped.
+constexpr int kMinFontSize = 6;
+
+// The largest size from `start` down to `minSize` at which `text` is narrower than `width`;
+// `minSize` when even that is not.
+int fitFontSize(const QString& text, int start, int width, const SizedMeasure& measure, int minSize = kMinFontSize);
+
+// The largest size from `start` down to `minSize` whose line height is at most `height` pixels.
+int fitFontHeight(QFont font, int start, int height, int minSize = kMinFontSize);
+
+// Number of characters of the longest beginning of `text` at most `width` wide; at least one
+// character (a line always makes progress), 0 only for an empty text.
+int fittingPrefix(const QString& text, int width, const Measure& measure);
+
+// A meaning wider than its place, broken: line 1 is the longest beginning at most `width` wide; the
+// rest is line 2 when it fits whole, otherwise line 2 is its longest fitting beginning and line 3
+// everything after it, however wide (the caller clips it).
+QStringList breakLines(const QString& text, int width, const Measure& measure);
+
+// One line when the text is at most `width` wide, else breakLines.
+QStringList meaningLines(const QString& text, int width, const Measure& measure);
+
+// Top of line k of `lines` lines stacked in equal bands over `height` pixels, each centred in its band.
+inline int lineTop(int k, int lines, int height, int lineHeight) {
+    const int band = height / lines;
+    return (band - lineHeight) / 2 + k * band;
+}
+
+// Measures in a real font.
+Measure widthIn(const QFont& font);
+SizedMeasure widthAt(const QFont& font);
+
+}  // namespace qv::shared

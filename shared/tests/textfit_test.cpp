@@ -1,0 +1,106 @@
+#include "TextFit.h"
+#include "text/qgb2312.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::shared;
+
+namespace {
+
+// ASCII 8 pixels, every other character 16 (a Chinese character is twice as wide as a letter).
+int fakeWidth(const QString& text) {
+    int w = 0;
+    for (QChar c : text) w += c.unicode() < 0x80 ? 8 : (c.isLowSurrogate() ? 0 : 16);
+    return w;
+}
+
+// The same widths scaled to the point size: at 14 points a letter is 7 pixels.
+int fakeSizedWidth(const QString& text, int size) { return fakeWidth(text) * size / 16; }
+
+}  // namespace
+
+TEST(TextFit, FontSizeTable) {
+    struct Case {
+        const char* name;
+        QString text;
+        int start, width, minSize, expected;
+    };
+    const Case cases[] = {
+        {"short word keeps the start size", QStringLiteral("apple"), 14, 140, kMinFontSize, 14},
+        // 20 letters: 10 px per point, so 14 points are exactly 140 wide: not narrower
+        {"exactly as wide shrinks", QStringLiteral("internationalization"), 14, 140, kMinFontSize, 13},
+        {"Chinese", QStringLiteral("中华人民共和国"), 14, 140, kMinFontSize, 14},
+        {"Chinese too wide", QStringLiteral("中华人民共和国中华人民共和国"), 14, 140, kMinFontSize, 9},
+        {"mixed", QStringLiteral("take part in 参加"), 16, 120, kMinFontSize, 14},
+        {"the lower bound", QString(100, u'w'), 14, 140, kMinFontSize, kMinFontSize},
+        {"a lower bound of its own", QString(100, u'w'), 14, 140, 9, 9},
+        {"empty text", QString(), 14, 140, kMinFontSize, 14},
+        {"start below the bound", QStringLiteral("apple"), 4, 140, kMinFontSize, kMinFontSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int size = fitFontSize(c.text, c.start, c.width, fakeSizedWidth, c.minSize);
+        EXPECT_EQ(size, c.expected);
+        if (size > c.minSize && size < c.start) {
+            EXPECT_LT(fakeSizedWidth(c.text, size), c.width);
+            EXPECT_GE(fakeSizedWidth(c.text, size + 1), c.width);
+        }
+    }
+}
+
+TEST(TextFit, LineBreakTable) {
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        QStringList lines;
+    };
+    const QString longWord = QStringLiteral("pneumonoultramicroscopicsilicovolcanoconiosis");
+    const Case cases[] = {
+        {"fits on one line", QStringLiteral("中文词义"), 140, {QStringLiteral("中文词义")}},
+        {"exactly the width is one line", QString(17, u'a') + QStringLiteral("中"), 152,
+         {QString(17, u'a') + QStringLiteral("中")}},
+        {"Chinese, two lines", QStringLiteral("一二三四五六七八九十甲乙"), 140,
+         {QStringLiteral("一二三四五六七八"), QStringLiteral("九十甲乙")}},
+        {"Chinese, three lines", QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸"), 140,
+         {QStringLiteral("一二三四五六七八"), QStringLiteral("九十甲乙丙丁戊己"), QStringLiteral("庚辛壬癸")}},
+        // one letter first: a byte count would end line 1 inside the ninth character
+        {"odd bytes before Chinese", QStringLiteral("a一二三四五六七八九十"), 140,
+         {QStringLiteral("a一二三四五六七八"), QStringLiteral("九十")}},
+        {"mixed", QStringLiteral("n.国家，民族，国民的总称"), 140,
+         {QStringLiteral("n.国家，民族，国"), QStringLiteral("民的总称")}},
+        {"one very long word", longWord, 140,
+         {longWord.left(17), longWord.mid(17, 17), longWord.mid(34)}},
+        {"the third line is not shortened", QString(100, u'x'), 140,
+         {QString(17, u'x'), QString(17, u'x'), QString(66, u'x')}},
+        {"narrower than one character", QStringLiteral("中文字"), 10,
+         {QStringLiteral("中"), QStringLiteral("文"), QStringLiteral("字")}},
+        {"a surrogate pair stays whole", QStringLiteral("一二三四五六七八𠀀九"), 140,
+         {QStringLiteral("一二三四五六七八"), QStringLiteral("𠀀九")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = meaningLines(c.text, c.width, fakeWidth);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lines.join(QString()), c.text);
+        // Every line is whole GB2312 text: no half character at either end.
+        for (const QString& line : lines)
+            if (!line.contains(QStringLiteral("𠀀"))) {
+                EXPECT_EQ(qv::text::fromGb2312(qv::text::toGb2312(line)), line);
+            }
+    }
+}
+
+TEST(TextFit, BreakAlwaysGivesTwoOrThreeLines) {
+    // A text just wider than the one-line limit of its caller still fits the break width whole.
+    EXPECT_EQ(breakLines(QStringLiteral("中文"), 140, fakeWidth), (QStringList{QStringLiteral("中文"), QString()}));
+    EXPECT_EQ(fittingPrefix(QString(), 140, fakeWidth), 0);
+}
+
+TEST(TextFit, LineTops) {
+    // Face 45 high, lines 12 high: two bands of 22, three of 15.
+    EXPECT_EQ(lineTop(0, 2, 45, 12), 5);
+    EXPECT_EQ(lineTop(1, 2, 45, 12), 27);
+    EXPECT_EQ(lineTop(2, 3, 45, 12), 31);
+    EXPECT_EQ(lineTop(0, 1, 45, 12), 16);
+}

@@ -85,25 +85,27 @@ QApplication& app() {
     return *a;
 }
 
+// Argument: offsetY. 0 is most frames (deals, fades, the idle view); -20 is a frame of a new row
+// sliding in, where the card shadows are blended one by one.
 void BM_DrawToAndFlip(benchmark::State& state) {
     app();
     Frame f;
     for (auto _ : state) {
-        DrawTo(f.board, f.hand, -20, 3);
+        DrawTo(f.board, f.hand, int(state.range(0)), 3);
         benchmark::DoNotOptimize(Flip());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_DrawToAndFlip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawToAndFlip)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawToOnly(benchmark::State& state) {
     app();
     Frame f;
     for (auto _ : state)
-        DrawTo(f.board, f.hand, -20, 3);
+        DrawTo(f.board, f.hand, int(state.range(0)), 3);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_DrawToOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawToOnly)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), dst(src.size());

@@ -92,6 +92,26 @@ void blend(IDirectDrawSurface7* dst, IDirectDrawSurface7* src, int x, int y, uns
 // from overflow.
 int boundedOffset(int offsetY) { return std::clamp(offsetY, -(1 << 20), 1 << 20); }
 
+RECT shadowCell(int column, int row) {
+    const LONG x = column * kColumnWidth + 1, y = row * kRowHeight + 1;
+    return RECT{x, y, x + kCardWidth, y + kCardHeight};
+}
+
+void makeShadowedBackground(State& s) {
+    deleteSurface(s.shadowedBackground);
+    if (!s.background || !s.cards[kCardShadow])
+        return;
+    if (kv_2D_DuplicateSurface(s.background, TRUE, FALSE, &s.shadowedBackground) != 0) {
+        s.shadowedBackground = nullptr;
+        return;
+    }
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            const RECT cell = shadowCell(c, r);
+            blend(s.shadowedBackground, s.cards[kCardShadow], cell.left, cell.top, kShadowAlpha, true);
+        }
+}
+
 template <class F>
 void forEachBoardCard(BoardCard* const* board, F f) {
     if (!board)
@@ -107,6 +127,35 @@ void forEachBoardCard(BoardCard* const* board, F f) {
 
 bool still(const BoardCard& card) { return card.kind < 2; }
 
+// The background with the shadows of the still cards. At offset 0 these are cells of the shadowed
+// background: start from whichever background needs fewer cells patched from the other.
+void drawBackgroundAndShadows(const State& s, BoardCard* const* board, int dy) {
+    IDirectDrawSurface7* back = s.info.backBuffer;
+    if (dy != 0 || !s.shadowedBackground) {
+        blit(back, 0, 0, s.background, false);
+        forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
+            if (still(card))
+                blend(back, s.cards[kCardShadow], c * kColumnWidth + 1, dy + r * kRowHeight + 1, kShadowAlpha, true);
+        });
+        return;
+    }
+    bool shadowed[kBoardColumns][kBoardRows] = {};
+    int count = 0;
+    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
+        shadowed[c][r] = still(card);
+        count += still(card);
+    });
+    const bool fromShadowed = 2 * count > kBoardColumns * kBoardRows;
+    blit(back, 0, 0, fromShadowed ? s.shadowedBackground : s.background, false);
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r)
+            if (shadowed[c][r] != fromShadowed) {
+                RECT cell = shadowCell(c, r);
+                kv_2D_IntersectBlt(back, 0, 0, nullptr, shadowed[c][r] ? s.shadowedBackground : s.background, &cell,
+                                   FALSE);
+            }
+}
+
 }  // namespace
 
 const State& state() { return mutableState(); }
@@ -119,7 +168,7 @@ using namespace tobrin::board;
 TOBRIN_API HRESULT ReleaseDirectDrawObject() {
     State& s = mutableState();
     link::release();
-    for (IDirectDrawSurface7** p : {&s.background, &s.highlight, &s.wordStrip, &s.ready})
+    for (IDirectDrawSurface7** p : {&s.background, &s.shadowedBackground, &s.highlight, &s.wordStrip, &s.ready})
         deleteSurface(*p);
     for (auto& p : s.cards)
         deleteSurface(p);
@@ -175,6 +224,7 @@ TOBRIN_API int LoadResource1(HDC cards, HDC ready, HDC background) {
         kv_2D_AlphaFill(s.background, kRed, &band, kBandAlpha);
         blit(s.info.backBuffer, 0, 0, s.background, false);
     }
+    makeShadowedBackground(s);
     return 0;
 }
 
@@ -232,11 +282,7 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     const bool atColumn = column >= 0 && column < kBoardColumns;
     const int x = atColumn ? column * kColumnWidth : 0;
 
-    blit(back, 0, 0, s.background, false);
-    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
-        if (still(card))
-            blend(back, s.cards[kCardShadow], c * kColumnWidth + 1, dy + r * kRowHeight + 1, kShadowAlpha, true);
-    });
+    drawBackgroundAndShadows(s, board, dy);
     blit(back, 0, kStripY, s.wordStrip, true);
     if (atColumn)
         blend(back, s.highlight, x, 0, kHighlightAlpha, false);

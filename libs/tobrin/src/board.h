@@ -29,6 +29,9 @@ struct State {
     int height = 0;
     DrawInfo info{};
     IDirectDrawSurface7* background = nullptr;
+    // The background with a card shadow in every cell of the board. Shadows of still cards never
+    // overlap and fall on the bare background, so at offset 0 each is this surface's cell, copied.
+    IDirectDrawSurface7* shadowedBackground = nullptr;
     IDirectDrawSurface7* highlight = nullptr;
     IDirectDrawSurface7* wordStrip = nullptr;
     IDirectDrawSurface7* ready = nullptr;

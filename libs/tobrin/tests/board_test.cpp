@@ -5,6 +5,7 @@
 #include "game.h"
 #include "pictures.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tobtest;
@@ -75,7 +76,7 @@ protected:
         return &c;
     }
     Pictures pictures_;
-    BoardCard cards_[32] = {};
+    BoardCard cards_[96] = {};
     int used_ = 0;
     BoardCard* board_[kBoardSlots] = {};
     BoardCard* hand_[kHandSlots] = {};
@@ -175,6 +176,44 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
     EXPECT_EQ(px(primary, panel.left + 200, panel.top + 100), kHighlightPx);
     EXPECT_EQ(px(primary, panel.left + 700, panel.top + 100), kBackPx);
     EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), frame(815, 717));
+}
+
+std::vector<std::uint32_t> wholeFrame() {
+    std::vector<std::uint32_t> v;
+    for (int y = 0; y < 718; ++y)
+        for (int x = 0; x < 816; ++x)
+            v.push_back(frame(x, y));
+    return v;
+}
+
+TEST_F(BoardTest, ShadowsCopiedAtOffsetZeroMatchShadowsBlendedAtAnyOffset) {
+    // The same cards one row lower, drawn 44 pixels higher, land on the same pixels; only the shadow
+    // of the extra top card reaches row 0. A sparse and a nearly full board.
+    for (int rows : {2, 13}) {
+        BoardCard* upper[kBoardSlots] = {};
+        BoardCard* lower[kBoardSlots] = {};
+        used_ = 0;
+        for (BoardCard& c : cards_)
+            if (c.surface)
+                DeleteSurf(&c.surface);
+        for (int c = 0; c < kBoardColumns; ++c) {
+            const int n = std::min(rows + c, 13);
+            for (int r = 0; r < n; ++r) {
+                const int kind = (r + c) % 5 == 3 ? 96 : (r % 2 ? kBoardCardMeaning : kBoardCardWord);
+                upper[boardIndex(c, r)] = lower[boardIndex(c, r + 1)] = card(kind);
+            }
+            lower[boardIndex(c, 0)] = upper[boardIndex(c, 0)];
+        }
+        hand_[0] = upper[0];
+        DrawTo(upper, hand_, 0, 2);
+        const auto copied = wholeFrame();
+        DrawTo(lower, hand_, -44, 2);
+        const auto blended = wholeFrame();
+        int differing = 0;
+        for (std::size_t i = 816; i < copied.size(); ++i)
+            differing += copied[i] != blended[i];
+        EXPECT_EQ(differing, 0) << rows;
+    }
 }
 
 TEST_F(BoardTest, ColumnMinusOneDrawsNoHighlightMarkerOrHand) {

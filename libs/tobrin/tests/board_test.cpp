@@ -84,13 +84,20 @@ protected:
 
 const std::uint32_t kHighlightPx = blendPx(kWhitePx, kBackPx, 180);
 
+struct Point {
+    const char* what;
+    int x, y;
+    std::uint32_t expected;
+};
+
+template <std::size_t N>
+void expectPoints(const Point (&points)[N]) {
+    for (const Point& p : points)
+        EXPECT_EQ(frame(p.x, p.y), p.expected) << p.what << std::hex << " got " << frame(p.x, p.y);
+}
+
 TEST_F(BoardTest, EmptyBoardShowsBackgroundBandHighlightAndBaseMarker) {
     DrawTo(board_, hand_, 0, 2);  // column 2: x 272 to 407
-    struct Point {
-        const char* what;
-        int x, y;
-        std::uint32_t expected;
-    };
     const Point points[] = {
         {"background", 700, 100, kBackPx},
         {"highlight over the current column", 300, 100, kHighlightPx},
@@ -104,8 +111,7 @@ TEST_F(BoardTest, EmptyBoardShowsBackgroundBandHighlightAndBaseMarker) {
         {"no hand", 300, 600, kHighlightPx},
         {"no ready picture", 700, 680, kBackPx},
     };
-    for (const Point& p : points)
-        EXPECT_EQ(frame(p.x, p.y), p.expected) << p.what << std::hex << " got " << frame(p.x, p.y);
+    expectPoints(points);
 
     SetReady(1);
     DrawTo(board_, hand_, 0, 2);
@@ -124,11 +130,6 @@ TEST_F(BoardTest, CardsShadowsFadesAndHandAtKnownPoints) {
     hand_[2] = card(kBoardCardMeaning);  // after the empty slot 1: never shown
     DrawTo(board_, hand_, 0, 4);         // column 4: x 544 to 679
     const std::uint32_t shadow = blendPx(kShadowPx, kBackPx, 136);
-    struct Point {
-        const char* what;
-        int x, y;
-        std::uint32_t expected;
-    };
     const Point points[] = {
         {"word card, row 0", 68, 22, kWordPx},
         {"meaning card, row 1", 68, 66, kMeaningPx},
@@ -146,8 +147,7 @@ TEST_F(BoardTest, CardsShadowsFadesAndHandAtKnownPoints) {
          blendPx(kShadowPx, blendPx(kWhitePx, blendPx(0x00FF0000, kBackPx, 90), 180), 120)},
         {"hand shadow past the highlight", 680, 650, blendPx(kShadowPx, kBackPx, 120)},
     };
-    for (const Point& p : points)
-        EXPECT_EQ(frame(p.x, p.y), p.expected) << p.what << std::hex << " got " << frame(p.x, p.y);
+    expectPoints(points);
 }
 
 TEST_F(BoardTest, OffsetMovesStillCardsShadowsAndFadesButNotTheHand) {

@@ -177,6 +177,9 @@ void ModuleFrame::buildLayout() {
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setCollapsible(0, false);
+    // The splitter shares out the width by the sizes it holds; without them the first layout gives the
+    // fixed column a wider slot than it fills, leaving an empty strip at the window's edge.
+    splitter->setSizes({QWIDGETSIZE_MAX / 2, config_.columnWidth});
 }
 
 // A box under its label; the duel layout puts the players' boxes into group boxes.

@@ -69,9 +69,11 @@ QString orderBy(int orderMode) {
     }
 }
 
-void failOpen() {
-    qv::ui::prompter().ask(nullptr, QStringLiteral("警告..."), QStringLiteral("打开词库出错！"), qv::ui::Buttons::Ok,
-                           qv::ui::Icon::Critical);
+// A database error adds its file and cause under the box's own text.
+void failOpen(const DbError* error = nullptr) {
+    QString text = QStringLiteral("打开词库出错！");
+    if (error) text += u'\n' + qv::db::describeError(*error);
+    qv::ui::prompter().ask(nullptr, QStringLiteral("警告..."), text, qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
 }
 
 }  // namespace
@@ -209,9 +211,9 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
         dataSet.setSql(sql);
         dataSet.open();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         dataSet.close();
-        failOpen();
+        failOpen(&e);
         return false;
     }
 }

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Words" "$out"
 build/bin/ckbuild --data data --out "$work/Words/ck.db" >/dev/null
-rm -f "$out/learn.png"
+rm -f "$out/learn.png" "$out/learn-48.png"
 QT_QPA_PLATFORM=offscreen timeout 60 build/tools/learn_shot "$work" "$out/learn.png"
 [ -s "$out/learn.png" ] || { echo "missing $out/learn.png" >&2; exit 1; }
-echo "Wrote $out/learn.png"
+echo "Wrote $out/learn.png $out/learn-48.png"

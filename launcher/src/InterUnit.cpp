@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "MediaBridge.h"
+#include "db/db.h"
 #include "Passwords.h"
 #include "RegisterUnit.h"
 #include "UserForm.h"
@@ -84,9 +85,11 @@ bool TInterFrm::FormShow() {
             fillFrom(*current);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         users_.reset();
-        qv::ui::prompter().inform(this, kHint, QStringLiteral("词库数据有误，连接"));
+        QString text = QStringLiteral("词库数据有误，连接");
+        if (const auto* db = dynamic_cast<const qv::db::DbError*>(&e)) text += u'\n' + qv::db::describeError(*db);
+        qv::ui::prompter().inform(this, kHint, text);
         return false;
     }
 }
@@ -107,13 +110,12 @@ void TInterFrm::paintEvent(QPaintEvent* e) {
     QTimer::singleShot(0, this, &TInterFrm::displayHead);
 }
 
-// The boxes follow the user whose login id is typed or picked; a login id that is only the beginning of
-// others shows the first of them, but only an exact match ever signs in. A login id nobody has starts
-// from blank boxes, so a new user never inherits the nickname, avatar or password shown for someone else.
+// The boxes follow the user whose login id is shown, picked or typed, and only on an exact match: a
+// login id that is only the beginning of another (or nobody's) starts from blank boxes, so a new user
+// never inherits the nickname, avatar or password shown for someone else.
 void TInterFrm::fillFrom(const QString& number) {
     if (!users_ || number.isEmpty()) return;
-    auto user = users_->findExact(number);
-    if (!user) user = users_->findByPrefix(number);
+    const auto user = users_->findExact(number);
     if (!user) {
         edName->clear();
         edPass->clear();
@@ -205,7 +207,9 @@ void TInterFrm::btnEditClick() {
     // The profile may have changed nickname and avatar; "登陆" must not write the old ones back.
     edName->setText(systems_.UserName);
     setHead(systems_.HeadName);
-    btnOK->setFocus();
+    // Back from the profile dialog the window must be active again, so that Enter reaches "登陆".
+    activateWindow();
+    btnOK->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace lintrel

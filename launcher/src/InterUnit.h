@@ -38,7 +38,7 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // Fills nickname and avatar from the user of a typed or picked login id.
+    // Fills nickname and avatar from the user of exactly this login id; blanks them for anyone else.
     void fillFrom(const QString& number);
 
 protected:

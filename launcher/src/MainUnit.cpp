@@ -36,6 +36,7 @@
 #include "LauncherDir.h"
 #include "MusicBridge.h"
 #include "RegisterUnit.h"
+#include "ViewUnit.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
@@ -94,6 +95,10 @@ TMainFrm::TMainFrm(const QString& launcherDir, QWidget* parent) : QMainWindow(pa
     setWindowTitle(QStringLiteral("Quorvel2.05"));
     resize(1016, 731);
     runSignIn = [](TInterFrm& dlg) { return dlg.FormShow() && dlg.exec() == QDialog::Accepted; };
+    showWordBookManager = [this] {
+        TViewFrm manager(Systems, this);
+        manager.exec();
+    };
 }
 
 // The window's controls are made once sign-in has succeeded, so the sign-in dialog appears without
@@ -107,6 +112,9 @@ void TMainFrm::buildWindow() {
     splitter->addWidget(left);
     splitter->addWidget(buildRightPart());
     splitter->setStretchFactor(1, 1);
+    // The splitter shares out the width by the sizes it holds; without them the first layout gives the
+    // fixed column a wider slot than it fills, leaving empty background beside it.
+    splitter->setSizes({185, QWIDGETSIZE_MAX / 2});
     setCentralWidget(splitter);
     buildMenu();
     music_ = std::make_unique<MusicBridge>(pnlVideo);

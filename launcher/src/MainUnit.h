@@ -52,7 +52,7 @@ public:
 
     // Runs the sign-in dialog; tests replace it.
     std::function<bool(TInterFrm&)> runSignIn;
-    // Opens the custom word book manager; empty until the manager exists.
+    // Opens the custom word book manager modally; tests replace it.
     std::function<void()> showWordBookManager;
     // Hands the hand game's start to its host; empty until hosting exists.
     std::function<void(int)> startHandGame;

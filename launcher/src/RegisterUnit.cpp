@@ -6,9 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <stdexcept>
-
 #include "MediaBridge.h"
+#include "db/db.h"
 #include "Passwords.h"
 #include "UserForm.h"
 #include "UserDirectory.h"
@@ -61,6 +60,7 @@ void TRegisterFrm::btnOKClick() {
         edNumber->setFocus();
         return;
     }
+    QString cause;
     try {
         const QString stored =
             edPass->text().isEmpty()
@@ -68,11 +68,13 @@ void TRegisterFrm::btnOKClick() {
                 : QString::fromStdString(qv::passwords::makeStored(edPass->text().toStdString()));
         UserDirectory users(systems_.Connection);
         if (users.updateProfile(systems_.UserID, edNumber->text(), edName->text(), stored, cbHead->currentText()) != 1)
-            throw std::runtime_error("user row not found");
-    } catch (const std::exception& e) {
+            cause = QStringLiteral("该用户已不存在。");
+    } catch (const qv::db::DbError& e) {
+        cause = qv::db::describeError(e);
+    }
+    if (!cause.isEmpty()) {
         // The record stays as it was; the user can try again or cancel.
-        qv::ui::prompter().ask(this, QStringLiteral("提示..."),
-                               QStringLiteral("用户注册信息修改失败！\n%1").arg(QString::fromUtf8(e.what())),
+        qv::ui::prompter().ask(this, QStringLiteral("提示..."), QStringLiteral("用户注册信息修改失败！\n") + cause,
                                qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
         return;
     }

@@ -30,12 +30,6 @@ UserRow UserDirectory::rowAt(const qv::db::DataSet& ds) {
     return r;
 }
 
-std::optional<UserRow> UserDirectory::findByPrefix(const QString& prefix) const {
-    for (dsUser_.first(); !dsUser_.eof(); dsUser_.next())
-        if (dsUser_.text(QStringLiteral("UserNumber")).startsWith(prefix)) return rowAt(dsUser_);
-    return std::nullopt;
-}
-
 std::optional<UserRow> UserDirectory::findExact(const QString& number) const {
     for (dsUser_.first(); !dsUser_.eof(); dsUser_.next())
         if (dsUser_.text(QStringLiteral("UserNumber")) == number) return rowAt(dsUser_);

@@ -1,9 +1,8 @@
 #pragma once
 // The sign-in dialogs' view of TUser and THisUser, without widgets.
 //
-// Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or picked,
-// but signing in, editing the profile and the history always match the login id exactly, so a user
-// "ab" is never taken for a user "abc".
+// Login ids are always matched exactly, so a user "ab" is never taken for a user "abc" and a new login id
+// never picks up another user's nickname or avatar.
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +28,6 @@ public:
     void open();
     void requery();
 
-    // First user, in the database's order, whose login id begins with `prefix`.
-    std::optional<UserRow> findByPrefix(const QString& prefix) const;
     // First user whose login id is exactly `number`.
     std::optional<UserRow> findExact(const QString& number) const;
 

@@ -7,10 +7,13 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QSpinBox>
+#include <QLayout>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "InterUnit.h"
@@ -97,6 +100,19 @@ protected:
     std::unique_ptr<TMainFrm> frm;
     qv::ui::ScriptedPrompter boxes;
 };
+
+TEST_F(MainWindow, LeftColumnMeetsTheSplitterWithoutAGap) {
+    ASSERT_TRUE(frm->FormCreate());
+    frm->resize(1016, 731);
+    frm->show();
+    auto* splitter = qobject_cast<QSplitter*>(frm->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    splitter->parentWidget()->layout()->activate();
+    QWidget* left = splitter->widget(0);
+    EXPECT_EQ(left->width(), 185);
+    EXPECT_EQ(splitter->handle(1)->x(), left->geometry().right() + 1);  // no empty background between
+    EXPECT_EQ(splitter->handle(1)->width(), 5);
+}
 
 TEST_F(MainWindow, StartUpRestoresTheUsersBooksAndDefaults) {
     ASSERT_TRUE(frm->FormCreate());

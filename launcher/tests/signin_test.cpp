@@ -2,8 +2,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +114,12 @@ TEST_F(SignIn, LoginIdIsMatchedExactlyNotByPrefix) {
     const int abc = db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p1")});
     const int ab = db.addUser({QStringLiteral("ab"), QStringLiteral("Ab"), QStringLiteral("p2")});
     {
-        // Typing fills the boxes from the user of that exact login id, a prefix only when none is exact.
+        // Typing fills the boxes from the user of that exact login id only.
         auto d = dialog();
-        for (const char* typed : {"a", "ab"}) {
-            d->edNumber->setText(QString::fromLatin1(typed));
-            emit d->edNumber->textEdited(d->edNumber->text());
-        }
+        QTest::keyClicks(d->edNumber, QStringLiteral("a"));
+        EXPECT_EQ(d->edName->text(), QString());
+        EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
+        QTest::keyClicks(d->edNumber, QStringLiteral("b"));
         EXPECT_EQ(d->edName->text(), QStringLiteral("Ab"));
     }
     ASSERT_TRUE(signIn(QStringLiteral("ab"), QStringLiteral("p2")));
@@ -130,25 +132,50 @@ TEST_F(SignIn, LoginIdIsMatchedExactlyNotByPrefix) {
     EXPECT_EQ(systems.UserID, abc);
 }
 
-TEST_F(SignIn, NewLoginIdTypedAfterAnotherUsersPrefixStartsBlank) {
-    db.addUser({QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("secret"), QStringLiteral("Head005")});
+TEST_F(SignIn, NewLoginIdThatBeginsAnotherStartsBlank) {
+    db.addUser({QStringLiteral("alice@example.com"), QStringLiteral("Alice"), QStringLiteral("secret"),
+                QStringLiteral("Head005")});
     auto d = dialog();
-    QTest::keyClicks(d->edNumber, QStringLiteral("a"));
-    EXPECT_EQ(d->edName->text(), QStringLiteral("Alice"));  // "a" still shows alice
+    QTest::keyClicks(d->edNumber, QStringLiteral("alice"));
+    EXPECT_EQ(d->edName->text(), QString());
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
+    QTest::keyClicks(d->edNumber, QStringLiteral("@example.com"));  // the whole login id: her boxes
+    EXPECT_EQ(d->edName->text(), QStringLiteral("Alice"));
+    EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head005"));
     d->edPass->setText(QStringLiteral("secret"));
-    QTest::keyClicks(d->edNumber, QStringLiteral("ndy"));
+    for (int i = 0; i < 12; ++i) QTest::keyClick(d->edNumber, Qt::Key_Backspace);
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("alice"));
     EXPECT_EQ(d->edName->text(), QString());
     EXPECT_EQ(d->edPass->text(), QString());
     EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
-    QTest::keyClicks(d->edPass, QStringLiteral("andypw"));
+    QTest::keyClicks(d->edPass, QStringLiteral("alicepw"));
     boxes.answers = {Answer::Ok};
     d->btnOKClick();
     ASSERT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(userValue(systems.UserID, "UserNumber").toString(), QStringLiteral("andy"));
+    EXPECT_EQ(userValue(systems.UserID, "UserNumber").toString(), QStringLiteral("alice"));
     EXPECT_EQ(userValue(systems.UserID, "UserName").toString(), QString());
     EXPECT_EQ(userValue(systems.UserID, "headName").toString(), QStringLiteral("Head001"));
-    EXPECT_TRUE(qv::passwords::matches("andypw", userValue(systems.UserID, "UserPassword").toString().toStdString()));
-    EXPECT_FALSE(qv::passwords::matches("secret", userValue(systems.UserID, "UserPassword").toString().toStdString()));
+    EXPECT_TRUE(qv::passwords::matches("alicepw", userValue(systems.UserID, "UserPassword").toString().toStdString()));
+}
+
+TEST_F(SignIn, SecondPersonTypesANewLoginIdOverTheRememberedOne) {
+    // Three sign-ins in a row, each typed into the dialog as it comes up.
+    for (const char* number : {"u1", "u2", "u3"}) {
+        auto d = dialog();
+        d->show();
+        d->activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(d->edNumber->hasFocus());
+        QTest::keyClicks(d->edNumber, QString::fromLatin1(number));
+        EXPECT_EQ(d->edNumber->text(), QString::fromLatin1(number));
+        QTest::keyClicks(d->edPass, QStringLiteral("pw"));
+        boxes.answers = {Answer::Ok};
+        QTest::keyClick(d->edPass, Qt::Key_Return);
+        ASSERT_EQ(d->result(), QDialog::Accepted) << number;
+        EXPECT_EQ(systems.UserNumber, QString::fromLatin1(number));
+    }
+    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select group_concat(UserNumber, ',') from TUser")).toString(),
+              QStringLiteral("u1,u2,u3"));
 }
 
 TEST_F(SignIn, AvatarIsStoredOnlyAtSignIn) {
@@ -205,7 +232,7 @@ TEST(SignInDatabase, UnusableDatabaseIsReportedOverADialogCentredOnTheScreen) {
     launcher.setGeometry(0, 0, 900, 650);
     TInterFrm d(systems, &launcher);
     EXPECT_FALSE(d.FormShow());
-    EXPECT_EQ(boxes.lastText(), QStringLiteral("词库数据有误，连接"));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("词库数据有误，连接\n找不到词库文件“/nonexistent/Words/ck.db”。"));
     const QPoint centre = launcher.screen()->availableGeometry().center();
     EXPECT_LE((d.geometry().center() - centre).manhattanLength(), 4);
     d.show();  // showing keeps the place
@@ -235,6 +262,31 @@ TEST_F(SignIn, EditChecksTheUserThenOpensTheProfile) {
     EXPECT_EQ(d->edName->text(), QStringLiteral("New name"));
     EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head010"));
     EXPECT_NE(d->result(), QDialog::Accepted);  // still signs in with "登陆"
+}
+
+TEST_F(SignIn, AfterTheProfileDialogEnterSignsIn) {
+    const int id = db.addUser({QStringLiteral("abc"), QStringLiteral("Abc"), QStringLiteral("p")});
+    auto d = dialog();
+    d->show();
+    d->activateWindow();
+    QApplication::processEvents();
+    d->edNumber->setText(QStringLiteral("abc"));
+    d->edPass->setText(QStringLiteral("p"));
+    // The real profile dialog, saved with "确定" once it is up.
+    QTimer::singleShot(0, [] {
+        auto* profile = qobject_cast<TRegisterFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(profile, nullptr);
+        profile->edName->setText(QStringLiteral("Abby"));
+        QTest::mouseClick(profile->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->btnEdit, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("用户注册信息修改成功！"));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(d->btnOK));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(systems.UserID, id);
+    EXPECT_EQ(systems.UserName, QStringLiteral("Abby"));
 }
 
 class Profile : public SignIn {};
@@ -292,7 +344,7 @@ TEST_F(Profile, FailedSaveShowsAnErrorAndKeepsTheRecord) {
     dlg.btnOKClick();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, qv::ui::Icon::Critical);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("用户注册信息修改失败！")));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("用户注册信息修改失败！\n该用户已不存在。"));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(systems.UserName, QStringLiteral("Ghost"));
 
@@ -302,6 +354,7 @@ TEST_F(Profile, FailedSaveShowsAnErrorAndKeepsTheRecord) {
     dlg.btnOKClick();
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].icon, qv::ui::Icon::Critical);
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("用户注册信息修改失败！\n找不到词库文件“/nonexistent/ck.db”。"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "db/db.h"
+#include "ui/editfocus.h"
 
 namespace lintrel::test {
 
@@ -12,7 +13,7 @@ inline void ensureApp() {
     static int argc = 1;
     static char name[] = "launcher_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    qv::ui::installEditFocusSelection(*new QApplication(argc, argv));
 }
 
 inline QVariant scalar(qv::db::Connection& c, const QString& sql, const qv::db::Params& p = {}) {

@@ -3,6 +3,7 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 
 #include <QComboBox>
@@ -105,7 +106,14 @@ void TChildFrm::buildView() {
     lWord_->setObjectName(QStringLiteral("lWord"));
     lWord_->setFixedHeight(kWordHeight);
     lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; font-weight: bold; }"));
+    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
+    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
+    // largest word sizes.
+    QFont wordFont = lWord_->font();
+    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
+        wordFont.setFamilies({face});
+    wordFont.setBold(true);
+    lWord_->setFont(wordFont);
     lWord_->installEventFilter(this);
     p2->addWidget(lWord_);
 
@@ -269,9 +277,18 @@ void TChildFrm::sbStopClick() {
     if (model_.togglePause()) syncView();
 }
 
+// A step that throws (a failed grade write) still leaves the view, and its clock, showing the model.
+template <class Step>
+auto TChildFrm::drive(Step&& step) {
+    struct Sync {
+        TChildFrm* w;
+        ~Sync() { w->syncView(); }
+    } sync{this};
+    return step();
+}
+
 void TChildFrm::tMoveTimer() {
-    model_.tick();
-    syncView();
+    drive([this] { model_.tick(); });
 }
 
 void TChildFrm::Label5MouseMove(QLabel* r) {
@@ -283,8 +300,7 @@ void TChildFrm::Label5MouseMove(QLabel* r) {
 void TChildFrm::Label5Click(QLabel* r) {
     if (!model_.timerRunning() && !model_.waiting()) return;
     if (systems().Sound) pPlaySound("MusPoint");
-    model_.click(r->property("Tag").toInt());
-    syncView();
+    drive([&] { return model_.click(r->property("Tag").toInt()); });
 }
 
 bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -293,9 +309,8 @@ bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Up || (keypad && key == Qt::Key_8)) k = DrillModel::Key::Up;
     else if (key == Qt::Key_Down || (keypad && key == Qt::Key_2)) k = DrillModel::Key::Down;
     else if (key == Qt::Key_Return || key == Qt::Key_Enter) k = DrillModel::Key::Enter;
-    const bool consumed = model_.key(k);
-    if (k != DrillModel::Key::Other) syncView();
-    return consumed;
+    if (k == DrillModel::Key::Other) return model_.key(k);
+    return drive([&] { return model_.key(k); });
 }
 
 void TChildFrm::comWordFontChange() {

@@ -66,6 +66,8 @@ private:
 
     void buildView();
     void syncView();
+    template <class Step>
+    auto drive(Step&& step);
     int wordFontSize() const;
     void placeMark(QLabel* mark, int tag);
 

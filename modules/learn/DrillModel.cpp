@@ -31,6 +31,9 @@ void DrillModel::ask() {
         endGame();
         return;
     }
+    // The mastery row is an answer to one question: carried on, a drill left alone would mark every
+    // following word as mastered. The other rows carry over.
+    if (pick_ == kRowMastered) pick_ = kRowNo;
     playing_ = true;
     stopEnabled_ = true;
     paused_ = false;
@@ -124,6 +127,8 @@ void DrillModel::tick() {
     status_ = QStringLiteral("剩余可操作时间：") + QString::number(ticks_);
     if (ticks_ <= 0) {
         timer_ = false;
+        // Running out of time is not a decision to master the word: judged as not known.
+        if (pick_ == kRowMastered) pick_ = kRowNo;
         decide();
     }
 }
@@ -176,11 +181,19 @@ void DrillModel::decide() {
         waiting_ = true;
     }
     if (pick_ == kRowNo) answerRight_ = false;
-    if (pick_ == kRowMastered)
-        host_.setMastered(curWordId_);
-    else
-        host_.recordAnswer(curWordId_, answerRight_);
-    host_.requeryStats();
+    try {
+        if (pick_ == kRowMastered)
+            host_.setMastered(curWordId_);
+        else
+            host_.recordAnswer(curWordId_, answerRight_);
+        host_.requeryStats();
+    } catch (...) {
+        // A failed write (say, a read-only database) ends the game: half-judged, the clock and the
+        // pause button would disagree and judge the question again. The caller reports the error.
+        answerRight_ = true;
+        endGame();
+        throw;
+    }
     answerRight_ = true;
     if (waiting_) {
         status_ = QStringLiteral(" 等待点击、回车出牌");

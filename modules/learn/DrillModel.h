@@ -51,6 +51,8 @@ public:
 
     // "新游戏" with a selected group: false (and nothing changes) when the group is empty.
     bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
+    // tick, click and key judge through the host; an exception of its writes goes on to the caller
+    // and leaves the drill idle, as before the first game.
     // One 100 ms step of the countdown; judges at zero.
     void tick();
     // Pointer over a row.

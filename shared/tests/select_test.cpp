@@ -236,7 +236,9 @@ TEST_F(SelectTest, EmptyClassListAndMissingFileAreReported) {
 TEST_F(SelectTest, QueryFailureIsReported) {
     qv::db::exec(t.connection(), QStringLiteral("DROP TABLE TUserStatus"));
     EXPECT_FALSE(SelectStudyWords(ds, user, woAlphabet, 30, QStringLiteral("4"), QStringLiteral("0"), true));
-    EXPECT_EQ(prompts.lastText(), QStringLiteral("打开词库出错！"));
+    // The box's own text, then the file that failed.
+    EXPECT_TRUE(prompts.lastText().startsWith(QStringLiteral("打开词库出错！\n"))) << prompts.lastText().toStdString();
+    EXPECT_TRUE(prompts.lastText().contains(QFileInfo(t.path()).absoluteFilePath())) << prompts.lastText().toStdString();
 }
 
 TEST(NumberList, AcceptsOnlyDecimalNumbersSeparatedByCommas) {

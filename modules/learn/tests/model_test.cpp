@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 
 using qv::learn::DrillHost;
 using qv::learn::DrillModel;
@@ -318,6 +319,121 @@ TEST_F(Drill, EmptyGroupAtTheEndStopsWithoutWritingWordZero) {
     model.click(DrillModel::kRowMastered);
     EXPECT_EQ(host.answers.size(), 1u);
     EXPECT_TRUE(host.mastered.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Drill, UnattendedDrillNeverMastersAWord) {
+    start(words({"cat", "dog", "cow", "pig"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
+    model.click(DrillModel::kRowMastered);  // one deliberate click on the mastery row
+    EXPECT_EQ(host.mastered, std::vector<int>{1});
+    EXPECT_EQ(model.pick(), DrillModel::kRowNo);  // the highlight does not carry it on
+    timeOut();
+    timeOut();
+    timeOut();
+    EXPECT_EQ(host.mastered, std::vector<int>{1});
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{2, false}, {3, false}, {4, false}}));
+}
+
+TEST_F(Drill, TimeOutOnTheMasteryRowIsNotKnown) {
+    start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
+    model.hover(DrillModel::kRowMastered);
+    timeOut();
+    EXPECT_TRUE(host.mastered.empty());
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);
+    EXPECT_FALSE(model.waiting());
+}
+
+TEST_F(Drill, AnswerRowsCarryOverToTheNextQuestion) {
+    start(words({"cat", "dog", "cow"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 3);
+    model.hover(3);
+    host.randoms = {0, 3};
+    timeOut();  // right, and the next question's correct row is 3 again
+    EXPECT_EQ(model.pick(), 3);
+    timeOut();
+    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, true}, {2, true}}));
+}
+
+TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
+    struct FailingHost : FakeHost {
+        bool failWrites = true;
+        void recordAnswer(int id, bool right) override {
+            if (failWrites) throw std::runtime_error("attempt to write a readonly database");
+            FakeHost::recordAnswer(id, right);
+        }
+    } h;
+    DrillModel m(h);
+    h.randoms = {0, 2};
+    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    for (int i = 0; i < 49; ++i) m.tick();
+    EXPECT_THROW(m.tick(), std::runtime_error);
+    EXPECT_FALSE(m.playing());
+    EXPECT_FALSE(m.timerRunning());
+    EXPECT_FALSE(m.waiting());
+    EXPECT_FALSE(m.stopEnabled());
+    EXPECT_EQ(m.rightMark(), DrillModel::kNoMark);
+    // Nothing judges again: no clock, no pause, no click.
+    EXPECT_FALSE(m.togglePause());
+    EXPECT_FALSE(m.paused());
+    for (int i = 0; i < 100; ++i) m.tick();
+    EXPECT_FALSE(m.click(2));
+    EXPECT_NO_THROW(m.key(DrillModel::Key::Enter));
+    // A wrong pick fails the same way and does not leave the drill waiting.
+    h.randoms = {0, 2};
+    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    EXPECT_THROW(m.click(0), std::runtime_error);
+    EXPECT_FALSE(m.waiting());
+    EXPECT_FALSE(m.playing());
+    // "新游戏" works once the database does.
+    h.failWrites = false;
+    h.randoms = {0, 2};
+    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    EXPECT_TRUE(m.timerRunning());
+    EXPECT_TRUE(m.togglePause());
+    EXPECT_TRUE(m.togglePause());
+    m.click(2);
+    EXPECT_EQ(h.answers, (std::vector<Answer>{{1, true}}));
+}
+
+struct DirectionCase {
+    ShowMode mode;
+    int draw;  // the random draw 0 or 1
+    int direction;
+};
+
+class Direction : public Drill, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(Direction, FollowsTheChosenModeOrTheDraw) {
+    const DirectionCase& c = GetParam();
+    model.setShowMode(c.mode);
+    host.randoms = {c.draw, 0};
+    ASSERT_TRUE(model.newGame(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    EXPECT_EQ(model.direction(), c.direction);
+    EXPECT_EQ(model.question(), c.direction == 0 ? "cat" : "CAT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Direction,
+                         ::testing::Values(DirectionCase{ShowMode::EnglishToChinese, 1, 0},
+                                           DirectionCase{ShowMode::ChineseToEnglish, 0, 1},
+                                           // "随机" keeps the draw, either way.
+                                           DirectionCase{ShowMode::Random, 0, 0},
+                                           DirectionCase{ShowMode::Random, 1, 1}));
+
+TEST_F(Drill, HoverMovesThePickOnlyWhileTheClockRuns) {
+    start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
+    model.hover(4);
+    EXPECT_EQ(model.pick(), 4);
+    ASSERT_TRUE(model.togglePause());
+    model.hover(1);
+    EXPECT_EQ(model.pick(), 4);  // paused
+    ASSERT_TRUE(model.togglePause());
+    model.click(0);  // wrong: the clock stops and the drill waits
+    ASSERT_TRUE(model.waiting());
+    model.hover(2);
+    EXPECT_EQ(model.pick(), 0);
 }
 
 }  // namespace

@@ -4,16 +4,19 @@
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -73,6 +76,20 @@ struct Window : ::testing::Test {
         return qv::db::scalar(db.connection(),
                               QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
                               {{"u", user}, {"w", wordId}});
+    }
+    // White pixels of a word drawn in `font`.
+    static int ink(const QFont& font) {
+        QImage img(800, 140, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("nation"));
+        p.end();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qRed(img.pixel(x, y)) > 128;
+        return n;
     }
     int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
     bool highlighted(int tag) const { return w->row(tag)->styleSheet().contains("background: white"); }
@@ -186,6 +203,20 @@ TEST_F(Window, ChineseToEnglishUsesTheChosenSizeOnTheRows) {
     EXPECT_EQ(w->lWord()->font().pointSize(), 16);
 }
 
+TEST_F(Window, TheQuestionWordStaysBoldAtEverySize) {
+    qv::ui::setupFonts();  // the program's own faces
+    w->sbNew()->click();
+    for (int i = w->comWordFont()->count() - 1; i >= 0; --i) {
+        w->comWordFont()->setCurrentIndex(i);
+        const QString size = w->comWordFont()->currentText();
+        EXPECT_EQ(w->lWord()->font().pointSize(), size.toInt()) << size.toStdString();
+        // Drawn bold, not only asked for: a bold made up from a face without one is lost at large sizes.
+        QFont regular = w->lWord()->font();
+        regular.setBold(false);
+        EXPECT_GT(ink(w->lWord()->font()), ink(regular) * 1.15) << size.toStdString();
+    }
+}
+
 TEST_F(Window, QuitStopsTheClockAndClosesWithoutAnotherWrite) {
     w->sbNew()->click();
     const int id = w->model().curWordId();
@@ -202,6 +233,46 @@ TEST_F(Window, QuitStopsTheClockAndClosesWithoutAnotherWrite) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     w = nullptr;
+}
+
+TEST_F(Window, UnattendedDrillMastersNothingAfterOneMasteryClick) {
+    w->sbNew()->click();
+    std::vector<int> asked{w->model().curWordId()};
+    click(DrillModel::kRowMastered);
+    EXPECT_TRUE(highlighted(DrillModel::kRowNo));
+    for (int q = 0; q < 3; ++q) {
+        asked.push_back(w->model().curWordId());
+        for (int i = 0; i < 50; ++i) w->tMoveTimer();
+    }
+    EXPECT_EQ(grade(asked[0]).toInt(), 20);
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(grade(asked[i]).toInt(), -1) << i;
+}
+
+TEST_F(Window, WriteErrorMidDrillLeavesItIdleAndNewGameWorks) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    qv::db::exec(db.connection(), QStringLiteral("PRAGMA query_only = 1"));  // as a read-only file
+    for (int i = 0; i < 49; ++i) w->tMoveTimer();
+    EXPECT_THROW(w->tMoveTimer(), qv::db::DbError);  // the application's error box reports it
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_FALSE(w->Panel2()->isVisible());
+    EXPECT_FALSE(w->sbStop()->isEnabled());
+    EXPECT_EQ(w->sbStop()->text(), "暂停");
+    EXPECT_FALSE(w->iRight()->isVisible());
+    // Nothing judges the question again into a second error.
+    EXPECT_NO_THROW(w->sbStopClick());
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_NO_THROW(key(Qt::Key_Return));
+    EXPECT_NO_THROW(click(0));
+    qv::db::exec(db.connection(), QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_FALSE(grade(id).isValid());
+    w->sbNew()->click();
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_TRUE(w->Panel2()->isVisible());
+    const int next = w->model().curWordId();
+    for (int i = 0; i < 50; ++i) w->tMoveTimer();
+    EXPECT_EQ(grade(next).toInt(), -1);
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST_F(Window, NoClassTickedStartsNothing) {

@@ -7,6 +7,7 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 
 #include <cstdio>
@@ -44,6 +45,15 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         if (!w.grab().save(QString::fromLocal8Bit(argv[2]))) {
             std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            rc = 1;
+        }
+        // The largest word size as well: the word must stay bold and whole.
+        w.comWordFont()->setCurrentText(QStringLiteral("48"));
+        QApplication::processEvents();
+        QString big = QString::fromLocal8Bit(argv[2]);
+        big.replace(QStringLiteral(".png"), QStringLiteral("-48.png"));
+        if (!w.grab().save(big)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
             rc = 1;
         }
         for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));

@@ -11,12 +11,38 @@
 
 namespace qv::db {
 
-DbError::DbError(const QString& message, int sqliteCode)
-    : std::runtime_error(message.toStdString()), code_(sqliteCode) {}
+DbError::DbError(const QString& message, int sqliteCode, const QString& path)
+    : std::runtime_error(message.toStdString()), code_(sqliteCode), path_(path) {}
+
+QString describeError(const DbError& error) {
+    const QString path = error.path();
+    const QString file = path.isEmpty() ? QStringLiteral("词库文件") : QStringLiteral("词库文件“%1”").arg(path);
+    switch (error.sqliteCode() & 0xff) {
+    case SQLITE_READONLY: return QStringLiteral("%1是只读的，无法写入。").arg(file);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("%1正被其他程序锁定，请关闭该程序后再试。").arg(file);
+    case SQLITE_FULL: return QStringLiteral("磁盘已满，无法写入%1。").arg(file);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return QStringLiteral("%1不是有效的词库（文件已损坏或不是数据库）。").arg(file);
+    case SQLITE_CANTOPEN:
+        if (!path.isEmpty() && !QFileInfo::exists(path)) return QStringLiteral("找不到%1。").arg(file);
+        return QStringLiteral("无法打开%1，请检查文件和文件夹的权限。").arg(file);
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("没有读写%1的权限。").arg(file);
+    case SQLITE_IOERR: return QStringLiteral("读写%1时磁盘出错。").arg(file);
+    default: return QStringLiteral("读写%1出错（%2）。").arg(file, error.message());
+    }
+}
 
 namespace {
 
 QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// An error of the open database `db`, naming its file.
+DbError fileError(sqlite3* db, int rc) {
+    const char* file = sqlite3_db_filename(db, "main");
+    return DbError(errorText(db), rc, file ? QString::fromUtf8(file) : QString());
+}
 
 // Finalizes on every path, so a throwing step never leaks a statement that would keep the
 // connection from closing.
@@ -72,7 +98,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
         }
         }
     }
-    if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+    if (rc != SQLITE_OK) throw fileError(db, rc);
 }
 
 void bindParams(sqlite3* db, sqlite3_stmt* st, const Params& params) {
@@ -141,7 +167,7 @@ void Connection::open() {
     if (rc != SQLITE_OK) {
         const QString msg = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc);
+        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc, QFileInfo(path_).absoluteFilePath());
     }
     sqlite3_busy_timeout(db, busyMs_);
     sqlite3_extended_result_codes(db, 1);
@@ -153,7 +179,7 @@ void Connection::open() {
         const QString msg = err ? QString::fromUtf8(err) : errorText(db);
         sqlite3_free(err);
         sqlite3_close(db);
-        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc2);
+        throw DbError(QStringLiteral("%1: %2").arg(msg, path_), rc2, QFileInfo(path_).absoluteFilePath());
     }
     db_ = db;
 }
@@ -208,7 +234,7 @@ void DataSet::open() {
     const QByteArray sql = sql_.toUtf8();
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, &tail);
-    if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+    if (rc != SQLITE_OK) throw fileError(db, rc);
     if (!s.st) throw DbError(QStringLiteral("no statement in SQL"));
     bindParams(db, s.st, params_);
 
@@ -222,7 +248,7 @@ void DataSet::open() {
         for (int c = 0; c < cols; ++c) row.push_back(columnValue(s.st, c));
         rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) throw DbError(errorText(db), rc);
+    if (rc != SQLITE_DONE) throw fileError(db, rc);
 
     names_ = std::move(names);
     rows_ = std::move(rows);
@@ -388,13 +414,13 @@ int Command::execute() {
         Statement s;
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(db, p, int(end - p), &s.st, &tail);
-        if (rc != SQLITE_OK) throw DbError(errorText(db), rc);
+        if (rc != SQLITE_OK) throw fileError(db, rc);
         p = tail ? tail : end;
         if (!s.st) continue;  // only whitespace or comments left
         bindParams(db, s.st, params_);
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) throw DbError(errorText(db), rc);
+        if (rc != SQLITE_DONE) throw fileError(db, rc);
         changed = sqlite3_changes(db);
         lastId_ = sqlite3_last_insert_rowid(db);
     }
@@ -417,6 +443,81 @@ QVariant scalar(Connection& connection, const QString& sql, const Params& params
     DataSet ds(&connection);
     ds.open(sql, params);
     return ds.fieldCount() > 0 ? ds.value(0) : QVariant();
+}
+
+// ---- Prepared ----
+
+Prepared::Prepared(Connection& connection, const QString& sql) : db_(connection.handle()) {
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st_, &tail);
+    if (rc != SQLITE_OK) throw DbError(errorText(db_), rc);
+    if (!st_) throw DbError(QStringLiteral("no statement in SQL"));
+    for (; tail && *tail; ++tail)
+        if (!QChar::isSpace(uchar(*tail)) && *tail != ';') {
+            sqlite3_finalize(st_);
+            throw DbError(QStringLiteral("more than one statement in SQL"));
+        }
+}
+
+Prepared::~Prepared() { sqlite3_finalize(st_); }
+
+void Prepared::bind(const QString& name, const QVariant& value) {
+    const int i = sqlite3_bind_parameter_index(st_, normalName(name).toUtf8().constData());
+    if (i == 0) throw DbError(QStringLiteral("no parameter %1 in SQL").arg(name));
+    bindValue(db_, st_, i, value);
+}
+
+bool Prepared::query() {
+    sqlite3_reset(st_);
+    row_.clear();
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) {
+        const int cols = sqlite3_column_count(st_);
+        row_.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) row_.push_back(columnValue(st_, c));
+    }
+    sqlite3_reset(st_);  // no read lock outlives the call
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(errorText(db_), rc);
+    return rc == SQLITE_ROW;
+}
+
+QVariant Prepared::value(int column) const {
+    if (column < 0 || column >= int(row_.size())) throw DbError(QStringLiteral("field index %1 out of range").arg(column));
+    return row_[size_t(column)];
+}
+
+int Prepared::execute() {
+    sqlite3_reset(st_);
+    int rc;
+    while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString msg = errorText(db_);
+        sqlite3_reset(st_);
+        throw DbError(msg, rc);
+    }
+    const int changed = sqlite3_changes(db_);
+    sqlite3_reset(st_);
+    return changed;
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& connection) : conn_(connection) { exec(conn_, QStringLiteral("BEGIN")); }
+
+Transaction::~Transaction() {
+    if (done_ || !active()) return;
+    char* err = nullptr;
+    sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, &err);
+    sqlite3_free(err);
+}
+
+bool Transaction::active() const { return conn_.isOpen() && !sqlite3_get_autocommit(conn_.handle()); }
+
+void Transaction::commit() {
+    done_ = true;
+    if (active()) exec(conn_, QStringLiteral("COMMIT"));
 }
 
 }  // namespace qv::db

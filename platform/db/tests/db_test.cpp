@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +159,58 @@ TEST(Schema, UniqueStatusRowPerUserAndWord) {
     t.addStatus({2, 1, 5});
     EXPECT_THROW(t.addStatus({1, 1, 4}), DbError);
     EXPECT_EQ(wordReverseKey(QStringLiteral("Nation")), QStringLiteral("noitan"));
+}
+
+// The line every error box adds: the file and the cause in Chinese, never SQLite's English.
+TEST(DescribeError, NamesTheFileAndTheCommonCauses) {
+    struct Case {
+        const char* cause;  // expected in the line
+        std::function<void(TempDatabase&, Connection&)> fail;
+    };
+    const Case cases[] = {
+        {"只读", [](TempDatabase&, Connection& c) {
+             exec(c, QStringLiteral("PRAGMA query_only = 1"));
+             exec(c, QStringLiteral("DELETE FROM TWord"));
+         }},
+        {"其他程序锁定", [](TempDatabase& t, Connection& c) {
+             Connection other(t.path());
+             exec(other, QStringLiteral("BEGIN EXCLUSIVE"));
+             c.setBusyTimeout(0);
+             exec(c, QStringLiteral("DELETE FROM TWord"));
+         }},
+        {"磁盘已满", [](TempDatabase&, Connection& c) {
+             const int pages = scalar(c, QStringLiteral("PRAGMA page_count")).toInt();
+             exec(c, QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+             exec(c, QStringLiteral("INSERT INTO TWord (单词) VALUES (:w)"), {{"w", QString(200000, u'x')}});
+         }},
+        {"不是有效的词库", [](TempDatabase& t, Connection& c) {
+             QFile f(t.path());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+             f.close();
+             scalar(c, QStringLiteral("SELECT 1"));
+         }},
+        {"找不到", [](TempDatabase& t, Connection& c) {
+             ASSERT_TRUE(QFile::remove(t.path()));
+             scalar(c, QStringLiteral("SELECT 1"));
+         }},
+    };
+    for (const Case& k : cases) {
+        TempDatabase t;
+        Connection c(t.path());
+        try {
+            k.fail(t, c);
+            ADD_FAILURE() << "no error for " << k.cause;
+        } catch (const DbError& e) {
+            const QString line = describeError(e);
+            EXPECT_TRUE(line.contains(QString::fromUtf8(k.cause))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QFileInfo(t.path()).absoluteFilePath())) << line.toStdString();
+            QString rest = line;
+            rest.remove(QFileInfo(t.path()).absoluteFilePath());
+            EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << line.toStdString();
+        }
+    }
+    // An error that concerns no file still reads in Chinese.
+    EXPECT_TRUE(describeError(DbError(QStringLiteral("attempt to write a readonly database"), 8)).startsWith(
+        QStringLiteral("词库文件是只读的")));
 }

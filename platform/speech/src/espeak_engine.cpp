@@ -1,6 +1,7 @@
 // espeak-ng, loaded when first asked for. Synthesis runs on one worker thread (espeak keeps global state,
 // so every engine object shares it); the samples come back to the user-interface thread and play
-// through Qt's audio output. Without an audio device nothing is synthesised at all.
+// through Qt's audio output, or go to the sample sink when one is installed. Without an audio device
+// and without a sink nothing is synthesised at all.
 #include "espeak_engine.h"
 
 #include "pcm_player.h"
@@ -39,6 +40,14 @@ constexpr unsigned kCharsUtf8 = 1;
 constexpr int kRateMin = 80;
 constexpr int kRateMax = 450;
 
+std::mutex g_sinkMutex;
+SampleSink g_sink;
+
+SampleSink currentSink() {
+    std::lock_guard lock(g_sinkMutex);
+    return g_sink;
+}
+
 struct Request {
     std::uint64_t generation;
     QByteArray utf8;
@@ -60,7 +69,7 @@ public:
     }
 
     void speak(const QString& text, int rate) {
-        if (!prepareAudio()) return;
+        if (!currentSink() && !prepareAudio()) return;
         std::lock_guard lock(mutex_);
         queue_.push_back({generation_, text.toUtf8(), rate});
         wake_.notify_one();
@@ -121,6 +130,10 @@ private:
             setParameter_(kParameterRate, std::clamp(request.rate, kRateMin, kRateMax), 0);
             synth_(request.utf8.constData(), static_cast<size_t>(request.utf8.size()) + 1, 0, kPositionCharacter,
                    0, kCharsUtf8, nullptr, nullptr);
+            if (SampleSink sink = currentSink()) {
+                if (current_ == generation_ && !pcm_.isEmpty()) sink(pcm_, sampleRate_);
+                continue;
+            }
             std::lock_guard lock(mutex_);
             if (current_ == generation_ && !pcm_.isEmpty()) deliver(std::move(pcm_), sampleRate_);
         }
@@ -185,6 +198,11 @@ private:
 };
 
 }  // namespace
+
+void setSampleSink(SampleSink sink) {
+    std::lock_guard lock(g_sinkMutex);
+    g_sink = std::move(sink);
+}
 
 std::unique_ptr<Engine> createEspeakEngine() {
     Runtime* runtime = Runtime::instance();

@@ -1,10 +1,12 @@
 #include "ui/application.h"
 
 #include <QLibraryInfo>
+#include <QProxyStyle>
 #include <QLocale>
 #include <QTranslator>
 
 #include "db/db.h"
+#include "ui/editfocus.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 
@@ -24,11 +26,23 @@ void show(const QString& text) {
     }
 }
 
+// The platform's look, except that password boxes show "*" for each character, as the platform's did.
+class ProgramStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new ProgramStyle);
     setupFonts();
     loadQtTranslations();
+    installEditFocusSelection(*this);
 }
 
 bool Application::loadQtTranslations() {
@@ -58,10 +72,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 QString exceptionText(const std::exception& e) {
-    const QString text = QString::fromUtf8(e.what());
-    // SQLite's own words are English; the lead line says what failed.
-    if (dynamic_cast<const qv::db::DbError*>(&e)) return QStringLiteral("词库读写出错：\n") + text;
-    return text;
+    // SQLite's own words are English: a database error is told by its file and cause.
+    if (const auto* db = dynamic_cast<const qv::db::DbError*>(&e))
+        return QStringLiteral("词库读写出错：\n") + qv::db::describeError(*db);
+    return QString::fromUtf8(e.what());
 }
 
 void showException(const std::exception& e) { show(exceptionText(e)); }

@@ -11,7 +11,8 @@ public:
     Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                Icon icon) override {
         QMessageBox box(parent);
-        box.setWindowTitle(title);
+        // An empty title stays empty on screen: the platform would put the program's name there.
+        box.setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
         box.setText(text);
         box.setTextFormat(Qt::PlainText);  // texts may carry a user's or a peer's words
         switch (icon) {

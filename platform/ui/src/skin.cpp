@@ -58,6 +58,8 @@ QString styleSheet(Skin skin) {
         "QPushButton, QToolButton {\n"
         "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %btnTop, stop:1 %btnBottom);\n"
         "  border: 1px solid %border; border-radius: 3px; padding: 3px 10px; }\n"
+        // Tool buttons are often sized for their icon alone (the file dialog's): wide padding hides it.
+        "QToolButton { padding: 2px; }\n"
         "QPushButton:hover, QToolButton:hover { border: 2px solid %hover; }\n"
         "QPushButton:pressed, QToolButton:pressed, QPushButton:checked, QToolButton:checked {\n"
         "  background: %btnBottom; }\n"

@@ -1,5 +1,10 @@
 #include "ui/prompter.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace qv::ui;
@@ -14,4 +19,19 @@ TEST(Prompter, ScriptedFakeRecordsBoxesAndAnswersInOrder) {
     EXPECT_EQ(fake.shown[0].title, QStringLiteral("提示..."));
     EXPECT_EQ(fake.lastText(), QStringLiteral("请选择词库！"));
     EXPECT_EQ(fake.shown[2].buttons, Buttons::Ok);
+}
+
+// A box asked for with an empty title shows a blank one: given nothing, the platform would put the
+// program's name there.
+TEST(Prompter, EmptyTitleStaysBlankOnScreen) {
+    QString seen = QStringLiteral("unset");
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = box->windowTitle();
+        box->buttons().front()->click();
+    });
+    qv::ui::prompter().inform(nullptr, QString(), QStringLiteral("输入用户！"));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.trimmed().isEmpty()) << seen.toStdString();
 }

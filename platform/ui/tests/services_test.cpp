@@ -13,6 +13,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QTimer>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -93,11 +96,12 @@ TEST(Application, ExceptionFromHandlerBecomesOneErrorBox) {
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
-TEST(Application, DatabaseErrorGetsAChineseLeadLineAndKeepsSqlitesText) {
+TEST(Application, DatabaseErrorNamesTheFileAndTheCauseInChinese) {
     ScriptedPrompter boxes;
-    showException(qv::db::DbError(QStringLiteral("attempt to write a readonly database"), 8));
+    showException(qv::db::DbError(QStringLiteral("attempt to write a readonly database"), 8,
+                                  QStringLiteral("/home/u/Words/ck.db")));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("词库读写出错：\nattempt to write a readonly database"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("词库读写出错：\n词库文件“/home/u/Words/ck.db”是只读的，无法写入。"));
     EXPECT_EQ(boxes.shown[0].icon, Icon::Critical);
     EXPECT_EQ(exceptionText(std::runtime_error("x")), QStringLiteral("x"));
 }
@@ -155,6 +159,26 @@ TEST(Skin, EveryStyleHasASheetAndAppliesByName) {
     EXPECT_TRUE(styleSheet(Skin::DeepBlue).contains(QLatin1String("arrow_up_light.xpm")));
     EXPECT_FALSE(skinByName(QStringLiteral("Aqua")));
     EXPECT_NE(styleSheet(Skin::WinXP), styleSheet(Skin::DeepBlue));
+}
+
+TEST(Skin, ToolButtonsSizedForTheirIconShowIt) {
+    // The file dialog's buttons are such buttons: under a skin they must not come out blank.
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    for (Skin skin : {Skin::WinXP, Skin::DeepBlue}) {
+        QWidget w;
+        applySkin(&w, skin);
+        auto* b = new QToolButton(&w);
+        b->setIcon(QIcon(red));
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(24, 24);
+        w.resize(40, 40);
+        const QImage img = b->grab().toImage();
+        int shown = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) shown += img.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_GE(shown, 16 * 16 * 3 / 4) << skinName(skin).toStdString();
+    }
 }
 
 TEST(Fonts, ChineseFacesResolveToInstalledCjkFonts) {

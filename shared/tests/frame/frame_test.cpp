@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -220,8 +221,14 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
 
 TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
     Frm f;
-    f.ApplySystems(systems(QStringLiteral("0")));
+    Systems s = systems(QStringLiteral("0"));
+    s.GroupSize = 1;  // smaller than the books, so the graded group and the flat list differ
+    f.ApplySystems(s);
     ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    EXPECT_EQ(f.dsCK.recordCount(), 1);
+    EXPECT_EQ(f.dsRand.recordCount(), 2);  // the second list is flat: every word, no grades
+    EXPECT_TRUE(f.dsRand.hasField(QStringLiteral("音标")));
+    EXPECT_FALSE(f.dsRand.hasField(QStringLiteral("Grade")));
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     for (const char* field : {"CurrNum", "CurrGrade", "Cell"}) EXPECT_EQ(f.statText(QString::fromLatin1(field)), "") << field;
@@ -275,6 +282,17 @@ TEST_F(FrameTest, QuitYesClosesStopsSpeechAndFreesTheWindow) {
     EXPECT_EQ(spoken->text, "don t");
 }
 
+TEST_F(FrameTest, SideColumnReachesTheRightEdge) {
+    Frm f;
+    f.resize(1280, 800);
+    f.show();
+    f.layout()->activate();
+    QWidget* column = f.findChild<QWidget*>(QStringLiteral("pRight"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 178);
+    EXPECT_EQ(column->geometry().right(), column->parentWidget()->width() - 1);  // no empty strip beyond it
+}
+
 TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("5")));
@@ -291,6 +309,22 @@ TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {
     EXPECT_EQ(speed(), 150);
     f.TrackBar()->setValue(0);
     EXPECT_EQ(speed(), 130);
+    f.TrackBar()->setValue(1);
+    EXPECT_EQ(speed(), 140);
+}
+
+TEST_F(FrameTest, WithTheSpeechSwitchOffTheEngineIsLeftAloneUntilClose) {
+    Frm f;
+    Systems s = systems(QStringLiteral("5"));
+    s.Speak = false;
+    f.ApplySystems(s);
+    f.show();
+    ASSERT_TRUE(f.speechUsable());
+    const size_t created = engines.calls.size();  // Register, SetVoiceEnabled, SetVoiceSpeed
+    f.speakWord(QStringLiteral("cat"));
+    f.TrackBar()->setValue(2);
+    f.close();
+    EXPECT_EQ(engines.calls.size(), created);
 }
 
 TEST_F(FrameTest, WithoutAnEngineTheWindowIsSilent) {

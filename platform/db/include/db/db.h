@@ -16,18 +16,27 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv::db {
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int sqliteCode = 0);
+    // `path`: the database file the error concerns, empty when none (a bad parameter, say).
+    explicit DbError(const QString& message, int sqliteCode = 0, const QString& path = {});
     QString message() const { return QString::fromUtf8(what()); }
     int sqliteCode() const { return code_; }
+    QString path() const { return path_; }
 
 private:
     int code_;
+    QString path_;
 };
+
+// What the user is told about a database error: one Chinese line naming the file and the cause
+// (read-only, locked by another program, disk full, not a database, missing, ...). Every box that
+// reports a database error adds this line under its own text.
+QString describeError(const DbError& error);
 
 // Named parameters; keys may be given with or without the leading ':' (":UserId" or "UserId").
 using Params = QVariantMap;
@@ -183,5 +192,48 @@ private:
 // Conveniences for one-off statements and scalar queries on a connection.
 int exec(Connection& connection, const QString& sql, const Params& params = {});
 QVariant scalar(Connection& connection, const QString& sql, const Params& params = {});
+
+// One statement prepared once and run many times with new values: bulk work (thousands of rows in
+// one transaction) where preparing the same SQL for every row would cost more than running it.
+// Values are bound by name like Params; they stay bound until bound again.
+class Prepared {
+public:
+    Prepared(Connection& connection, const QString& sql);  // exactly one statement
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    void bind(const QString& name, const QVariant& value);  // ":w" or "w"
+    // Runs the statement from its start and keeps its first row: true when there is one, whose
+    // values value() then gives. Rows after the first are not read.
+    bool query();
+    QVariant value(int column) const;
+    // Runs the statement to its end; returns the rows changed.
+    int execute();
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+    std::vector<QVariant> row_;
+};
+
+// BEGIN on construction; commit() makes the work lasting. Left without commit() (an exception), it
+// rolls back whatever the database still holds open.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Commits what the transaction holds. After a failed statement the database may already have
+    // rolled the whole transaction back (disk full, I/O error): then there is nothing to commit.
+    void commit();
+    bool active() const;
+
+private:
+    Connection& conn_;
+    bool done_ = false;
+};
 
 }  // namespace qv::db

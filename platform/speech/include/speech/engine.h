@@ -2,6 +2,7 @@
 // The speech engine: the five operations the program uses. Results are status codes in the HRESULT
 // layout (negative = failure). createEngine() gives the system's engine (espeak-ng when installed) or
 // nullptr; tests install a recording fake through setEngineFactory.
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -33,6 +34,12 @@ using EngineFactory = std::function<std::unique_ptr<Engine>()>;
 
 // A new engine object, or nullptr when the machine has no speech engine.
 std::unique_ptr<Engine> createEngine();
+
+// Where the system engine's speech goes: normally to the audio output, and without an audio device
+// nothing is synthesised at all. An installed sink receives the samples of each spoken text instead
+// (16-bit signed mono, on the speech thread), audio device or not; an empty sink restores the output.
+using SampleSink = std::function<void(const QByteArray& pcm, int sampleRate)>;
+void setSampleSink(SampleSink sink);
 // Replaces how engines are made (tests); an empty factory restores the system's engine.
 void setEngineFactory(EngineFactory factory);
 

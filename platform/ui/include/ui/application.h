@@ -20,7 +20,8 @@ public:
     static bool loadQtTranslations();
 };
 
-// The text of the default error box: the exception's text, led by a Chinese line for database errors.
+// The text of the default error box: the exception's text; for a database error a Chinese lead line
+// and the file and cause (qv::db::describeError).
 QString exceptionText(const std::exception& e);
 
 // The default error box for an exception; usable where a handler catches one itself.

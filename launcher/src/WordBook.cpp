@@ -1,0 +1,189 @@
+#include "WordBook.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lintrel::wordbook {
+
+namespace {
+
+const std::array<QString, 19> kBookNames = {
+    QStringLiteral("小学"),       QStringLiteral("初中"),       QStringLiteral("高中"),
+    QStringLiteral("四级1"),      QStringLiteral("四级2"),      QStringLiteral("六级"),
+    QStringLiteral("研究生入学词汇"), QStringLiteral("TOFEL"),      QStringLiteral("GRE"),
+    QStringLiteral("GMAT"),       QStringLiteral("大学词组"),    QStringLiteral("新概念第1册"),
+    QStringLiteral("新概念第2册"), QStringLiteral("新概念第3册"), QStringLiteral("新概念第4册"),
+    QStringLiteral("职称A"),      QStringLiteral("职称B"),      QStringLiteral("职称C"),
+    QStringLiteral("用户词库")};
+
+bool isAsciiLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+// Blanks and control characters, as the text box's trimming removes them.
+bool isTrimmed(QChar c) { return c.unicode() <= u' '; }
+
+int permille(qsizetype done, qsizetype total) { return total <= 0 ? 1000 : int(done * 1000 / total); }
+
+// Runs one step as one transaction; what the step did before a failure is committed.
+template <typename Work>
+void inTransaction(WordLookup& lookup, Work&& work) {
+    lookup.begin();
+    try {
+        work();
+    } catch (...) {
+        lookup.commit();
+        throw;
+    }
+    lookup.commit();
+}
+
+}  // namespace
+
+const QStringList& classNames() {
+    static const QStringList names = {QStringLiteral("动词"), QStringLiteral("名词"), QStringLiteral("副词"),
+                                      QStringLiteral("形容词"), QStringLiteral("其它")};
+    return names;
+}
+
+QString className(int cls) { return cls >= 0 && cls < classNames().size() ? classNames()[cls] : QString(); }
+
+std::optional<int> classNumber(const QString& name) {
+    const int i = int(classNames().indexOf(name));
+    return i < 0 ? std::nullopt : std::optional<int>(i);
+}
+
+QString bookName(int tag) { return tag >= 0 && tag < int(kBookNames.size()) ? kBookNames[size_t(tag)] : QString(); }
+
+std::optional<QString> tokenWord(QStringView token) {
+    qsizetype end = token.size();
+    if (end == 0) return std::nullopt;
+    // The exception is for one ASCII character such as a comma or a full stop; any other character
+    // (Chinese, an accented letter, an emoji) refuses the token, as it did when text was GB2312 bytes.
+    if (end > 1 && !isAsciiLetter(token[end - 1])) {
+        if (token[end - 1].unicode() >= 0x80) return std::nullopt;
+        --end;
+    }
+    if (end > kMaxWordLength) return std::nullopt;
+    for (qsizetype i = 0; i < end; ++i)
+        if (!isAsciiLetter(token[i])) return std::nullopt;
+    return token.left(end).toString();
+}
+
+std::optional<QStringView> Tokeniser::next() {
+    while (pos_ < text_.size() && isTrimmed(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return std::nullopt;
+    qsizetype end = text_.indexOf(u' ', pos_);
+    const qsizetype start = pos_;
+    pos_ = end < 0 ? text_.size() : end + 1;
+    if (end < 0) end = text_.size();
+    while (end > start && isTrimmed(text_[end - 1])) --end;
+    return text_.mid(start, end - start);
+}
+
+Conversion::Conversion(QString text) : text_(std::move(text)), tokens_(text_), rows_(1) {}
+
+bool Conversion::step(WordLookup& lookup, int tokens) {
+    if (done_) return true;
+    inTransaction(lookup, [&] {
+        for (int n = 0; n < tokens; ++n) {
+            const std::optional<QStringView> token = tokens_.next();
+            if (!token) {
+                done_ = true;
+                return;
+            }
+            if (const std::optional<QString> word = tokenWord(*token)) take(lookup, *word);
+        }
+    });
+    return done_;
+}
+
+void Conversion::take(WordLookup& lookup, const QString& word) {
+    const QString key = word.toLower();
+    if (seen_.contains(key)) return;
+    seen_.insert(key);
+
+    if (!rows_.back().word.isEmpty()) rows_.emplace_back();
+    WordRow& row = rows_.back();
+    row.word = word;
+    if (const std::optional<KnownWord> known = lookup.find(word)) {
+        row.phonetic = known->phonetic;
+        row.meaning = known->meaning;
+        row.klass = className(known->cls);
+        row.source = bookName(known->tag);
+    } else {
+        row.source = kNewWord;
+    }
+}
+
+int Conversion::progress() const { return done_ ? 1000 : std::min(999, permille(tokens_.position(), text_.size())); }
+
+std::vector<WordRow> Conversion::takeRows() {
+    std::vector<WordRow> out = std::move(rows_);
+    rows_.assign(1, WordRow{});
+    return out;
+}
+
+std::vector<WordRow> convertText(const QString& text, WordLookup& lookup) {
+    Conversion c(text);
+    while (!c.step(lookup, 1 << 20)) {
+    }
+    return c.takeRows();
+}
+
+Adding::Adding(std::vector<WordRow> rows) : rows_(std::move(rows)) {}
+
+int Adding::progress() const { return permille(qsizetype(next_), qsizetype(rows_.size())); }
+
+void Adding::addRow(WordStore& store, const WordRow& row) {
+    const char* missing = row.word.isEmpty()      ? " 无单词，添加不成功。"
+                          : row.meaning.isEmpty() ? " 无词意，添加不成功。"
+                          : row.klass.isEmpty()   ? " 无词类，添加不成功。"
+                                                  : nullptr;
+    const std::optional<int> cls = classNumber(row.klass);
+    if (!missing && !cls) missing = " 无词类，添加不成功。";
+    if (missing) {
+        lines_ << row.word + QString::fromUtf8(missing);
+        ++failed_;
+        return;
+    }
+    // A known word is looked up again: the database may have changed since the conversion. One
+    // that has gone since is added as a new word.
+    const std::optional<KnownWord> known = row.isNew() ? std::nullopt : store.find(row.word);
+    if (known)
+        store.markCustom(known->id);
+    else
+        store.insertCustom(row, *cls);
+    ++added_;
+}
+
+bool Adding::step(WordStore& store, int rows) {
+    if (done()) return true;
+    inTransaction(store, [&] {
+        for (int n = 0; n < rows && !done(); ++n) {
+            addRow(store, rows_[next_]);
+            ++next_;
+        }
+    });
+    return done();
+}
+
+QStringList Adding::report() const {
+    QStringList out = lines_;
+    if (!done()) return out;
+    if (out.isEmpty()) out << QStringLiteral("全部添加成功！");
+    out << QStringLiteral("成功添加 %1 个单词!").arg(added_) << QStringLiteral("共有 %1 个单词添加失败!").arg(failed_);
+    return out;
+}
+
+QStringList addWords(const std::vector<WordRow>& rows, WordStore& store, int* added, int* failed) {
+    Adding a(rows);
+    while (!a.step(store, 1 << 20)) {
+    }
+    if (added) *added = a.added();
+    if (failed) *failed = a.failed();
+    return a.report();
+}
+
+}  // namespace lintrel::wordbook

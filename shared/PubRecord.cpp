@@ -2,6 +2,8 @@
 
 #include "text/qgb2312.h"
 
+#include <algorithm>
+
 namespace qv::shared {
 
 Systems Systems::fromRecord(const TRSystems& rs) {
@@ -48,6 +50,18 @@ const char* SystemsSnapshot::keep(QByteArray& slot, const QString& text) {
     if (text.isEmpty()) return nullptr;
     slot = qv::text::toGb2312(text);
     return slot.constData();
+}
+
+TGameLaunchInfo MakeGameLaunchInfo(int userId, const QString& userName, qv::db::Connection* connection, HWND mainWnd) {
+    TGameLaunchInfo info{};
+    info.UserID = userId;
+    const QByteArray gb = qv::text::toGb2312(userName);
+    const std::string_view cut = qv::text::truncateGb2312(std::string_view(gb.constData(), size_t(gb.size())),
+                                                          sizeof info.UserName - 1);
+    std::copy(cut.begin(), cut.end(), info.UserName);
+    info.Connection = connection;
+    info.MainWnd = mainWnd;
+    return info;
 }
 
 }  // namespace qv::shared

@@ -10,6 +10,10 @@ namespace qv::db {
 class Connection;
 }
 
+// A window handle as platform/win defines it (the same declaration, so both headers mix).
+struct HWND__;
+using HWND = HWND__*;
+
 extern "C" {
 
 // The launcher's settings, handed to a module by value at every start. Text fields point to
@@ -38,6 +42,22 @@ struct TRSystems {
 // as `return qv::shared::FormShow(ChildFrm, systems);` (FormShow.h).
 typedef bool (*TFormShow)(void* application, TRSystems systems);
 __attribute__((visibility("default"))) bool pFormShow(void* application, TRSystems systems);
+}
+
+extern "C" {
+
+// What the launcher hands the hand game's InitGame, by pointer: the record stays valid and unchanged
+// while the game's library is loaded, and the game only reads it.
+struct TGameLaunchInfo {
+    std::int32_t UserID;
+    char UserName[33];               // GB2312 nickname, at most 32 bytes, NUL-terminated
+    qv::db::Connection* Connection;  // the launcher's connection, lent: never closed by the game
+    HWND MainWnd;                    // the launcher's main window: receives WM_GAMECLOSED
+};
+
+// The hand game's entry points, looked up by the names "InitGame" and "Idle".
+typedef void (*TInitGame)(TGameLaunchInfo* info);
+typedef void (*TIdle)();
 }
 
 // The cell record of the grid games: one cell or card, in memory inside one module.
@@ -86,5 +106,8 @@ private:
     QByteArray texts_[9];
     TRSystems rec_{};
 };
+
+// A launch record for the hand game: the nickname cut to 32 bytes of GB2312 at a character boundary.
+TGameLaunchInfo MakeGameLaunchInfo(int userId, const QString& userName, qv::db::Connection* connection, HWND mainWnd);
 
 }  // namespace qv::shared

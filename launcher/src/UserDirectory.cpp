@@ -5,36 +5,21 @@ namespace lintrel {
 using qv::db::Params;
 
 UserDirectory::UserDirectory(qv::db::Connection* connection)
-    : conn_(connection), dsUser_(connection), dsHisUser_(connection) {
-    dsUser_.setSql(QStringLiteral("select * from TUser"));
+    : conn_(connection), users_(connection), dsHisUser_(connection) {
     dsHisUser_.setSql(QStringLiteral("select UserID,UserNumber,isCurr from [THisUser]"));
 }
 
 void UserDirectory::open() {
-    dsUser_.open();
+    users_.open();
     dsHisUser_.open();
 }
 
 void UserDirectory::requery() {
-    dsUser_.requery();
+    users_.requery();
     dsHisUser_.requery();
 }
 
-UserRow UserDirectory::rowAt(const qv::db::DataSet& ds) {
-    UserRow r;
-    r.UserID = ds.integer(QStringLiteral("UserID"));
-    r.UserNumber = ds.text(QStringLiteral("UserNumber"));
-    r.UserName = ds.text(QStringLiteral("UserName"));
-    r.UserPassword = ds.text(QStringLiteral("UserPassword"));
-    r.headName = ds.text(QStringLiteral("headName"));
-    return r;
-}
-
-std::optional<UserRow> UserDirectory::findExact(const QString& number) const {
-    for (dsUser_.first(); !dsUser_.eof(); dsUser_.next())
-        if (dsUser_.text(QStringLiteral("UserNumber")) == number) return rowAt(dsUser_);
-    return std::nullopt;
-}
+std::optional<UserRow> UserDirectory::findExact(const QString& number) const { return users_.findExact(number); }
 
 QStringList UserDirectory::historyNumbers() const {
     QStringList out;
@@ -56,18 +41,14 @@ int UserDirectory::addUser(const QString& number, const QString& name, const QSt
                                "values (:n, :name, :p, :h)"),
                 Params{{"n", number}, {"name", name}, {"p", storedPassword}, {"h", head}});
     const int id = int(cmd.lastInsertId());
-    dsUser_.requery();
+    users_.requery();
     return id;
 }
 
-void UserDirectory::storeHead(int userId, const QString& head) {
-    qv::db::exec(*conn_, QStringLiteral("update TUser set headName = :h where UserID = :id"),
-                 Params{{"h", head}, {"id", userId}});
-}
+void UserDirectory::storeHead(int userId, const QString& head) { users_.storeHead(userId, head); }
 
 void UserDirectory::storePassword(int userId, const QString& storedPassword) {
-    qv::db::exec(*conn_, QStringLiteral("update TUser set UserPassword = :p where UserID = :id"),
-                 Params{{"p", storedPassword}, {"id", userId}});
+    users_.storePassword(userId, storedPassword);
 }
 
 int UserDirectory::updateProfile(int userId, const QString& number, const QString& name,

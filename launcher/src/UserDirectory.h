@@ -1,5 +1,6 @@
 #pragma once
-// The sign-in dialogs' view of TUser and THisUser, without widgets.
+// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-up is the shared one
+// (UserTable), so the second-player dialog finds users the same way.
 //
 // Login ids are always matched exactly, so a user "ab" is never taken for a user "abc" and a new login id
 // never picks up another user's nickname or avatar.
@@ -8,17 +9,12 @@
 
 #include <optional>
 
+#include "UserTable.h"
 #include "db/db.h"
 
 namespace lintrel {
 
-struct UserRow {
-    int UserID = 0;
-    QString UserNumber;
-    QString UserName;
-    QString UserPassword;  // stored form
-    QString headName;
-};
+using UserRow = qv::shared::UserRow;
 
 class UserDirectory {
 public:
@@ -49,9 +45,8 @@ public:
     void markCurrent(int userId, const QString& number);
 
 private:
-    static UserRow rowAt(const qv::db::DataSet& ds);
     qv::db::Connection* conn_;
-    mutable qv::db::DataSet dsUser_;
+    qv::shared::UserTable users_;
     mutable qv::db::DataSet dsHisUser_;
 };
 

@@ -1,9 +1,11 @@
 #include "ChildUnit.h"
 
+#include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
 #include "ui/fonts.h"
+#include "ui/keys.h"
 #include "ui/pacer.h"
 
 #include <QComboBox>
@@ -52,31 +54,11 @@ qv::shared::FrameConfig learnConfig() {
     return c;
 }
 
-std::vector<DrillWord> readWords(qv::db::DataSet& ds) {
-    std::vector<DrillWord> out;
-    if (!ds.isOpen()) return out;
-    for (ds.first(); !ds.eof(); ds.next())
-        out.push_back({ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))});
-    return out;
-}
-
 void setPointSize(QWidget* w, int size) {
     QFont f = w->font();
     if (f.pointSize() == size) return;
     f.setPointSize(size);
     w->setFont(f);
-}
-
-// The chosen size, or the largest smaller one whose line fits `height` pixels: a large word font on
-// the fixed-height rows must not cut off descenders.
-int fittingPointSize(const QWidget* w, int wanted, int height) {
-    QFont f = w->font();
-    int size = wanted;
-    for (; size > 6; --size) {
-        f.setPointSize(size);
-        if (QFontMetrics(f).height() <= height) break;
-    }
-    return size;
 }
 
 }  // namespace
@@ -244,12 +226,13 @@ void TChildFrm::syncView() {
     }
     panel2_->setVisible(model_.playing());
     lWord_->setText(model_.question());
-    setPointSize(lWord_, fittingPointSize(lWord_, lWordSize_, kWordHeight));
+    // A large word font on the fixed-height rows must not cut off descenders.
+    setPointSize(lWord_, qv::shared::fitFontHeight(lWord_->font(), lWordSize_, kWordHeight));
     for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag) {
         QLabel* r = row(tag);
         if (tag >= 0 && tag < 6) {
             r->setText(model_.rows()[size_t(tag)]);
-            setPointSize(r, fittingPointSize(r, choiceSize_, kRowHeight));
+            setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize_, kRowHeight));
         }
         r->setStyleSheet(QString::fromLatin1(tag == model_.pick() ? kPickStyle : kRowStyle));
     }
@@ -269,7 +252,7 @@ void TChildFrm::syncView() {
 void TChildFrm::sbNewClick() {
     qv::ui::BusyCursor busy;
     if (newGroup() != Group::Started) return;
-    model_.newGame(readWords(dsCK), readWords(dsRand));
+    model_.newGame(qv::shared::readStudyWords(dsCK), qv::shared::readStudyWords(dsRand));
     syncView();
 }
 
@@ -304,11 +287,15 @@ void TChildFrm::Label5Click(QLabel* r) {
 }
 
 bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    const bool keypad = modifiers & Qt::KeypadModifier;
     DrillModel::Key k = DrillModel::Key::Other;
-    if (key == Qt::Key_Up || (keypad && key == Qt::Key_8)) k = DrillModel::Key::Up;
-    else if (key == Qt::Key_Down || (keypad && key == Qt::Key_2)) k = DrillModel::Key::Down;
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter) k = DrillModel::Key::Enter;
+    switch (qv::ui::virtualKey(key, modifiers)) {
+    case qv::ui::vk::Up:
+    case qv::ui::vk::Numpad8: k = DrillModel::Key::Up; break;
+    case qv::ui::vk::Down:
+    case qv::ui::vk::Numpad2: k = DrillModel::Key::Down; break;
+    case qv::ui::vk::Return: k = DrillModel::Key::Enter; break;
+    default: break;
+    }
     if (k == DrillModel::Key::Other) return model_.key(k);
     return drive([&] { return model_.key(k); });
 }
@@ -350,17 +337,17 @@ namespace {
 
 // Typing still reaches the focused control, and Tab still moves the focus; every other key-down
 // belongs to the drill.
-bool passesThrough(const QKeyEvent* e) {
-    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return true;
-    const QString t = e->text();
-    return !t.isEmpty() && t.at(0).isPrint();
-}
+bool passesThrough(const QKeyEvent* e) { return qv::ui::isTypingKey(*e); }
 
 bool isDrillKey(const QKeyEvent* e) {
-    const int k = e->key();
-    const bool keypad = e->modifiers() & Qt::KeypadModifier;
-    return k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Return || k == Qt::Key_Enter ||
-           (keypad && (k == Qt::Key_8 || k == Qt::Key_2));
+    switch (qv::ui::virtualKey(*e)) {
+    case qv::ui::vk::Up:
+    case qv::ui::vk::Down:
+    case qv::ui::vk::Return:
+    case qv::ui::vk::Numpad8:
+    case qv::ui::vk::Numpad2: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -404,7 +391,7 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 std::optional<std::vector<DrillWord>> TChildFrm::selectGroup() {
     qv::ui::BusyCursor busy;
     if (!selectMainList()) return std::nullopt;
-    std::vector<DrillWord> words = readWords(dsCK);
+    std::vector<DrillWord> words = qv::shared::readStudyWords(dsCK);
     if (words.empty()) showEmptyGroupBox();
     return words;
 }

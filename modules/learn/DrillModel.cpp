@@ -2,21 +2,6 @@
 
 namespace qv::learn {
 
-namespace {
-
-constexpr int kChoiceCount = 6;
-
-// Indices of the words whose text contains `part`, compared without regard to case as the word
-// database compares texts; every word when `part` is empty.
-std::vector<size_t> wordsContaining(const std::vector<DrillWord>& words, const QString& part) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < words.size(); ++i)
-        if (part.isEmpty() || words[i].word.contains(part, Qt::CaseInsensitive)) out.push_back(i);
-    return out;
-}
-
-}  // namespace
-
 bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
     if (group.empty()) return false;
     group_ = std::move(group);
@@ -75,46 +60,12 @@ DrillModel::Built DrillModel::buildQuestion() {
 
     const DrillWord& cur = group_[pos_];
     curWordId_ = cur.id;
-    const QString& w = cur.word;
-    question_ = dir == 0 ? cur.word : cur.meaning;
-
-    // Distractors: the words sharing the longest ending of w (w less at least its first letter)
-    // that at least six words contain; failing that, every word.
-    chain_.clear();
-    QString part = w.mid(1);
-    chain_ << part;
-    std::vector<size_t> list = wordsContaining(rand_, part);
-    while (int(list.size()) < kChoiceCount && !part.isEmpty()) {
-        part = part.mid(1);
-        chain_ << part;
-        list = wordsContaining(rand_, part);
-    }
-
-    host_.speak(w);
-
-    correct_ = host_.randomBelow(kChoiceCount);
-
-    // Walk the list like a cursor that stays on its last row once it is past the end.
-    size_t p = 0;
-    bool eof = list.empty();
-    auto next = [&] {
-        if (p + 1 < list.size()) ++p;
-        else eof = true;
-    };
-    for (int row = 0; row < kChoiceCount; ++row) {
-        if (row == correct_) {
-            rows_[row] = dir == 0 ? cur.meaning : cur.word;
-            continue;
-        }
-        while (!eof && rand_[list[p]].word == w) next();
-        if (list.empty()) {
-            rows_[row].clear();
-            continue;
-        }
-        const DrillWord& d = rand_[list[p]];
-        rows_[row] = dir == 0 ? d.meaning : d.word;
-        next();
-    }
+    host_.speak(cur.word);
+    correct_ = host_.randomBelow(qv::shared::kChoiceCount);
+    qv::shared::ChoiceQuestion q = qv::shared::buildChoiceQuestion(cur, dir, correct_, rand_);
+    question_ = q.question;
+    chain_ = q.filterChain;
+    for (int row = 0; row < qv::shared::kChoiceCount; ++row) rows_[size_t(row)] = q.rows[row];
 
     ++pos_;
     ++questionNo_;
@@ -175,7 +126,7 @@ void DrillModel::decide() {
         return;
     }
     rightMark_ = correct_;
-    if (pick_ >= 0 && pick_ < kChoiceCount && pick_ != correct_) {
+    if (pick_ >= 0 && pick_ < qv::shared::kChoiceCount && pick_ != correct_) {
         errorMark_ = pick_;
         answerRight_ = false;
         waiting_ = true;

@@ -1,6 +1,8 @@
 #pragma once
 // The six-choice drill without widgets: question building, the countdown, picking, judging and pause.
 // The window (ChildUnit) is a view over it and supplies the outside world through DrillHost.
+#include "StudyWords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,7 @@
 
 namespace qv::learn {
 
-struct DrillWord {
-    int id = 0;
-    QString word;     // 单词
-    QString meaning;  // 词意
-};
+using DrillWord = qv::shared::StudyWord;
 
 // Question direction choice of the "显示方式：" list.
 enum class ShowMode { EnglishToChinese = 0, ChineseToEnglish = 1, Random = 2 };

@@ -101,3 +101,29 @@ TEST(FormShow, FailedSetUpDestroysTheWindowAndRestoresTheCursor) {
     EXPECT_FALSE(window);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
+
+TEST(GameLaunchInfo, TheNicknameIsCutTo32BytesAtACharacterBoundary) {
+    struct Case {
+        QString name;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("小明"), qv::text::toGb2312(QStringLiteral("小明"))},
+        {QString(40, u'a'), QByteArray(32, 'a')},
+        // 33 bytes: the last character would need bytes 32 and 33, so it goes whole
+        {QStringLiteral("a") + QString(16, u'中'), qv::text::toGb2312(QStringLiteral("a") + QString(15, u'中'))},
+        {QString(16, u'中'), qv::text::toGb2312(QString(16, u'中'))},
+        {QString(), QByteArray()},
+    };
+    int marker = 0;
+    auto* conn = reinterpret_cast<qv::db::Connection*>(&marker);
+    auto* wnd = reinterpret_cast<HWND>(&marker);
+    for (const Case& c : cases) {
+        const TGameLaunchInfo info = qv::shared::MakeGameLaunchInfo(7, c.name, conn, wnd);
+        EXPECT_EQ(QByteArray(info.UserName), c.stored);
+        EXPECT_EQ(info.UserName[32], '\0');
+        EXPECT_EQ(info.UserID, 7);
+        EXPECT_EQ(info.Connection, conn);
+        EXPECT_EQ(info.MainWnd, wnd);
+    }
+}

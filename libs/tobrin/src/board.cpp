@@ -206,7 +206,7 @@ TOBRIN_API HRESULT Flip() {
     if (!s.draw)
         return KV2D_E_INSTANCE;
     RECT target;
-    if (!GetClientScreenRect(s.drawWindow, &target))
+    if (!GetWindowRect(s.drawWindow, &target))
         return KV2D_E_WINDOW;
     return s.info.primary->Blt(&target, s.info.backBuffer, nullptr, DDBLT_DONOTWAIT, nullptr);
 }

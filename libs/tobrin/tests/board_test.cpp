@@ -170,7 +170,7 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
     DrawTo(board_, hand_, 0, 1);
     ASSERT_EQ(Flip(), 0);
     RECT panel;
-    ASSERT_TRUE(GetClientScreenRect(game_->draw(), &panel));
+    ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
     IDirectDrawSurface7* primary = board::state().info.primary;
     EXPECT_EQ(px(primary, panel.left + 68, panel.top + 22), kWordPx);
     EXPECT_EQ(px(primary, panel.left + 200, panel.top + 100), kHighlightPx);

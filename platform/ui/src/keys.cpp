@@ -56,4 +56,10 @@ int virtualKey(int k, Qt::KeyboardModifiers modifiers) {
 
 int virtualKey(const QKeyEvent& event) { return virtualKey(event.key(), event.modifiers()); }
 
+bool isTypingKey(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) return true;
+    const QString t = event.text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
 }  // namespace qv::ui

@@ -75,3 +75,22 @@ TEST(Keys, SynthesisedEventsThroughAWidget) {
     }
     EXPECT_EQ(probe.codes, (std::vector<int>{90, 98, 50, 13, 122}));
 }
+
+TEST(Keys, TypingKeysAreTextAndTab) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool typing;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, "a", true},    {Qt::Key_8, Qt::KeypadModifier, "8", true},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", true}, {Qt::Key_Backtab, Qt::ShiftModifier, "", true},
+        {Qt::Key_Up, Qt::NoModifier, "", false},   {Qt::Key_Return, Qt::NoModifier, "\r", false},
+        {Qt::Key_Delete, Qt::NoModifier, "", false},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent e(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+        EXPECT_EQ(qv::ui::isTypingKey(e), c.typing) << c.key;
+    }
+}

@@ -188,14 +188,29 @@ QObject* ObjectOfWindow(HWND hwnd) {
 
 QWidget* WidgetOfWindow(HWND hwnd) { return qobject_cast<QWidget*>(ObjectOfWindow(hwnd)); }
 
-BOOL GetClientScreenRect(HWND hwnd, RECT* out) {
-    QWidget* w = WidgetOfWindow(hwnd);
-    if (!w || !out) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
-    *out = RECT{origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height()};
+namespace {
+
+RECT toRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+QWidget* widgetOrError(HWND hwnd, RECT* rect) {
+    QWidget* w = rect ? WidgetOfWindow(hwnd) : nullptr;
+    if (!w) SetLastError(rect ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return w;
+}
+
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    QWidget* w = widgetOrError(hwnd, rect);
+    if (!w) return FALSE;
+    *rect = toRect(w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    QWidget* w = widgetOrError(hwnd, rect);
+    if (!w) return FALSE;
+    *rect = toRect(w->rect());
     return TRUE;
 }
 

@@ -86,27 +86,6 @@ TEST_F(WindowTest, RegistryFollowsTheWidgetsLife) {
     EXPECT_FALSE(IsWindow(h2));
 }
 
-TEST_F(WindowTest, ClientScreenRectFollowsTheWidget) {
-    QWidget top;
-    top.setGeometry(40, 30, 300, 200);
-    auto* child = new QWidget(&top);
-    child->setGeometry(10, 20, 120, 80);
-    top.show();
-    HWND h = RegisterWindow(child, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    RECT r;
-    ASSERT_TRUE(GetClientScreenRect(h, &r));
-    const QPoint origin = child->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(r, (RECT{origin.x(), origin.y(), origin.x() + 120, origin.y() + 80}));
-
-    QObject plain;
-    HWND notWidget = RegisterWindow(&plain, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    SetLastError(0);
-    EXPECT_FALSE(GetClientScreenRect(notWidget, &r));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-    delete child;
-    EXPECT_FALSE(GetClientScreenRect(h, &r));
-}
-
 TEST_F(WindowTest, SameThreadSendIsDirectAndPostIsQueued) {
     QWidget w;
     std::vector<UINT> seen;
@@ -195,4 +174,31 @@ TEST_F(WindowTest, WindowDestroyedWhileSendIsQueuedAnswersZero) {
     EXPECT_EQ(result.get(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 0);
+}
+
+TEST_F(WindowTest, ScreenRectanglesOfAWindowAndOfAPanelInIt) {
+    auto* top = new QWidget;
+    auto* panel = new QWidget(top);
+    top->setGeometry(100, 50, 400, 300);
+    panel->setGeometry(2, 9, 200, 100);
+    top->show();
+    const HWND hTop = RegisterWindow(top, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const HWND hPanel = RegisterWindow(panel, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const QPoint origin = top->mapToGlobal(QPoint(0, 0));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(hPanel, &r));
+    EXPECT_EQ(r, (RECT{origin.x() + 2, origin.y() + 9, origin.x() + 202, origin.y() + 109}));
+    ASSERT_TRUE(GetWindowRect(hTop, &r));
+    EXPECT_EQ(r.right - r.left, top->frameGeometry().width());
+    EXPECT_LE(r.left, origin.x());
+    EXPECT_LE(r.top, origin.y());
+    ASSERT_TRUE(GetClientRect(hPanel, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 200, 100}));
+
+    EXPECT_FALSE(GetWindowRect(hPanel, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    delete top;
+    EXPECT_FALSE(GetWindowRect(hPanel, &r));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(GetClientRect(hTop, &r));
 }

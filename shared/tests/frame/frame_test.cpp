@@ -402,7 +402,9 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
         EXPECT_EQ(f.clbClass() != nullptr, c.classList);
         EXPECT_EQ(f.quitButton()->objectName(), c.quitName);
         EXPECT_EQ(f.sbStop()->isVisible(), c.pause != FrameConfig::Pause::None);
-        if (c.pause != FrameConfig::Pause::None) EXPECT_EQ(f.sbStop()->isEnabled(), c.pause == FrameConfig::Pause::Enabled);
+        if (c.pause != FrameConfig::Pause::None) {
+            EXPECT_EQ(f.sbStop()->isEnabled(), c.pause == FrameConfig::Pause::Enabled);
+        }
         EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("pRight"))->width(), c.columnWidth);
         EXPECT_EQ(f.findChild<QAction*>(QStringLiteral("actAlready")) != nullptr, !c.masteryQuestion.isEmpty());
         auto header = [&](const char* body) {
@@ -431,7 +433,9 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
         }
         EXPECT_EQ(f.dsRand.isOpen(), c.secondList);
         EXPECT_EQ(f.statText(QStringLiteral("TotNum")), c.statsQueries ? QStringLiteral("2") : QString());
-        if (c.statsQueries == 2) EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "3");
+        if (c.statsQueries == 2) {
+            EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "3");
+        }
         EXPECT_TRUE(prompter.shown.empty());
     }
 }

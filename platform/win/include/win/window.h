@@ -29,10 +29,13 @@ QV_WIN_API QWidget* WidgetOfWindow(HWND hwnd);
 QV_WIN_API QObject* ObjectOfWindow(HWND hwnd);
 // The handle of a registered object, or nullptr.
 QV_WIN_API HWND WindowOfObject(const QObject* object);
-// The client area of a widget's window in screen coordinates (what GetClientRect and ClientToScreen
-// give together). FALSE, with ERROR_INVALID_WINDOW_HANDLE, for a window that is gone or no widget.
-// Only for the owner thread.
-QV_WIN_API BOOL GetClientScreenRect(HWND hwnd, RECT* out);
+
+// A window's rectangle in screen coordinates: a top-level window with its frame, a child window
+// (a panel drawn on) its own area. FALSE, with ERROR_INVALID_WINDOW_HANDLE, for a window that is gone
+// or is no widget. Only for the owner thread.
+QV_WIN_API BOOL GetWindowRect(HWND hwnd, RECT* rect);
+// The client area in client coordinates: (0, 0, width, height).
+QV_WIN_API BOOL GetClientRect(HWND hwnd, RECT* rect);
 
 // Waits as long as it takes. 0 (and ERROR_INVALID_WINDOW_HANDLE as the last error) for a window that
 // is gone or goes before the call runs.

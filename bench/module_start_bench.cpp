@@ -1,0 +1,154 @@
+// Time from pFormShow to the module's window painted, for every module file present in build/bin,
+// beside a bare top-level Qt window shown maximized and painted (the yardstick). Offscreen platform;
+// the library stays loaded between starts, as the launcher keeps it, and each start creates the
+// window afresh (the previous one is closed and freed).
+#include <benchmark/benchmark.h>
+
+#include "PubRecord.h"
+#include "db/testdb.h"
+#include "text/qgb2312.h"
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The modules whose start opens no dialog of its own first; a module issue adds its name here.
+const char* const kModules[] = {"Learn", "Tumblestack", "Dominoes", "Farhollow", "Sentence"};
+
+QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
+
+// Notes the first paint of a top-level window that did not exist when it was made.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() {
+        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted() const { return painted_ != nullptr; }
+    QWidget* window() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !painted_) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w->isWindow() && !before_.count(w)) painted_ = w;
+        }
+        return false;
+    }
+
+private:
+    std::set<QWidget*> before_;
+    QWidget* painted_ = nullptr;
+};
+
+// Runs `start`, then the event loop until a new window has painted; returns the seconds taken, or -1
+// when nothing painted within a generous bound. Closes and frees the window afterwards.
+double timeToPaint(const std::function<void()>& start) {
+    PaintWatch watch;
+    const auto t0 = std::chrono::steady_clock::now();
+    start();
+    for (int i = 0; i < 100000 && !watch.painted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const auto t1 = std::chrono::steady_clock::now();
+    QPointer<QWidget> shown = watch.window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->close();
+    if (shown) delete shown.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return watch.painted() ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+struct Fixture {
+    Fixture() {
+        db.addWords(200, QStringLiteral("w"), 4, 0);
+        user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
+    }
+    qv::testdb::TempDatabase db;
+    int user = 0;
+    QByteArray name = qv::text::toGb2312(QStringLiteral("小明"));
+    QByteArray number = "u1", book = "4", cls = "5", head = "Head001";
+
+    TRSystems record() {
+        TRSystems rs{};
+        rs.UserID = user;
+        rs.UserNumber = number.constData();
+        rs.UserName = name.constData();
+        rs.DefBook = book.constData();
+        rs.DefClass = cls.constData();
+        rs.GroupSize = 20;
+        rs.Connection = &db.connection();
+        rs.HeadName = head.constData();
+        rs.Speak = true;
+        rs.Sound = true;
+        return rs;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_BareWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        const double s = timeToPaint([] {
+            auto* w = new QWidget(nullptr, Qt::Window);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setWindowState(Qt::WindowMaximized);
+            w->show();
+        });
+        if (s < 0) {
+            state.SkipWithError("the window did not paint");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+}
+
+void BM_ModuleStart(benchmark::State& state, const char* module) {
+    void* lib = dlopen(modulePath(module).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    auto show = lib ? reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow")) : nullptr;
+    if (!show) {
+        state.SkipWithError("module without pFormShow");
+        if (lib) dlclose(lib);
+        return;
+    }
+    for (auto _ : state) {
+        const double s = timeToPaint([&] { show(nullptr, fixture().record()); });
+        if (s < 0) {
+            state.SkipWithError("the module's window did not paint");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    dlclose(lib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::ui::Application app(argc, argv);
+    benchmark::RegisterBenchmark("BM_BareWindow", BM_BareWindow)
+        ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+    for (const char* module : kModules) {
+        if (!QFile::exists(modulePath(module))) continue;
+        benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + module).c_str(), BM_ModuleStart, module)
+            ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// TUser as the sign-in dialogs see it: users looked up by login id, passwords checked by the one
+// stored-password rule (Passwords.h). The launcher's sign-in and the duels' second-player dialog
+// both use it.
+//
+// Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or
+// picked, but signing in always matches the login id exactly, so a user "ab" is never taken for a
+// user "abc".
+#include "db/db.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qv::shared {
+
+struct UserRow {
+    int UserID = 0;
+    QString UserNumber;
+    QString UserName;
+    QString UserPassword;  // stored form
+    QString headName;
+};
+
+class UserTable {
+public:
+    // `sql` selects the listed users (at least UserID, UserNumber, UserName, UserPassword, headName).
+    explicit UserTable(qv::db::Connection* connection, const QString& sql = QStringLiteral("select * from TUser"));
+
+    // Throws qv::db::DbError when the database cannot be used.
+    void open();
+    void requery();
+    bool isOpen() const { return ds_.isOpen(); }
+    // The listed login ids, in the database's order.
+    QStringList numbers() const;
+
+    // First listed user, in the database's order, whose login id begins with `prefix`.
+    std::optional<UserRow> findByPrefix(const QString& prefix) const;
+    // First listed user whose login id is exactly `number`.
+    std::optional<UserRow> findExact(const QString& number) const;
+
+    void storeHead(int userId, const QString& head);
+    void storePassword(int userId, const QString& storedPassword);
+
+    // The sign-in check: the user whose login id is exactly `number`, when `password` matches the
+    // stored one; a plain stored password is then replaced by its digest form. nullopt otherwise.
+    std::optional<UserRow> checkSignIn(const QString& number, const QString& password);
+
+private:
+    static UserRow rowAt(const qv::db::DataSet& ds);
+    qv::db::Connection* conn_;
+    mutable qv::db::DataSet ds_;
+};
+
+// True when the typed password matches the stored value (digest or plain).
+bool PasswordMatches(const QString& entered, const QString& stored);
+// The stored form of a typed password.
+QString StoredPassword(const QString& entered);
+
+}  // namespace qv::shared

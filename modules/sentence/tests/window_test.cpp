@@ -1,13 +1,9 @@
 // The sentence window offscreen: the lesson tree, the buttons, speech through the fake engine, and
 // sentences rebuilt with the mouse.
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,13 +22,8 @@ namespace {
 
 const char* const kBook2 = "新概念第二册第%1课";
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
     TChildFrm* w = nullptr;
 
     void SetUp() override {

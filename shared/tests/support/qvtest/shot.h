@@ -32,6 +32,24 @@ inline qv::shared::Systems demoSystems(qv::db::Connection& conn, const QString& 
     return s;
 }
 
+// Writes the window's picture; false (said on stderr) when it cannot.
+inline bool writePicture(QWidget& w, const QString& file) {
+    if (w.grab().save(file)) return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+}
+
+// A tool's exit code: 1 when a picture failed (`written` false) or a box was raised (listed on stderr).
+inline int shotResult(bool written, const qv::ui::ScriptedPrompter& boxes) {
+    for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
+    return written && boxes.shown.empty() ? 0 : 1;
+}
+
+// Writes the window's picture to `png`, then the exit code.
+inline int saveShot(QWidget& w, const char* png, const qv::ui::ScriptedPrompter& boxes) {
+    return shotResult(writePicture(w, QString::fromLocal8Bit(png)), boxes);
+}
+
 // What a tool takes its pictures with. `png` is the picture's file as given; a tool with several
 // pictures names them after it (picture("-48"): learn-48.png).
 struct Shot {
@@ -44,19 +62,10 @@ struct Shot {
         if (!suffix.isEmpty()) file.replace(QStringLiteral(".png"), suffix + QStringLiteral(".png"));
         return file;
     }
-    // Writes the window's picture; false (said on stderr) when it cannot.
-    static bool write(QWidget& w, const QString& file) {
-        if (w.grab().save(file)) return true;
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    // 1 when a picture failed (`written` false) or a box was raised (listed on stderr).
-    int result(bool written) const {
-        for (const auto& b : boxes.shown) std::fprintf(stderr, "box: %s\n", qPrintable(b.text));
-        return written && boxes.shown.empty() ? 0 : 1;
-    }
-    // The one picture of a tool: written to `png`, then the result.
-    int save(QWidget& w) const { return result(write(w, picture())); }
+    static bool write(QWidget& w, const QString& file) { return writePicture(w, file); }
+    int result(bool written) const { return shotResult(written, boxes); }
+    // The one picture of a tool.
+    int save(QWidget& w) const { return saveShot(w, png, boxes); }
 };
 
 // The start every screenshot tool shares. `usage` is the line shown on wrong arguments (exit 2);

@@ -39,13 +39,11 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
     void SetUp() override {
         qvtest::app("dominoes_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
     }
     void TearDown() override {
         delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qv::shared::SetLauncherDir({});
     }
     void open(std::initializer_list<const char*> words) {
         for (const char* word : words) db.addWord({QString::fromLatin1(word), QStringLiteral("词义"), 1, 4});

@@ -28,7 +28,6 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
     void SetUp() override {
         qvtest::app("sentence_tests");
-        qv::shared::SetLauncherDir(db.dir());
         for (int lesson : {1, 9, 10}) {
             const QString key = QString::fromUtf8(kBook2).arg(lesson, 2, 10, QChar(u'0'));
             db.addSentence({key, QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
@@ -46,10 +45,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         w->show();
         w->ResetOnEntry();
     }
-    void TearDown() override {
-        delete w;
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w; }
 
     const Board& board() const { return w->model().board(); }
     static void mouse(QWidget* to, QEvent::Type type, Qt::MouseButton button) {

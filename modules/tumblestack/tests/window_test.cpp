@@ -56,7 +56,6 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
     void SetUp() override {
         qvtest::app("tumblestack_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         db.begin();
         db.addWords(40, QStringLiteral("word"), 4, 1);
@@ -69,10 +68,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         w->resize(1100, 760);
         w->show();
     }
-    void TearDown() override {
-        delete w.data();
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w.data(); }
 
     void startRunning() {
         w->sbNew()->click();

@@ -2,6 +2,7 @@
 
 #include "BoardView.h"
 #include "ConnUnit.h"
+#include "PictureLink.h"
 #include "Ports.h"
 #include "StudyWords.h"
 #include "mediapak/mediapak.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -83,6 +85,7 @@ void TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
     // The peer's fields start as the player's own until the peer introduces itself.
     net_ = std::make_unique<NetModel>(static_cast<NetHost&>(*this), systems.UserNumber, systems.UserName);
     localIp_ = qv::shared::GetLocalIP();
+    picture_ = std::make_unique<PictureLink>(qv::shared::LauncherDir() + QStringLiteral("/Temp"), systems.UserNumber);
     model_.setSound(systems.Sound);
     model_.setSpeak(systems.Speak);
     syncNet();
@@ -421,6 +424,7 @@ void TChildFrm::freeGameControls() {
     }
     for (auto& [id, s] : conns_) s->abort();
     if (server_) server_->close();
+    if (picture_) picture_->removeFiles();
 }
 
 // NetHost
@@ -445,9 +449,26 @@ void TChildFrm::startNewGame() {
     sbNewClick();
 }
 
-void TChildFrm::viewRequested(const QByteArray&) {}
+void TChildFrm::viewRequested(const QByteArray& requester) {
+    if (!picture_ || !picture_->serve(pBack_->grab().toImage())) return;  // no file server: no answer
+    net_->sendToPeer(proto::viewReady(requester, localIp_.toLatin1()));
+}
 
-void TChildFrm::viewReady(int, const QByteArray&) {}
+void TChildFrm::viewReady(int conn, const QByteArray& peerIp) {
+    // Only the game peer itself may send this player to a file server.
+    QTcpSocket* s = conn == NetModel::kClientConn ? client_ : (conns_.count(conn) ? conns_[conn] : nullptr);
+    const QHostAddress claimed(QString::fromLatin1(peerIp));
+    if (!picture_ || !s || claimed.isNull() ||
+        !claimed.isEqual(s->peerAddress(), QHostAddress::ConvertV4MappedToIPv4))
+        return;
+    QPointer<TChildFrm> self(this);
+    picture_->fetch(claimed.toString(), [self](const QString& path) {
+        if (!self || path.isEmpty()) return;  // both channels failed: the panel keeps its picture
+        QPixmap pic(path);
+        if (!pic.isNull()) self->imgRival_->setPixmap(pic);
+        self->pnlRival_->show();
+    });
+}
 
 void TChildFrm::changed() { syncNet(); }
 

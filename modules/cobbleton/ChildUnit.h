@@ -23,6 +23,7 @@ class QTcpSocket;
 namespace qv::cobbleton {
 
 class BoardView;
+class PictureLink;
 
 class TChildFrm : public qv::shared::ModuleFrame, private BoardHost, private NetHost {
     Q_OBJECT
@@ -34,8 +35,11 @@ public:
     void ApplySystems(const qv::shared::Systems& systems);
 
     const BoardModel& model() const { return model_; }
-    const NetModel& net() const { return *net_; }
+    NetModel& net() const { return *net_; }
     const QString& LocalIP() const { return localIp_; }
+    // Tests over loopback answer view requests with 127.0.0.1.
+    void setLocalIP(const QString& ip) { localIp_ = ip; }
+    PictureLink& pictureLink() const { return *picture_; }
 
     // Controls, for the handlers and for tests.
     BoardView* pBack() const { return pBack_; }
@@ -101,6 +105,7 @@ private:
 
     BoardModel model_;
     std::unique_ptr<NetModel> net_;
+    std::unique_ptr<PictureLink> picture_;
     QString localIp_;
     QString serverAddress_;
     bool starting_ = false;

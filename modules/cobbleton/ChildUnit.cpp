@@ -185,10 +185,11 @@ void TChildFrm::buildSide() {
     dbgOnlineUser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgOnlineUser_->setSelectionMode(QAbstractItemView::NoSelection);
     dbgOnlineUser_->verticalHeader()->hide();
-    dbgOnlineUser_->setColumnWidth(0, 32);
-    dbgOnlineUser_->setColumnWidth(1, 72);
+    dbgOnlineUser_->setColumnWidth(0, 30);
+    dbgOnlineUser_->setColumnWidth(1, 64);
     dbgOnlineUser_->horizontalHeader()->setStretchLastSection(true);
-    dbgOnlineUser_->setFixedHeight(90);
+    dbgOnlineUser_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgOnlineUser_->setFixedHeight(96);
     ul->addWidget(dbgOnlineUser_);
     addSection(QStringLiteral(" 在线用户     "), users, true, 3);
 

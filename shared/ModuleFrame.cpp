@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -359,26 +360,40 @@ void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
 
 void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connection, systems_.UserID, wordId); }
 
+// Two questions can be open at once (a game's clock runs on under the quit question), and the
+// window can be closed or deleted while a question waits (by the other question, or by the launcher
+// unloading the module): an answer acts only on a window that is still open.
+bool ModuleFrame::ask(const QString& title, const QString& text, bool& yes) {
+    const QPointer<ModuleFrame> self(this);
+    yes = qv::ui::prompter().confirm(this, title, text);
+    return self && !self->closed_;
+}
+
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;
     const bool was = hold ? holdClock() : false;
-    if (qv::ui::prompter().confirm(this, kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！"))) {
+    bool yes = false;
+    if (!ask(kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！"), yes)) return;
+    if (yes) {
         quitConfirmed();
         close();
-    }
-    else if (hold)
+    } else if (hold) {
         resumeClock(was);
+    }
 }
 
 void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    if (qv::ui::prompter().confirm(this, kTitle, config_.masteryQuestion)) SetMasteredFor(wordId);
+    bool yes = false;
+    if (ask(kTitle, config_.masteryQuestion, yes) && yes) SetMasteredFor(wordId);
 }
 
 void ModuleFrame::gameOver() {
-    if (qv::ui::prompter().confirm(this, QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？")))
+    bool yes = false;
+    if (!ask(QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"), yes)) return;
+    if (yes)
         restartGame();
     else
         close();
@@ -388,6 +403,7 @@ void ModuleFrame::setPauseCaption(bool paused) { sbStop_->setText(paused ? QStri
 
 void ModuleFrame::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    closed_ = false;
     if (shownOnce_) return;
     shownOnce_ = true;
     try {
@@ -418,6 +434,7 @@ void ModuleFrame::closeEvent(QCloseEvent* e) {
     if (tts_ && systems_.Speak && config_.stopSpeechAtClose) tts_->StopSpeaking();
     freeGameControls();
     tts_.reset();
+    closed_ = true;
     e->accept();
 }
 

@@ -155,6 +155,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // A Yes/No question; false when the window was closed or deleted while it was open.
+    bool ask(const QString& title, const QString& text, bool& yes);
     void buildLayout();
     void buildStudy();
     void clbClassClickCheck(QListWidgetItem* item);
@@ -165,6 +167,7 @@ private:
     Systems systems_;
     std::unique_ptr<TTTS> tts_;
     bool shownOnce_ = false;
+    bool closed_ = false;
 
     QWidget* playArea_ = nullptr;
     QVBoxLayout* ownOptions_ = nullptr;

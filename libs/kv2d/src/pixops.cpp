@@ -20,6 +20,8 @@ inline std::uint32_t blend32(std::uint32_t s, std::uint32_t d, unsigned a) {
 }
 
 inline std::uint16_t blend16(std::uint16_t s, std::uint16_t d, unsigned a) {
+    if (a >= 256)  // the whole weight on the destination keeps it, green bit 5 included
+        return d;
     const unsigned r = ((unsigned(s) >> 11) * (256 - a) + (unsigned(d) >> 11) * a) >> 8;
     const unsigned g = (((unsigned(s) >> 6) & 31) * (256 - a) + ((unsigned(d) >> 6) & 31) * a) >> 8;
     const unsigned b = ((unsigned(s) & 31) * (256 - a) + (unsigned(d) & 31) * a) >> 8;
@@ -151,7 +153,7 @@ void alphaDraw16Sse2(std::uint16_t* d, const std::uint16_t* s, std::size_t n, un
         if (_mm_movemask_epi8(sKey) == 0xFFFF)
             continue;
         const __m128i dv = load(d + i);
-        __m128i r = blend16x8(sv, dv, ws, wd);
+        __m128i r = a >= 256 ? dv : blend16x8(sv, dv, ws, wd);
         if (k.hasDst)
             r = select(_mm_cmpeq_epi16(dv, kd), k.keyFill ? sv : dv, r);
         store(d + i, select(sKey, dv, r));
@@ -177,7 +179,7 @@ void alphaFill16Sse2(std::uint16_t* p, std::size_t n, std::uint16_t c, unsigned 
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m128i v = load(p + i);
-        const __m128i r = blend16x8(cv, v, ws, wd);
+        const __m128i r = a >= 256 ? v : blend16x8(cv, v, ws, wd);
         store(p + i, hasKey ? select(_mm_cmpeq_epi16(v, kv), v, r) : r);
     }
     alphaFill16Plain(p + i, n - i, c, a, hasKey, key);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <jpeglib.h>
 
 using namespace kvtest;
@@ -59,7 +62,7 @@ std::vector<std::uint8_t> bmp(int w, int h, int bpp, std::uint32_t compression, 
     put16(v, 26, 1);
     put16(v, 28, std::uint32_t(bpp));
     put32(v, 30, compression);
-    if (bpp == 8)
+    if (bpp <= 8)
         put32(v, 46, std::uint32_t(extra.size() / 4));  // colours in the palette
     std::copy(extra.begin(), extra.end(), v.begin() + 54);
     v.insert(v.end(), rows.begin(), rows.end());
@@ -150,14 +153,25 @@ TEST_F(ImageTest, DrawTextCentresByItsOwnRule) {
 
 TEST_F(ImageTest, BitmapFilesOfEveryAcceptedLayout) {
     HKVDRAW in = instance();
-    // 8 bits with a palette, bottom-up, width 3 (rows padded to 4 bytes).
     const std::vector<std::uint8_t> pal = {0x10, 0x20, 0x30, 0, 0xFF, 0x00, 0x00, 0};
+    const std::vector<std::uint8_t> pal4 = {0x10, 0x20, 0x30, 0, 0xFF, 0x00, 0x00, 0, 0x00, 0xFF, 0x00, 0, 1, 2, 3, 0};
+    // 8 bits with a palette, bottom-up, width 3 (rows padded to 4 bytes).
     write("p8.bmp", bmp(3, 2, 8, 0, pal, {1, 0, 1, 0, /* top row */ 0, 1, 0, 0}));
     // 24 bits top-down, width 1.
     write("t24.bmp", bmp(1, -2, 24, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}));
     // 16 bits with RGB565 bit fields.
     const std::vector<std::uint8_t> m565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
     write("f16.bmp", bmp(2, 1, 16, 3, m565, {0x00, 0xF8, 0x1F, 0x00}));
+    // 1 bit, width 10: the leftmost pixel in the top bit.
+    write("m1.bmp", bmp(10, 1, 1, 0, pal, {0xA0, 0xC0, 0, 0}));
+    // 4 bits, width 3: the leftmost pixel in the high nibble.
+    write("p4.bmp", bmp(3, 1, 4, 0, pal4, {0x12, 0x30, 0, 0}));
+    // Run-length 8 bits, width 5: a run and an absolute run, then a run past the right edge (dropped,
+    // as common encoders write whole padded rows) and the end-of-bitmap mark.
+    write("r8.bmp", bmp(5, 2, 8, 1, pal, {2, 1, 0, 3, 0, 1, 0, 0, /* eol */ 0, 0, /* top row */ 8, 1, 0, 1}));
+    // Run-length 4 bits, width 4: a run of alternating nibbles, then a delta that skips two pixels of
+    // the top row (they stay black).
+    write("r4.bmp", bmp(4, 2, 4, 2, pal4, {3, 0x12, 0, 0, /* delta */ 0, 2, 2, 0, 2, 0x33, 0, 1}));
     struct Case {
         const char* file;
         int w, h;
@@ -166,10 +180,20 @@ TEST_F(ImageTest, BitmapFilesOfEveryAcceptedLayout) {
         {"p8.bmp", 3, 2, {0x302010, 0x0000FF, 0x302010, 0x0000FF, 0x302010, 0x0000FF}},
         {"t24.bmp", 1, 2, {0x030201, 0x060504}},
         {"f16.bmp", 2, 1, {0xFF0000, 0x0000FF}},
+        {"m1.bmp", 10, 1,
+         {0x0000FF, 0x302010, 0x0000FF, 0x302010, 0x302010, 0x302010, 0x302010, 0x302010, 0x0000FF, 0x0000FF}},
+        {"p4.bmp", 3, 1, {0x0000FF, 0x00FF00, 0x030201}},
+        {"r8.bmp", 5, 2,
+         {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, /* bottom */ 0x0000FF, 0x0000FF, 0x302010, 0x0000FF,
+          0x302010}},
+        {"r4.bmp", 4, 2, {0, 0, 0x030201, 0x030201, /* bottom */ 0x0000FF, 0x00FF00, 0x0000FF, 0}},
     };
     for (const auto& c : cases) {
         HDC dc = kv_2D_LoadBitmapDC(cpath(c.file).c_str());
         ASSERT_NE(dc, nullptr) << c.file;
+        RECT box;
+        GetClipBox(dc, &box);
+        EXPECT_EQ(box, (RECT{0, 0, c.w, c.h})) << c.file;
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
                 EXPECT_EQ(dcPixel(dc, x, y), c.pixels[std::size_t(y * c.w + x)]) << c.file << " " << x << "," << y;
@@ -185,21 +209,45 @@ TEST_F(ImageTest, BitmapFilesOfEveryAcceptedLayout) {
 
 TEST_F(ImageTest, DamagedAndUnsupportedBitmapsAreRefused) {
     HKVDRAW in = instance();
+    const std::vector<std::uint8_t> pal = {0x10, 0x20, 0x30, 0, 0xFF, 0x00, 0x00, 0};
     auto good = bmp(2, 2, 24, 0, {}, std::vector<std::uint8_t>(16, 0x40));
     auto truncated = good;
     truncated.resize(truncated.size() - 3);
-    auto rle = bmp(2, 2, 8, 1, std::vector<std::uint8_t>(1024, 0), std::vector<std::uint8_t>(8, 0));
-    auto mono = bmp(8, 1, 1, 0, std::vector<std::uint8_t>(8, 0), {0xAA, 0, 0, 0});
     auto huge = good;
     put32(huge, 18, 0x7FFFFFFF);
     auto badMask = bmp(1, 1, 32, 3, {0x0F, 0xF0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF}, {0, 0, 0, 0});
-    write("truncated.bmp", truncated);
-    write("rle.bmp", rle);
-    write("mono.bmp", mono);
-    write("huge.bmp", huge);
-    write("mask.bmp", badMask);
-    write("text.bmp", {'h', 'e', 'l', 'l', 'o'});
-    for (const char* f : {"truncated.bmp", "rle.bmp", "mono.bmp", "huge.bmp", "mask.bmp", "text.bmp", "missing.bmp"}) {
+    auto offsetOutside = good;
+    put32(offsetOutside, 10, 0x10000);
+    const struct {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+    } files[] = {
+        {"truncated.bmp", truncated},
+        {"huge.bmp", huge},
+        {"mask.bmp", badMask},
+        {"offset.bmp", offsetOutside},
+        {"text.bmp", {'h', 'e', 'l', 'l', 'o'}},
+        // 1 bit, 64 x 2: two rows of 8 bytes, but only one row in the file.
+        {"short1.bmp", bmp(64, 2, 1, 0, pal, std::vector<std::uint8_t>(8, 0))},
+        // 4 bits with more colours than 4 bits can index.
+        {"colours4.bmp", bmp(1, 1, 4, 0, std::vector<std::uint8_t>(17 * 4, 0), {0, 0, 0, 0})},
+        // Run-length data without its end-of-bitmap mark, or cut inside an absolute run.
+        {"noend.bmp", bmp(2, 2, 8, 1, pal, {2, 1, 0, 0, 2, 1, 0, 0})},
+        {"cut.bmp", bmp(8, 1, 8, 1, pal, {0, 5, 1, 0, 1})},
+        {"cutdelta.bmp", bmp(8, 1, 8, 1, pal, {0, 2, 1})},
+        // Run-length rows stored top-down, or with a depth that does not match the compression.
+        {"rletop.bmp", bmp(2, -2, 8, 1, pal, {0, 1})},
+        {"rle4as8.bmp", bmp(2, 2, 4, 1, pal, {0, 1})},
+        // A run-length picture far bigger than its few bytes could describe.
+        {"rlehuge.bmp", bmp(16000, 16000, 8, 1, pal, {0, 1})},
+    };
+    for (const auto& f : files)
+        write(f.file, f.bytes);
+    std::vector<const char*> names;
+    for (const auto& f : files)
+        names.push_back(f.file);
+    names.push_back("missing.bmp");
+    for (const char* f : names) {
         SetLastError(0);
         EXPECT_EQ(kv_2D_LoadBitmapDC(cpath(f).c_str()), nullptr) << f;
         EXPECT_EQ(GetLastError(), DWORD(KV2D_E_BITMAP)) << f;
@@ -211,6 +259,38 @@ TEST_F(ImageTest, DamagedAndUnsupportedBitmapsAreRefused) {
     EXPECT_EQ(kv_2D_LoadBitmapDC(dir_.path().toStdString().c_str()), nullptr);
 }
 
+// A small bitmap loads within a tight address-space limit: the loader reads what the file holds, not
+// the largest size a bitmap could have. Run in a child process, which alone gets the limit.
+TEST_F(ImageTest, LoadingASmallBitmapNeedsLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    std::vector<std::uint8_t> rows(std::size_t(32 * 4) * 20, 0x5A);
+    write("small.bmp", bmp(32, 20, 32, 0, {}, rows));  // 2.6 KB
+    const std::string file = cpath("small.bmp");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        HDC dc = kv_2D_LoadBitmapDC(file.c_str());
+        _exit(dc ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused under the limit, 2: no limit set";
+#endif
+}
+
 // Flat pictures made by ImageMagick: lossy, so each channel is compared with a tolerance.
 TEST_F(ImageTest, LoadersReadImageMagickFiles) {
     HKVDRAW in = instance();
@@ -220,6 +300,9 @@ TEST_F(ImageTest, LoadersReadImageMagickFiles) {
     ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-colorspace", "CMYK", "-quality", "100", path("cmyk.jpg")}));
     ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-type", "TrueColor", "BMP3:" + path("b24.bmp")}));
     ASSERT_TRUE(magick({"-size", "13x7", "xc:rgba(200,40,90,0.5)", "-type", "TrueColorAlpha", "BMP:" + path("b32.bmp")}));
+    // Run-length 8 bits (ImageMagick pads every row to 16 pixels) and 1 bit.
+    ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-type", "Palette", "-compress", "RLE", "BMP3:" + path("r8.bmp")}));
+    ASSERT_TRUE(magick({"-size", "13x7", "xc:white", "-type", "Bilevel", "BMP3:" + path("m1.bmp")}));
     struct Case {
         const char* file;
         bool jpeg;
@@ -229,7 +312,8 @@ TEST_F(ImageTest, LoadersReadImageMagickFiles) {
     } cases[] = {
         {"grey.jpg", true, 24, 0x646464, 2},  {"colour.jpg", true, 24, 0xC8285A, 4},
         {"cmyk.jpg", true, 32, 0xC8285A, 6},  {"b24.bmp", false, 32, 0xC8285A, 0},
-        {"b32.bmp", false, 32, 0xC8285A, 0},
+        {"b32.bmp", false, 32, 0xC8285A, 0},  {"r8.bmp", false, 32, 0xC8285A, 0},
+        {"m1.bmp", false, 32, 0xFFFFFF, 0},
     };
     for (const auto& c : cases) {
         HDC dc = c.jpeg ? kv_2D_LoadJpegDC(cpath(c.file).c_str()) : kv_2D_LoadBitmapDC(cpath(c.file).c_str());

@@ -90,6 +90,8 @@ std::uint32_t expectAlpha(int depth, std::uint32_t s, std::uint32_t d, const Alp
         return d;
     if (c.dstKey && d == kd)
         return c.keyFill ? s : d;
+    if (a == 256)  // the whole weight on the destination: nothing changes, in either depth
+        return d;
     auto mix = [&](std::uint32_t cs, std::uint32_t cd) { return (cs * (256 - a) + cd * a) >> 8; };
     std::uint32_t out = 0;
     if (depth == 16) {
@@ -150,6 +152,16 @@ TEST_F(Kv2dTest, AlphaDraw16UsesFiveBitChannels) {
     EXPECT_EQ(px(dst, 1, 0), 0u);
     ASSERT_EQ(kv_2D_AlphaDraw(dst, src, 0, 0, 0, 0), 0);
     EXPECT_EQ(px(dst, 0, 0), 0xFFDFu);  // green bit 5 is not carried
+    // An alpha of 256 or more (negative ones count as more) leaves every pixel as it was, green bit 5
+    // included, whatever the row length (vector steps and the plain tail).
+    for (unsigned alpha : {256u, 257u, 1000u, unsigned(-1), 0x80000000u}) {
+        IDirectDrawSurface7* d = surface(19, 2, 16);
+        IDirectDrawSurface7* s = surface(19, 2, 16);
+        paint(d, [](int, int) { return 0x126Cu; });
+        paint(s, [](int x, int) { return 0x0841u * std::uint32_t(x); });
+        ASSERT_EQ(kv_2D_AlphaDraw(d, s, 0, 0, alpha, 0), 0);
+        EXPECT_TRUE(changed(d, 0x126C).empty()) << "alpha " << alpha;
+    }
 }
 
 TEST_F(Kv2dTest, AlphaDrawCoversTheOverlapToTheSurfaceEdge) {

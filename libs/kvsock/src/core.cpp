@@ -71,23 +71,6 @@ struct Core::Dest {
     std::shared_ptr<OutMsg> msg;
 };
 
-struct Core::Reasm {
-    std::uint32_t id = 0;
-    std::uint32_t serial = 0;
-    std::uint32_t destId = 0;
-    std::uint64_t deadline = 0;
-    std::uint32_t totalSize = 0;
-    std::uint32_t fragSize = 0;
-    std::uint32_t fragCount = 0;
-    std::uint32_t headerSerial = 0;
-    std::uint32_t headerNexus = 0;
-    std::uint32_t echoId = 0;
-    std::uint32_t echoRef = 0;
-    std::uint32_t next = 0;
-    SockAddr src;
-    std::unique_ptr<std::uint8_t[]> buf;
-};
-
 struct Core::EchoRequest {
     std::uint32_t ref = 0;
     std::uint32_t id = 0;
@@ -149,7 +132,8 @@ int Core::buildMessage(OutMsg& m, const Piece* pieces, std::size_t n, std::uint3
     std::uint64_t total = kHeaderSize;
     for (std::size_t i = 0; i < n; ++i)
         total += pieces[i].len;
-    if ((total > kSmallMessageLimit && !(flags & NET_SEND_LARGE)) || total > 0xFFFFFFF0u)
+    // Nothing larger than a receiver takes goes out: it would be lost without a word.
+    if ((total > kSmallMessageLimit && !(flags & NET_SEND_LARGE)) || total > limits().maxMessage)
         return 10040;  // WSAEMSGSIZE
     m.totalSize = std::uint32_t(total);
     m.fragSize = cfg_.maxPayload;
@@ -324,15 +308,7 @@ void Core::transferTick(std::uint64_t now) {
         }
     }
     std::lock_guard lk(recvLock_);
-    for (auto it = reasm_.begin(); it != reasm_.end();) {
-        if (it->second->deadline < now) {
-            if (it->second->buf)
-                reasmBytes_ -= it->second->totalSize;
-            it = reasm_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    reasm_.expire(now);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,18 +352,10 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
         return;
     if (std::uint64_t(b.fragmentCount) != (std::uint64_t(b.totalSize) + fs - 1) / fs)
         return;
-    std::lock_guard lk(recvLock_);
-    if (reasm_.size() >= limits().maxReassemblies)
-        return;
     // The buffer comes with the first fragment: records that never get one (the sender used the
     // ACCEPT of a repeated ANNOUNCE) cost no buffer while they wait for their deadline.
-    auto r = std::make_unique<Reasm>();
-    r->id = reasmIds_.next(reasm_);
-    r->serial = ++recvSerial_;
-    if (r->serial == 0)
-        r->serial = ++recvSerial_;
+    auto r = std::make_unique<Reassembly>();
     r->destId = b.destId;
-    r->deadline = rt_->nowMs() + b.timeout;
     r->totalSize = b.totalSize;
     r->fragSize = fs;
     r->fragCount = b.fragmentCount;
@@ -396,71 +364,81 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
     r->echoId = b.echoId;
     r->echoRef = b.echoRef;
     r->src = src;
-    auto body = AcceptBody{r->id, r->serial}.encode();
-    auto tr = Trailer{r->serial, b.destId, 0, kAccept, 0}.encode();
-    reasm_.emplace(r->id, std::move(r));
+    std::lock_guard lk(recvLock_);
+    const std::uint64_t now = rt_->nowMs();
+    r->deadline = now + b.timeout;
+    r->id = reasmIds_.next(reasm_);
+    Reassembly* added = reasm_.add(std::move(r), now);
+    if (!added)
+        return;  // no room for this source now: the sender announces again
+    added->serial = ++recvSerial_;
+    if (added->serial == 0)
+        added->serial = ++recvSerial_;
+    auto body = AcceptBody{added->id, added->serial}.encode();
+    auto tr = Trailer{added->serial, b.destId, 0, kAccept, 0}.encode();
     Piece p[2] = {{body.data(), body.size()}, {tr.data(), tr.size()}};
     rt_->send(src, p, 2);
 }
 
 void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& t, const SockAddr& src) {
-    std::lock_guard lk(recvLock_);
-    auto it = reasm_.find(t.id);
-    if (it == reasm_.end())
-        return;
-    Reasm& r = *it->second;
-    if (r.serial != t.serial || !(r.src == src))
-        return;
-    const std::uint32_t k = r.next;
-    const std::uint64_t L = len - kTrailerSize;
-    if (t.c == k && k < r.fragCount) {
-        const std::uint64_t offset = std::uint64_t(k) * r.fragSize;
-        const std::uint64_t expected = std::min<std::uint64_t>(r.fragSize, r.totalSize - offset);
+    // A complete message leaves the table with its buffer and is delivered after the lock.
+    std::unique_ptr<std::uint8_t[]> done;
+    std::uint32_t doneSize = 0, echoId = 0, echoRef = 0;
+    {
+        std::lock_guard lk(recvLock_);
+        Reassembly* r = reasm_.find(t.id);
+        if (!r || r->serial != t.serial || !(r->src == src))
+            return;
+        const std::uint32_t k = r->next;
+        const std::uint64_t L = len - kTrailerSize;
+        if (t.c != k || k >= r->fragCount) {
+            sendTrailerOnly(src, Trailer{r->serial, r->destId, 0, k >= r->fragCount ? kComplete : kAck, k});
+            return;
+        }
+        const std::uint64_t offset = std::uint64_t(k) * r->fragSize;
+        const std::uint64_t expected = std::min<std::uint64_t>(r->fragSize, r->totalSize - offset);
         if (L != expected)
             return;  // every byte of the buffer is written exactly once
-        if (!r.buf) {
-            if (reasmBytes_ + r.totalSize > limits().receiveBudget)
-                return;  // over this instance's budget: the sender tries again later
-            r.buf.reset(new (std::nothrow) std::uint8_t[r.totalSize]);
-            if (!r.buf)
-                return;
-            reasmBytes_ += r.totalSize;
+        const std::uint64_t now = rt_->nowMs();
+        if (!r->buf && !reasm_.allocate(*r, now))
+            return;  // no room for this source now: the sender tries again later
+        std::memcpy(r->buf.get() + offset, data, L);
+        r->next = k + 1;
+        reasm_.progressed(*r, now);
+        if (r->next < r->fragCount) {
+            sendTrailerOnly(src, Trailer{r->serial, r->destId, 0, kAck, r->next});
+            return;
         }
-        std::memcpy(r.buf.get() + offset, data, L);
-        r.next = k + 1;
-        if (r.next == r.fragCount) {
-            sendTrailerOnly(src, Trailer{r.serial, r.destId, 0, kComplete, r.next});
-            if (state_ == 1) {
-                MessageHeader h = *MessageHeader::decode(r.buf.get(), r.totalSize);
-                h.serial = r.headerSerial;
-                h.nexus = r.headerNexus;
-                h.encodeTo(r.buf.get() + r.totalSize - kHeaderSize);
-                dispatch(r.buf.get(), r.totalSize, r.src, r.echoId, r.echoRef);
-            }
-            // Delivered: only the record stays, to answer a repeated last fragment until RELEASE.
-            if (auto again = reasm_.find(t.id); again != reasm_.end() && again->second->buf) {
-                again->second->buf.reset();
-                reasmBytes_ -= again->second->totalSize;
-            }
-        } else {
-            sendTrailerOnly(src, Trailer{r.serial, r.destId, 0, kAck, r.next});
-        }
-        return;
+        sendTrailerOnly(src, Trailer{r->serial, r->destId, 0, kComplete, r->next});
+        // Only the record stays, to answer a repeated last fragment until RELEASE.
+        done = reasm_.takeBuffer(*r);
+        doneSize = r->totalSize;
+        echoId = r->echoId;
+        echoRef = r->echoRef;
+        MessageHeader h = *MessageHeader::decode(done.get(), doneSize);
+        h.serial = r->headerSerial;
+        h.nexus = r->headerNexus;
+        h.encodeTo(done.get() + doneSize - kHeaderSize);
     }
-    if (k >= r.fragCount)
-        sendTrailerOnly(src, Trailer{r.serial, r.destId, 0, kComplete, k});
-    else
-        sendTrailerOnly(src, Trailer{r.serial, r.destId, 0, kAck, k});
+    if (state_ == 1) {
+        std::lock_guard lk(deliveryLock_);
+        try {
+            dispatch(done.get(), doneSize, src, echoId, echoRef);
+        } catch (...) {
+            reportFault();
+        }
+    }
+    done.reset();
+    std::lock_guard lk(recvLock_);
+    reasm_.delivered(src, doneSize);
 }
 
 void Core::onRelease(const Trailer& t, const SockAddr& src) {
     std::lock_guard lk(recvLock_);
-    auto it = reasm_.find(t.id);
-    if (it == reasm_.end() || it->second->serial != t.serial || !(it->second->src == src))
+    Reassembly* r = reasm_.find(t.id);
+    if (!r || r->serial != t.serial || !(r->src == src))
         return;
-    if (it->second->buf)
-        reasmBytes_ -= it->second->totalSize;
-    reasm_.erase(it);
+    reasm_.erase(t.id);
 }
 
 void Core::onAcceptFrame(const std::uint8_t* data, std::size_t len, const Trailer& t, const SockAddr& src) {
@@ -960,24 +938,31 @@ void Core::queueSendDone(std::uint32_t userValue, std::uint32_t reason) {
     queue_.push_back({0, nullptr, userValue, reason});
 }
 
-void Core::deliverQueue() {
+void Core::deliverQueue(bool wait) {
     std::vector<QueuedEvent> list;
     {
         std::lock_guard lk(queueLock_);
         list.swap(queue_);
         queue_.reserve(16);
     }
+    std::vector<QueuedEvent> held;
     for (auto& e : list) {
+        if (e.code != 0) {
+            // A connection's end comes after every event of it that is still being delivered. Its
+            // nexus is out of the tables, so no new callback of it can begin meanwhile.
+            std::unique_lock lk(nexusLock_);
+            if (wait)
+                nexusIdle_.wait(lk, [&] { return e.nexus->inFlight == 0; });
+            if (e.nexus->inFlight != 0) {
+                held.push_back(std::move(e));
+                continue;
+            }
+        }
         try {
             if (e.code == 0) {
                 NetSendDone d{e.userValue, e.reason};
                 raise(NET_EV_SEND_DONE, &d);
             } else {
-                {
-                    // A connection's end comes after every event of it that is still being delivered.
-                    std::unique_lock lk(nexusLock_);
-                    nexusIdle_.wait(lk, [&] { return e.nexus->inFlight == 0; });
-                }
                 raise(e.code, handleParam(e.nexus->handle));
             }
         } catch (...) {
@@ -985,6 +970,10 @@ void Core::deliverQueue() {
         }
         if (e.nexus)
             Registry::get().remove(e.nexus->handle);
+    }
+    if (!held.empty()) {
+        std::lock_guard lk(queueLock_);
+        queue_.insert(queue_.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
     }
 }
 
@@ -1048,7 +1037,7 @@ void Core::tick() {
             std::lock_guard lk(nexusLock_);
             sweeps(now);
         }
-        deliverQueue();
+        deliverQueue(false);
     } catch (...) {
         reportFault();
     }
@@ -1100,7 +1089,7 @@ void Core::destroy() {
         for (auto& n : all)
             closeNexus(n, true);
     }
-    deliverQueue();
+    deliverQueue(true);
     rt_->closeSocket();
     raise(NET_EV_CLOSED, nullptr);
     std::lock_guard lk(senderLock_);
@@ -1359,7 +1348,7 @@ Core::Stats Core::stats() {
     {
         std::lock_guard lk(recvLock_);
         s.reassemblies = reasm_.size();
-        s.reassemblyBytes = reasmBytes_;
+        s.reassemblyBytes = reasm_.bytes();
     }
     {
         std::lock_guard lk(senderLock_);

@@ -3,11 +3,14 @@
 // tables and handshake, echoes, groups and the event queue. It knows the world only through its
 // Runtime, so the same code runs on a UDP socket and in a simulated network.
 //
-// Locks, outermost first: receiver table, nexus tables, then sender table, echo table, echo requests,
-// event queue (the echo and echo-request locks may hold the sender and queue locks). The receiver and
-// nexus locks are recursive: callbacks run under the first, enumeration callbacks under the second,
-// and both may call back into the library.
+// Locks, outermost first: delivery, receiver table, nexus tables, then sender table, echo table, echo
+// requests, event queue (the echo and echo-request locks may hold the sender and queue locks). A
+// reassembled message is delivered under the delivery lock alone, one at a time, so a callback that
+// blocks holds up neither the timer nor the reassembly of other messages. The delivery and nexus locks
+// are recursive: callbacks run under the first, enumeration callbacks under the second, and both may
+// call back into the library.
 #include "kvsock/kvsock.h"
+#include "reassembly.h"
 #include "registry.h"
 #include "runtime.h"
 #include "wire.h"
@@ -147,7 +150,6 @@ public:
 private:
     struct OutMsg;
     struct Dest;
-    struct Reasm;
     struct EchoRequest;
     struct QueuedEvent {
         std::uint32_t code;  // 0: a send result
@@ -209,7 +211,10 @@ private:
     // Events.
     void queueNexusEvent(const std::shared_ptr<Nexus>& n, std::uint32_t code);
     void queueSendDone(std::uint32_t userValue, std::uint32_t reason);
-    void deliverQueue();
+    // Raises the queued events in order. A connection's end waits while a callback of it still runs:
+    // with `wait` this call waits for it; otherwise that event stays queued for the next tick while
+    // the others go on, so the timer never waits for the application.
+    void deliverQueue(bool wait);
     int raise(std::uint32_t code, void* param);
     int raiseDirect(std::uint32_t code, void* param);
     void reportFault();
@@ -223,9 +228,9 @@ private:
     std::uint32_t idleTimeout_ = 0;
     void* window_ = nullptr;  // HWND of window delivery
 
-    std::recursive_mutex recvLock_;
-    std::unordered_map<std::uint32_t, std::unique_ptr<Reasm>> reasm_;
-    std::uint64_t reasmBytes_ = 0;
+    std::recursive_mutex deliveryLock_;
+    std::mutex recvLock_;
+    ReassemblyTable reasm_;
     std::uint32_t recvSerial_ = 0;
     IdCounter reasmIds_;
 

@@ -68,11 +68,16 @@ using Resolver = std::function<std::optional<std::uint32_t>(const std::string&)>
 void setResolver(Resolver r);
 std::optional<std::uint32_t> resolveHost(const std::string& host);
 
-// Receiver limits (receivers never trust an announced size). Tests may lower them.
+// Receiver limits (receivers never trust an announced size or time-out). Senders refuse messages above
+// maxMessage, since no receiver would take them. Tests may lower them.
 struct Limits {
     std::uint32_t maxMessage = 4u << 20;      // one announced message
     std::uint64_t receiveBudget = 16u << 20;  // buffers of all reassemblies of one instance
     std::size_t maxReassemblies = 65536;      // records of one instance
+    std::uint64_t sourceBudget = 8u << 20;    // buffers of the reassemblies from one source address
+    std::size_t sourceRecords = 4096;         // records from one source address
+    std::uint64_t stallMs = 2000;             // no progress for this long (4 resend periods): may give way
+    std::uint64_t idleMs = 60000;             // a record lives no longer than this after its last progress
     std::uint32_t maxPendingAccepted = 64;    // accepted connections not yet confirmed
 };
 Limits& limits();

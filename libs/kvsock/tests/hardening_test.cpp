@@ -8,8 +8,9 @@ using namespace kvsock::wire;
 
 namespace {
 
-std::vector<std::uint8_t> announce(std::uint32_t total, std::uint32_t count, std::uint16_t fragSize) {
-    AnnounceBody ab{60000, total, count, 0, 0, 0, 0, 99};
+std::vector<std::uint8_t> announce(std::uint32_t total, std::uint32_t count, std::uint16_t fragSize,
+                                   std::uint32_t timeout = 60000) {
+    AnnounceBody ab{timeout, total, count, 0, 0, 0, 0, 99};
     auto b = ab.encode();
     std::vector<std::uint8_t> d(b.begin(), b.end());
     auto t = Trailer{0, 0, fragSize, kAnnounce, 0}.encode();
@@ -33,6 +34,30 @@ protected:
         for (auto& d : frames(kAccept))
             n += d.to == a;
         return n;
+    }
+    // The ACCEPT last sent to `a`.
+    AcceptBody lastAccept(const kvsock::SockAddr& a) {
+        AcceptBody ab{};
+        for (auto& d : frames(kAccept))
+            if (d.to == a)
+                ab = AcceptBody::decode(d.bytes.data());
+        return ab;
+    }
+    // Fragment `index` of `len` bytes for the record an ACCEPT named.
+    static std::vector<std::uint8_t> fragment(const AcceptBody& ab, std::size_t len, std::uint32_t index) {
+        auto d = bytes(len);
+        auto t = Trailer{ab.serial, ab.id, std::uint16_t(len), kFragment, index}.encode();
+        d.insert(d.end(), t.begin(), t.end());
+        return d;
+    }
+    std::size_t answersTo(const kvsock::SockAddr& a, std::uint16_t type) {
+        std::size_t n = 0;
+        for (auto& d : frames(type))
+            n += d.to == a;
+        return n;
+    }
+    kvsock::Core::Stats serverStats() {
+        return kvsock::Registry::get().findAs<kvsock::Instance>(server.inst)->core->stats();
     }
 };
 
@@ -75,13 +100,8 @@ TEST_F(Hardening, BuffersStayWithinTheInstancesBudget) {
     net.runFor(2);
     auto acc = frames(kAccept);
     ASSERT_EQ(acc.size(), 2u);
-    for (auto& a : acc) {
-        AcceptBody ab = AcceptBody::decode(a.bytes.data());
-        auto d = bytes(1448);
-        auto t = Trailer{ab.serial, ab.id, 1448, kFragment, 0}.encode();
-        d.insert(d.end(), t.begin(), t.end());
-        net.inject(stranger, serverAddr, d);
-    }
+    for (auto& a : acc)
+        net.inject(stranger, serverAddr, fragment(AcceptBody::decode(a.bytes.data()), 1448, 0));
     net.runFor(2);
     EXPECT_EQ(frames(kAck).size(), 1u);  // the second buffer would pass the budget
 }
@@ -93,23 +113,17 @@ TEST_F(Hardening, FragmentsMustHaveExactlyTheirLengthAndComeFromTheSender) {
     auto acc = frames(kAccept);
     ASSERT_EQ(acc.size(), 1u);
     AcceptBody ab = AcceptBody::decode(acc[0].bytes.data());
-    auto fragment = [&](std::size_t len, std::uint32_t index) {
-        auto d = bytes(len);
-        auto t = Trailer{ab.serial, ab.id, std::uint16_t(len), kFragment, index}.encode();
-        d.insert(d.end(), t.begin(), t.end());
-        return d;
-    };
-    net.inject(stranger, serverAddr, fragment(1447, 0));  // short: would leave a gap
-    net.inject(kvsock::SockAddr{kvsock::sim::kLoopback, 40001}, serverAddr, fragment(1448, 0));  // other source
+    net.inject(stranger, serverAddr, fragment(ab, 1447, 0));  // short: would leave a gap
+    net.inject(kvsock::SockAddr{kvsock::sim::kLoopback, 40001}, serverAddr, fragment(ab, 1448, 0));  // other source
     net.runFor(2);
     EXPECT_TRUE(frames(kAck).empty());
-    net.inject(stranger, serverAddr, fragment(1448, 0));
-    net.inject(stranger, serverAddr, fragment(1448, 1));
-    net.inject(stranger, serverAddr, fragment(200, 2));  // the last is 3000 - 2 x 1448 = 104 bytes
+    net.inject(stranger, serverAddr, fragment(ab, 1448, 0));
+    net.inject(stranger, serverAddr, fragment(ab, 1448, 1));
+    net.inject(stranger, serverAddr, fragment(ab, 200, 2));  // the last is 3000 - 2 x 1448 = 104 bytes
     net.runFor(2);
     EXPECT_EQ(frames(kAck).size(), 2u);
     EXPECT_TRUE(frames(kComplete).empty());
-    net.inject(stranger, serverAddr, fragment(104, 2));
+    net.inject(stranger, serverAddr, fragment(ab, 104, 2));
     net.runFor(2);
     EXPECT_EQ(frames(kComplete).size(), 1u);
 }
@@ -181,4 +195,135 @@ TEST_F(Hardening, PendingAcceptedConnectionsAreBounded) {
     EXPECT_EQ(server.count(NET_EV_ACCEPT_QUERY), 2u);
     EXPECT_EQ(c.count(NET_EV_CONNECT_FAILED), 1u);  // refused at once with a DISCONNECT
     EXPECT_EQ(a.count(NET_EV_CONNECT_FAILED), 0u);
+}
+
+// One address floods the receiver (the hand game listens on every interface). Its share of the
+// receive limits is all it gets: a connected peer's messages both ways and a new connection still get
+// through at once, without waiting for any of the flood's records to give way.
+class Flood : public Hardening, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
+    connect();
+    const kvsock::Limits& lim = kvsock::limits();
+    if (GetParam() == 0) {
+        // Four announcements of 4 MiB that ask to live for 49 days, each with its first fragment.
+        for (int i = 0; i < 4; ++i)
+            net.inject(stranger, serverAddr, announce(lim.maxMessage, (lim.maxMessage + 1447) / 1448, 1448, 0xFFFFFFFFu));
+        net.runFor(2);
+        for (auto& d : frames(kAccept))
+            if (d.to == stranger)
+                net.inject(stranger, serverAddr, fragment(AcceptBody::decode(d.bytes.data()), 1448, 0));
+        net.runFor(2);
+        EXPECT_EQ(serverStats().reassemblyBytes, lim.sourceBudget);  // two of them
+    } else {
+        for (int i = 0; i < 65536; ++i)
+            net.inject(stranger, serverAddr, announce(12, 1, 12, 0xFFFFFFFFu));
+        net.runFor(2);
+        EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords);
+    }
+    const std::uint64_t start = net.now();
+    auto up = bytes(3000, 1), down = bytes(3000, 2);
+    NetBuffer bu = buf(up), bd = buf(down);
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &bu, 1, 0, NET_SEND_LARGE, 10000, nullptr), 0);
+    ASSERT_EQ(kv_NET_SendTo(server.inst, serverNexus(), &bd, 1, 0, NET_SEND_LARGE, 10000, nullptr), 0);
+    Peer other;
+    ASSERT_NE(other.create(NET_MODE_CLIENT), 0u);
+    ASSERT_NE(startConnect(other), 0u);
+    ASSERT_TRUE(net.runUntil([&] {
+        return server.count(NET_EV_RECEIVED) == 1 && client.count(NET_EV_RECEIVED) == 1 &&
+               other.count(NET_EV_CONNECTED) == 1 && server.count(NET_EV_PEER_JOINED) == 2;
+    }));
+    EXPECT_LT(net.now() - start, lim.stallMs);
+    EXPECT_EQ(server.first(NET_EV_RECEIVED)->data, up);
+    EXPECT_EQ(client.first(NET_EV_RECEIVED)->data, down);
+    if (GetParam() == 1) {
+        // Within its full share, the flood's own stalled records give way to its new ones.
+        net.runFor(lim.stallMs);
+        net.inject(stranger, serverAddr, announce(12, 1, 12));
+        net.runFor(2);
+        EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, Flood, ::testing::Values(0, 1), [](const auto& info) {
+    return info.param == 0 ? std::string("FourHugeMessages") : std::string("AnnouncementsWithoutEnd");
+});
+
+// However long an ANNOUNCE asks its record to live, the record goes a minute after its last progress;
+// an earlier announced deadline still holds.
+TEST_F(Hardening, ARecordLivesAMinuteAfterItsLastProgressAtMost) {
+    listen();
+    const kvsock::SockAddr brief{kvsock::sim::kLoopback, 40001};
+    net.inject(stranger, serverAddr, announce(3000, 3, 1448, 0xFFFFFFFFu));
+    net.inject(brief, serverAddr, announce(3000, 3, 1448, 5000));
+    net.runFor(2);
+    ASSERT_EQ(serverStats().reassemblies, 2u);
+    net.runFor(5500);
+    EXPECT_EQ(serverStats().reassemblies, 1u);  // the one of 5 s
+    net.runFor(50000);
+    net.inject(stranger, serverAddr, fragment(lastAccept(stranger), 1448, 0));
+    net.runFor(2);
+    ASSERT_EQ(answersTo(stranger, kAck), 1u);
+    net.runFor(59000);  // 114 s after its ANNOUNCE, 59 s after its progress
+    EXPECT_EQ(serverStats().reassemblies, 1u);
+    net.runFor(1500);
+    EXPECT_EQ(serverStats().reassemblies, 0u);
+    EXPECT_EQ(serverStats().reassemblyBytes, 0u);
+}
+
+// When the table is full, a record that has made no progress for 2 s (four resend periods) gives way
+// to a new one, the least recent first; a record that makes progress keeps its place.
+TEST_F(Hardening, StalledRecordsGiveWayWhenTheTableIsFull) {
+    LimitsGuard guard;
+    kvsock::limits().maxReassemblies = 3;
+    listen();
+    auto from = [](std::uint16_t port) { return kvsock::SockAddr{kvsock::sim::kLoopback, port}; };
+    const kvsock::SockAddr a = from(41001), b = from(41002), c = from(41003), d = from(41004), e = from(41005),
+                           f = from(41006);
+    for (const auto& s : {a, b, c}) {
+        net.inject(s, serverAddr, announce(3000, 3, 1448));
+        net.runFor(2);
+    }
+    net.inject(d, serverAddr, announce(3000, 3, 1448));
+    net.runFor(1000);
+    EXPECT_EQ(acceptsTo(d), 0u);  // full, and nothing has stalled yet
+    net.inject(a, serverAddr, fragment(lastAccept(a), 1448, 0));
+    net.runFor(1100);
+    for (const auto& s : {d, e, f}) {
+        net.inject(s, serverAddr, announce(3000, 3, 1448));
+        net.runFor(2);
+    }
+    EXPECT_EQ(acceptsTo(d), 1u);  // in b's place
+    EXPECT_EQ(acceptsTo(e), 1u);  // in c's place
+    EXPECT_EQ(acceptsTo(f), 0u);  // a made progress 1.1 s ago
+    net.inject(b, serverAddr, fragment(lastAccept(b), 1448, 0));
+    net.inject(a, serverAddr, fragment(lastAccept(a), 1448, 1));
+    net.runFor(2);
+    EXPECT_EQ(answersTo(b, kAck), 0u);  // its record is gone
+    EXPECT_EQ(answersTo(a, kAck), 2u);
+}
+
+// Likewise for buffers: a stalled record that holds one gives it up for a record that needs one.
+TEST_F(Hardening, StalledRecordsGiveUpTheirBuffersWhenTheBudgetIsFull) {
+    LimitsGuard guard;
+    kvsock::limits().receiveBudget = 2 * 3000;
+    listen();
+    const kvsock::SockAddr a{kvsock::sim::kLoopback, 41001}, b{kvsock::sim::kLoopback, 41002},
+        c{kvsock::sim::kLoopback, 41003};
+    for (const auto& s : {a, b, c})
+        net.inject(s, serverAddr, announce(3000, 3, 1448));
+    net.runFor(2);
+    for (const auto& s : {a, b, c})
+        net.inject(s, serverAddr, fragment(lastAccept(s), 1448, 0));
+    net.runFor(1000);
+    EXPECT_EQ(answersTo(c, kAck), 0u);  // no room, and nothing has stalled yet
+    net.inject(a, serverAddr, fragment(lastAccept(a), 1448, 1));
+    net.runFor(1100);
+    net.inject(c, serverAddr, fragment(lastAccept(c), 1448, 0));
+    net.inject(b, serverAddr, fragment(lastAccept(b), 1448, 1));
+    net.runFor(2);
+    EXPECT_EQ(answersTo(c, kAck), 1u);  // in b's place
+    EXPECT_EQ(answersTo(b, kAck), 1u);  // only its first: its record is gone
+    EXPECT_EQ(answersTo(a, kAck), 2u);
+    EXPECT_EQ(serverStats().reassemblyBytes, 2u * 3000);
 }

@@ -160,3 +160,58 @@ TEST(Loopback, BusyPortGivesTheBindErrorAndTruncatedDatagramsAreReported) {
     ASSERT_TRUE(b.waitFor([&] { return b.count(NET_EV_PROBE) == 1; }));
     EXPECT_EQ(b.first(NET_EV_PROBE)->data, tiny);
 }
+
+// The hand game's link hands each received message to its window's thread and waits there, while the
+// window's handler may call the send exports and Disconnect. Such a callback neither deadlocks nor
+// stalls the timer: an echo request sent meanwhile ends at its deadline (which only the timer sees),
+// though the end of the callback's own connection waits for it. Once it returns, everything ends in
+// order and the other peer gets what was sent to it.
+TEST(Loopback, ACallbackWaitingForTheWindowThreadStallsNeitherTheTimerNorTheLink) {
+    Peer server, a, b;
+    ASSERT_NE(server.create(NET_MODE_SERVER), 0u);
+    ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 10000), 0);
+    ASSERT_NE(a.create(NET_MODE_CLIENT), 0u);
+    ASSERT_NE(b.create(NET_MODE_CLIENT), 0u);
+    NetHandle toServer = 0;
+    connectPair(server, a, toServer);
+    ASSERT_NE(kv_NET_Connect(b.inst, "127.0.0.1", boundPort(server.inst), nullptr, 10000, 0), 0u);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_PEER_JOINED) == 2; }));
+    NetHandle bOnServer = 0;
+    for (const Event& e : server.events())
+        if (e.code == NET_EV_PEER_JOINED)
+            bOnServer = e.nexus;
+
+    std::atomic<bool> timerRan{false};
+    const auto note = bytes(16, 3);
+    server.onEvent = [&](const Event& e) {
+        if (e.code != NET_EV_RECEIVED)
+            return 0;
+        // As a message sent to a window of another thread: wait until its handler is done.
+        std::thread window([&, from = e.nexus] {
+            EXPECT_EQ(kv_NET_Disconnect(server.inst, from), 0);
+            NetBuffer nb = buf(note);
+            // b's answer cannot be read while this callback holds the only receive thread.
+            EXPECT_EQ(kv_NET_SendTo(server.inst, bOnServer, &nb, 1, 9, NET_SEND_ECHO, 300, nullptr), 0);
+            timerRan = server.waitFor([&] { return server.count(NET_EV_SEND_DONE) == 1; }, 10000);
+            EXPECT_EQ(kv_NET_SendTo(server.inst, bOnServer, &nb, 1, 0, 0, 5000, nullptr), 0);
+        });
+        window.join();
+        return 0;
+    };
+    auto payload = bytes(40);
+    NetBuffer pb = buf(payload);
+    ASSERT_EQ(kv_NET_SendTo(a.inst, toServer, &pb, 1, 0, 0, 5000, nullptr), 0);
+    ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_DISCONNECTED) == 1; }, 20000));
+    EXPECT_TRUE(timerRan.load());
+    auto done = server.first(NET_EV_SEND_DONE);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->userValue, 9u);
+    EXPECT_EQ(done->reason, 1u);
+    auto codes = server.codes();
+    EXPECT_LT(std::find(codes.begin(), codes.end(), std::uint32_t(NET_EV_RECEIVED)),
+              std::find(codes.begin(), codes.end(), std::uint32_t(NET_EV_DISCONNECTED)));
+    ASSERT_TRUE(a.waitFor([&] { return a.count(NET_EV_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(b.waitFor([&] { return b.count(NET_EV_RECEIVED) == 1; }));
+    EXPECT_EQ(b.first(NET_EV_RECEIVED)->data, note);
+    EXPECT_EQ(b.count(NET_EV_DISCONNECTED), 0u);
+}

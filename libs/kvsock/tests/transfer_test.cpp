@@ -2,6 +2,8 @@
 #include "sim_fixture.h"
 #include "wire.h"
 
+#include <functional>
+
 using namespace kvtest;
 using namespace kvsock::wire;
 
@@ -193,4 +195,46 @@ TEST_F(Transfer, UnreliableMessageArrivesWithItsPayloadAndHeader) {
     EXPECT_EQ(server.events().back().echo, 0u);
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].bytes.size(), 40u + 12u + 16u);
+}
+
+// No receiver takes a message above 4 MiB, so the sender refuses one at once instead of losing it on
+// the way; the largest message a receiver takes still goes.
+TEST_F(Transfer, MessagesAboveWhatAReceiverTakesAreRefused) {
+    connect();
+    net.sent.clear();
+    const auto tooBig = bytes(5000000);
+    NetBuffer b = buf(tooBig);
+    const NetAddress to{"127.0.0.1", 8581};
+    struct Row {
+        const char* what;
+        std::function<int(int*)> send;
+    } rows[] = {
+        {"reliable", [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE, 5000, size); }},
+        {"echo request",
+         [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 4, NET_SEND_LARGE | NET_SEND_ECHO, 5000, size); }},
+        {"without a copy",
+         [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE | NET_SEND_NOCOPY, 5000, size); }},
+        {"probe", [&](int* size) { return kv_NET_Probe(client.inst, nullptr, &to, 1, &b, 1, NET_SEND_LARGE, size); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int size = -1;
+        EXPECT_EQ(r.send(&size), 10040);
+        EXPECT_EQ(size, 0);
+    }
+    net.runFor(1000);
+    EXPECT_TRUE(frames(kAnnounce).empty());
+    EXPECT_EQ(received(), 0u);
+    auto done = client.first(NET_EV_SEND_DONE);  // the echo request ends as failed, once
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->reason, 2u);
+    EXPECT_EQ(client.count(NET_EV_SEND_DONE), 1u);
+
+    const auto largest = bytes(kvsock::limits().maxMessage - kHeaderSize, 5);
+    NetBuffer lb = buf(largest);
+    int size = 0;
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &lb, 1, 0, NET_SEND_LARGE, 60000, &size), 0);
+    EXPECT_EQ(size, int(kvsock::limits().maxMessage));
+    ASSERT_TRUE(net.runUntil([&] { return received() == 1; }));
+    EXPECT_EQ(lastReceived(), largest);
 }

@@ -1,6 +1,7 @@
 // Writes a picture of the drill window with a question on screen, for tools/screenshot-learn.sh.
 //   learn_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
+#include "qvtest/shot.h"
 #include "db/db.h"
 #include "tsPublic.h"
 #include "ui/fonts.h"
@@ -22,21 +23,12 @@ int main(int argc, char** argv) {
     const QString dir = QString::fromLocal8Bit(argv[1]);
     qv::shared::SetLauncherDir(dir);
     qv::db::Connection conn(qv::shared::WordDatabasePath());
-    qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
-                                      "VALUES ('demo', 'demo', 'Head001', '0', '5')"));
-    const int user = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
+    const qv::shared::Systems s = qvtest::demoSystems(conn);
 
     qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
     int rc = 0;
     {
         qv::learn::TChildFrm w;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.UserNumber = s.UserName = QStringLiteral("demo");
-        s.DefBook = QStringLiteral("0");
-        s.DefClass = QStringLiteral("5");
-        s.GroupSize = 30;
-        s.Connection = &conn;
         w.ApplySystems(s);
         w.resize(1280, 800);
         w.show();

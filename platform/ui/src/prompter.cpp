@@ -1,6 +1,7 @@
 #include "ui/prompter.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace qv::ui {
@@ -10,7 +11,9 @@ class MessageBoxPrompter : public Prompter {
 public:
     Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                Icon icon) override {
-        QMessageBox box(parent);
+        // On the heap: the parent may be deleted while the box waits, and takes the box with it.
+        const QPointer<QMessageBox> guard = new QMessageBox(parent);
+        QMessageBox& box = *guard;
         // An empty title stays empty on screen: the platform would put the program's name there.
         box.setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
         box.setText(text);
@@ -51,15 +54,14 @@ public:
         else if (no) box.setEscapeButton(no);
         else box.setEscapeButton(ok);
         box.exec();
-        QAbstractButton* clicked = box.clickedButton();
-        if (clicked && clicked == yes) return Answer::Yes;
-        if (clicked && clicked == no) return Answer::No;
-        if (clicked && clicked == cancel) return Answer::Cancel;
-        if (clicked && clicked == ok) return Answer::Ok;
-        // Closed without a button: the escape answer.
-        if (cancel) return Answer::Cancel;
-        if (no) return Answer::No;
-        return Answer::Ok;
+        QAbstractButton* clicked = guard ? box.clickedButton() : nullptr;
+        Answer answer = cancel ? Answer::Cancel : no ? Answer::No : Answer::Ok;  // closed without a button
+        if (clicked && clicked == yes) answer = Answer::Yes;
+        if (clicked && clicked == no) answer = Answer::No;
+        if (clicked && clicked == cancel) answer = Answer::Cancel;
+        if (clicked && clicked == ok) answer = Answer::Ok;
+        delete guard.data();
+        return answer;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,16 @@ TEST(Prompter, ScriptedFakeRecordsBoxesAndAnswersInOrder) {
     EXPECT_EQ(fake.shown[0].title, QStringLiteral("提示..."));
     EXPECT_EQ(fake.lastText(), QStringLiteral("请选择词库！"));
     EXPECT_EQ(fake.shown[2].buttons, Buttons::Ok);
+}
+
+// A window can go while its question waits (its module unloaded): the box goes with it, and the
+// question reads as its escape answer.
+TEST(Prompter, ABoxWhoseParentIsDeletedReturnsItsEscapeAnswer) {
+    auto* parent = new QWidget;
+    QTimer::singleShot(0, parent, [parent] { delete parent; });
+    EXPECT_EQ(prompter().ask(parent, QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"), Buttons::YesNo,
+                             Icon::Question),
+              Answer::No);
 }
 
 // A box asked for with an empty title shows a blank one: given nothing, the platform would put the

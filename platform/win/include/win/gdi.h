@@ -127,8 +127,9 @@ QV_WIN_API QImage imageOfBitmap(HBITMAP bitmap);          // a copy, Format_RGB3
 QV_WIN_API QImage imageOfDC(HDC hdc);                     // the selected bitmap
 QV_WIN_API HFONT fontFromQFont(const QFont& font);
 
-// Windows bitmap files: uncompressed 8, 16, 24 and 32 bits and bit fields, rows either way up. The
-// result is a 32-bit DIB section; null for anything else or for a damaged file.
+// Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits and bit fields, rows either way up,
+// and run-length 8 and 4 bits. The result is a 32-bit DIB section; null for anything else or for a
+// damaged file. The loader reads no more than the file holds.
 QV_WIN_API HBITMAP decodeBitmapFile(const std::uint8_t* data, std::size_t size);
 QV_WIN_API HBITMAP loadBitmapFile(const char* gb2312Path);
 

@@ -123,6 +123,9 @@ TEST_F(Game, ServerAndClientPlayTogetherOverLoopback) {
     EXPECT_TRUE(client->pnlRival()->isVisible());
     EXPECT_TRUE(client->rivalLabel(0, 0)->textFormat() == Qt::PlainText);
 
+    // Boards go out without pausing the window's thread.
+    for (const auto& wait : pacer.waits) EXPECT_NE(wait.ms, 1);
+
     // A push on the client reaches the server's panel.
     client->tMoveTimer();
     EXPECT_EQ(client->model().lowestRow(0), 1);
@@ -178,6 +181,13 @@ TEST_F(Game, ServerThatCannotListenSaysSo) {
     server->btnCreaServClick();
     EXPECT_EQ(prompter.lastText(), QStringLiteral("创建服务器失败!"));
     EXPECT_TRUE(server->btnCreaServ()->isEnabled());
+}
+
+TEST_F(Game, RefusedConnectionSaysSo) {
+    client->connectToServer(QStringLiteral("127.0.0.1"), false);  // nobody listens on the game port
+    ASSERT_TRUE(waitFor([&] { return !prompter.shown.empty(); }));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("   系统提示  \n\n连接服务器失败!"));
+    EXPECT_TRUE(client->btnConn()->isEnabled());
 }
 
 TEST_F(Game, ChatBoxOnlyClearsTheMessages) {

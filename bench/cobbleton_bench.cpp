@@ -7,6 +7,7 @@
 #include "NetModel.h"
 #include "Ports.h"
 #include "db/testdb.h"
+#include "tests/loopback.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
@@ -117,10 +118,7 @@ void BM_BoardSendHold(benchmark::State& state) {
     qv::speech::FakeEngines engines;
     qv::shared::SetLauncherDir(db.dir());
     db.addWords(60, QStringLiteral("word"), 4, 1);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    ports().game = probe.serverPort();
-    probe.close();
+    ports().game = loopback::freePort();
     auto open = [&](const QString& number) {
         auto* w = new TChildFrm;
         qv::shared::Systems s;

@@ -2,6 +2,7 @@
 #include "PictureLink.h"
 #include "Ports.h"
 #include "db/testdb.h"
+#include "loopback.h"
 #include "qvtest/app.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
@@ -23,25 +24,10 @@
 #include <gtest/gtest.h>
 
 using namespace qv::cobbleton;
+using loopback::freePort;
+using loopback::waitFor;
 
 namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-template <class Pred>
-bool waitFor(Pred done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 TEST(SafeFileName, KeepsABareHarmlessName) {
     const std::pair<const char*, const char*> cases[] = {

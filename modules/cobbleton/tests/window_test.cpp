@@ -2,6 +2,7 @@
 #include "ChildUnit.h"
 #include "Ports.h"
 #include "db/testdb.h"
+#include "loopback.h"
 #include "qvtest/app.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
@@ -24,27 +25,10 @@
 #include <gtest/gtest.h>
 
 using namespace qv::cobbleton;
+using loopback::freePort;
+using loopback::waitFor;
 
 namespace {
-
-// A port nobody listens on now, so parallel test runs do not meet.
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// Runs the event loop until `done` holds (at most 5 s of real time: the sockets are real).
-template <class Pred>
-bool waitFor(Pred done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 struct Game : ::testing::Test {
     qv::testdb::TempDatabase db;

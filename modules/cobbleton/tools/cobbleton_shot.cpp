@@ -5,6 +5,7 @@
 #include "ChildUnit.h"
 #include "Ports.h"
 #include "db/db.h"
+#include "../tests/loopback.h"
 #include "tsPublic.h"
 #include "ui/fonts.h"
 #include "ui/pacer.h"
@@ -20,12 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 void settle(int ms) {
     QElapsedTimer t;
@@ -55,6 +50,7 @@ int main(int argc, char** argv) {
     qv::ui::setupFonts();
     qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
     qv::db::Connection conn(qv::shared::WordDatabasePath());
+    using qv::cobbleton::loopback::freePort;
     qv::cobbleton::ports() = {freePort(), freePort(), freePort()};
     qv::ui::ScriptedPrompter boxes;  // nothing may block
     qv::ui::FakePacer pacer;         // the slide and burst frames are not what the picture shows

@@ -167,6 +167,18 @@ TEST_F(Game, ServerThatCannotListenSaysSo) {
     EXPECT_TRUE(server->btnCreaServ()->isEnabled());
 }
 
+TEST_F(Game, ColumnAtTheBaseAsksForANewGame) {
+    server->sbNewClick();
+    for (int i = 0; i < 12; ++i) server->tMoveTimer();
+    ASSERT_TRUE(server->model().gameOverNow());
+    prompter.answers.push_back(qv::ui::Answer::Yes);
+    server->tMoveTimer();
+    EXPECT_EQ(prompter.shown.back().title, QStringLiteral("游戏结束"));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("是否继续新游戏？"));
+    EXPECT_EQ(server->model().lowestRow(0), 0);  // started again
+    EXPECT_TRUE(server->tMove().isActive());
+}
+
 TEST_F(Game, RefusedConnectionSaysSo) {
     client->connectToServer(QStringLiteral("127.0.0.1"), false);  // nobody listens on the game port
     ASSERT_TRUE(waitFor([&] { return !prompter.shown.empty(); }));

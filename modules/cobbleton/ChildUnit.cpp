@@ -220,10 +220,10 @@ void TChildFrm::buildSide() {
 }
 
 void TChildFrm::showEvent(QShowEvent* e) {
-    const bool first = !property("shownOnce").toBool();
     ModuleFrame::showEvent(e);
-    if (!first) return;
-    setProperty("shownOnce", true);
+    if (shown_) return;
+    shown_ = true;
+    // The queue size is fixed by the repeat count at the first show.
     model_.setReNumber(spReNumber_->value());
     model_.fixQueueSize();
 }

@@ -109,6 +109,7 @@ private:
     QString localIp_;
     QString serverAddress_;
     bool starting_ = false;
+    bool shown_ = false;
     QTimer tMove_;
 
     BoardView* pBack_ = nullptr;

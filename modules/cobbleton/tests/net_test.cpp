@@ -126,6 +126,18 @@ TEST_F(Net, ViewMessagesReachTheirTargetOnly) {
     EXPECT_EQ(host.ready, std::vector<QByteArray>{"10.0.0.3"});
 }
 
+TEST_F(Net, UserListOnTheServerNamesTheSlotAndAnswersWithTheList) {
+    model.becomeServer();
+    model.clientConnected(5);
+    host.writes.clear();
+    model.receive(5, "0bob");
+    const QByteArray list = qv::text::toGb2312(QStringLiteral("M\r\ne\r\nm\r\no\r\n张三\r\nbob\r\n"));
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{5, "0" + list}}));
+    EXPECT_EQ(model.messages().back(), QStringLiteral("bob进入游戏"));
+    model.clientDisconnected(5);  // the slot's name leaves the list
+    EXPECT_FALSE(model.memo().contains("bob"));
+}
+
 TEST_F(Net, NewGameFromTheServerStartsTheGame) {
     model.receive(NetModel::kClientConn, "1");
     EXPECT_EQ(host.newGames, 1);

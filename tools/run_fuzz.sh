@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds a library's or module's fuzz target (libs/<lib>/fuzz or modules/<lib>/fuzz, a small project of its
 # own, since it needs clang and libFuzzer) with AddressSanitizer in build-fuzz/<lib>, and runs it for the
-# given number of seconds (default 20) from its seed corpus. New inputs go to a corpus of the run's own, never into
-# the seed corpus in the source tree.
+# given number of seconds (default 20) from its seed corpus. New inputs go to a corpus of the run's own,
+# never into the seed corpus in the source tree.
 #   tools/run_fuzz.sh kv2d                               the short run ctest does
 #   tools/run_fuzz.sh kvsock 3600 build-fuzz/kvsock-corpus   a longer run, keeping what it finds
 set -euo pipefail
-lib=${1:?usage: tools/run_fuzz.sh <kv2d|kvsock|cobbleton> [seconds] [corpus-dir]}
+lib=${1:?usage: tools/run_fuzz.sh <kv2d|kvsock|tobrin|cobbleton> [seconds] [corpus-dir]}
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 src="$root/libs/$lib/fuzz"

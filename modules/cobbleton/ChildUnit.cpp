@@ -423,7 +423,9 @@ void TChildFrm::freeGameControls() {
         client_->flush();
         client_->disconnectFromHost();
     }
-    for (auto& [id, s] : conns_) s->abort();
+    // abort() reports the disconnect at once, and that handler takes the connection out of the map.
+    const auto open = conns_;
+    for (const auto& [id, s] : open) s->abort();
     if (server_) server_->close();
     if (picture_) picture_->removeFiles();
 }

@@ -119,6 +119,7 @@ void BM_BoardSendHold(benchmark::State& state) {
     qv::shared::SetLauncherDir(db.dir());
     db.addWords(60, QStringLiteral("word"), 4, 1);
     ports().game = loopback::freePort();
+    ports().loopbackOnly = true;
     auto open = [&](const QString& number) {
         auto* w = new TChildFrm;
         qv::shared::Systems s;

@@ -331,7 +331,7 @@ void TChildFrm::btnCreaServClick() {
         server_ = new QTcpServer(this);
         connect(server_, &QTcpServer::newConnection, this, [this] { serverConnection(); });
     }
-    if (!server_->isListening() && !server_->listen(QHostAddress::AnyIPv4, ports().game)) {
+    if (!server_->isListening() && !server_->listen(listenAddress(), ports().game)) {
         qv::ui::prompter().warn(this, kTitle, QStringLiteral("创建服务器失败!"));
         return;
     }

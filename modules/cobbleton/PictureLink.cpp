@@ -72,8 +72,8 @@ bool PictureLink::serve(const QImage& board) {
         });
     }
     if (server_->isListening()) return true;
-    return server_->listen(QHostAddress::AnyIPv4, ports().picture) ||
-           server_->listen(QHostAddress::AnyIPv4, ports().pictureFallback);
+    return server_->listen(listenAddress(), ports().picture) ||
+           server_->listen(listenAddress(), ports().pictureFallback);
 }
 
 void PictureLink::serveConnection(QTcpSocket* s) {

@@ -70,6 +70,7 @@ struct Link : ::testing::Test {
         qvtest::app("cobbleton_tests");
         ports().picture = freePort();
         ports().pictureFallback = freePort();
+        ports().loopbackOnly = true;
     }
     QString fetch(PictureLink& link) {
         QString got = "pending";
@@ -174,7 +175,7 @@ struct Windows : ::testing::Test {
     void SetUp() override {
         qvtest::app("cobbleton_tests");
         qv::shared::SetLauncherDir(db.dir());
-        ports() = {freePort(), freePort(), freePort()};
+        ports() = {freePort(), freePort(), freePort(), true};
         server = open("1001");
         client = open("1002");
         server->btnCreaServClick();

@@ -59,6 +59,7 @@ struct Game : ::testing::Test {
         qvtest::app("cobbleton_tests");
         qv::shared::SetLauncherDir(db.dir());
         ports().game = freePort();
+        ports().loopbackOnly = true;
         db.addWords(40, QStringLiteral("word"), 4, 1);
         server = open(QStringLiteral("1001"), QStringLiteral("张三"));
         client = open(QStringLiteral("1002"), QStringLiteral("李四"));
@@ -161,7 +162,7 @@ TEST_F(Game, FloodingPeerIsDropped) {
 
 TEST_F(Game, ServerThatCannotListenSaysSo) {
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, ports().game));
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, ports().game));
     server->btnCreaServClick();
     EXPECT_EQ(prompter.lastText(), QStringLiteral("创建服务器失败!"));
     EXPECT_TRUE(server->btnCreaServ()->isEnabled());

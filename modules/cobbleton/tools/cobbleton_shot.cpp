@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
     qv::db::Connection conn(qv::shared::WordDatabasePath());
     using qv::cobbleton::loopback::freePort;
-    qv::cobbleton::ports() = {freePort(), freePort(), freePort()};
+    qv::cobbleton::ports() = {freePort(), freePort(), freePort(), true};
     qv::ui::ScriptedPrompter boxes;  // nothing may block
     qv::ui::FakePacer pacer;         // the slide and burst frames are not what the picture shows
 

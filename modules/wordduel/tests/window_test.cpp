@@ -1,0 +1,169 @@
+// The duel window offscreen: the second-player sign-in, the mouse and keyboard players, the grades
+// of each user and the per-question clock.
+#include "ChildUnit.h"
+#include "Passwords.h"
+#include "db/testdb.h"
+#include "qvtest/app.h"
+#include "qvtest/duel.h"
+#include "speech/engine.h"
+#include "tsPublic.h"
+#include "ui/clock.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using qv::wordduel::DuelModel;
+using qv::wordduel::TChildFrm;
+
+namespace {
+
+struct Window : ::testing::Test {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::ui::FakePacer pacer;
+    qv::ui::SeededRandom random{7};
+    qv::speech::FakeEngines engines;
+    int one = 0, two = 0;
+    std::unique_ptr<TChildFrm> w;
+
+    void SetUp() override {
+        qvtest::app("wordduel_tests");
+        qv::shared::SetLauncherDir(db.dir());
+        one = db.addUser({QStringLiteral("u1"), QStringLiteral("小明"), QStringLiteral("a"), QStringLiteral("Head002"),
+                          QStringLiteral("4"), QStringLiteral("1")});
+        two = db.addUser({QStringLiteral("u2"), QStringLiteral("小红"), qv::shared::StoredPassword(QStringLiteral("b")),
+                          QStringLiteral("Head004")});
+        const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
+                                  {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
+        for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
+    }
+    void TearDown() override {
+        w.reset();
+        qv::shared::SetLauncherDir({});
+    }
+    bool open(int mode = 0) {
+        w = std::make_unique<TChildFrm>();
+        qv::shared::Systems s;
+        s.UserID = one;
+        s.UserNumber = QStringLiteral("u1");
+        s.UserName = QStringLiteral("小明");
+        s.HeadName = QStringLiteral("Head002");
+        s.DefBook = QStringLiteral("4");
+        s.DefClass = QStringLiteral("1");
+        s.Connection = &db.connection();
+        qvtest::answerSecondPlayer(QStringLiteral("u2"), QStringLiteral("b"), mode);
+        if (!w->ApplySystems(s)) return false;
+        w->show();
+        return true;
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(to ? to : w.get(), &e);
+    }
+    void mouse(QObject* target, QEvent::Type type) {
+        QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
+};
+
+TEST_F(Window, ACancelledSignInOpensNoWindow) {
+    w = std::make_unique<TChildFrm>();
+    qv::shared::Systems s;
+    s.Connection = &db.connection();
+    qvtest::answerSecondPlayer(QString(), QString());
+    EXPECT_FALSE(w->ApplySystems(s));
+}
+
+TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(w->UserL()->text(), "小明");
+    EXPECT_EQ(w->UserR()->text(), "小红");
+    EXPECT_EQ(w->mouseUser(), one);
+    EXPECT_EQ(w->keyboardUser(), two);
+    w->sbNew()->click();
+    ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+    EXPECT_TRUE(w->tMove().isActive());
+    const int correct = w->model().correctRow();
+    const int word = w->model().curWordId();
+
+    // The mouse player hovers and clicks the right row.
+    mouse(w->row(correct), QEvent::MouseMove);
+    EXPECT_EQ(w->lLeft()->y(), w->row(correct)->y());
+    mouse(w->row(correct), QEvent::MouseButtonRelease);
+    EXPECT_TRUE(w->model().side(DuelModel::Mouse).committed);
+    // The keyboard player: keypad 2 moves down from "不认识" to row 0 (keypad modifier), then Enter.
+    key(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 0);
+    EXPECT_EQ(w->lRight()->y(), w->row(0)->y());
+    key(Qt::Key_2);  // the 2 above the letters is no game key
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 0);
+    const int keyRow = correct == 0 ? 1 : 0;
+    if (keyRow == 1) key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    // Judged and on to the next question.
+    EXPECT_NE(w->model().curWordId(), word);
+    EXPECT_EQ(pacer.waits.size(), 2u);
+    EXPECT_EQ(w->counter(0, 0)->text(), "1");
+    EXPECT_EQ(w->counter(1, 1)->text(), "1");
+    EXPECT_EQ(w->counter(1, 2)->text(), "-1");
+    auto gradeOf = [&](int user) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", user}, {"w", word}})
+            .toInt();
+    };
+    EXPECT_EQ(gradeOf(one), 1);
+    EXPECT_EQ(gradeOf(two), -1);
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 1).isEmpty());
+}
+
+TEST_F(Window, WithTheSignedInUserOnTheKeyboardTheGradesFollowTheKeyboardSide) {
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(w->mouseUser(), two);
+    EXPECT_EQ(w->keyboardUser(), one);
+    EXPECT_EQ(w->UserL()->text(), "小明");  // the left panel still shows the signed-in user
+    w->sbNew()->click();
+    const int correct = w->model().correctRow();
+    key(Qt::Key_8, Qt::KeypadModifier);  // from "不认识" up wraps to row 5
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 5);
+    key(Qt::Key_Down);  // and down from 5 back to "不认识"
+    for (int i = 0; i <= correct; ++i) key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    // The keyboard side is right; the mouse never moved and is judged "不认识" at the time-out.
+    const int word = w->model().curWordId();
+    const bool keyRight = true;
+    for (int i = 0; i < 15; ++i) w->tMoveTimer();
+    EXPECT_NE(w->model().curWordId(), word);
+    auto gradeOf = [&](int user) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", user}, {"w", word}})
+            .toInt();
+    };
+    EXPECT_EQ(gradeOf(two), -1);  // the mouse player
+    EXPECT_EQ(gradeOf(one), keyRight ? 1 : -1);
+    EXPECT_EQ(w->counter(0, 1)->text(), "0");  // "不认识": wrong, but no count
+}
+
+// Each question starts its one-second clock afresh: a tick overdue after the judgement's waits
+// cannot take a second off the next question.
+TEST_F(Window, EachQuestionRestartsItsClock) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    for (int i = 0; i < 15; ++i) w->tMoveTimer();
+    EXPECT_EQ(w->model().ticks(), 15);
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_GT(w->tMove().remainingTime(), 900);
+    EXPECT_EQ(w->counter(0, 3)->text(), "15");
+}
+
+}  // namespace

@@ -25,7 +25,16 @@ struct SecondPlayer {
     QString UserName;
     QString HeadName;
     int InputMode = 0;  // 0: player one plays with the mouse, player two with the keyboard; 1: the reverse
+
+    // The users who play with the mouse and with the keyboard, player one being `playerOne`.
+    int mouseUser(int playerOne) const { return InputMode == 0 ? playerOne : UserID; }
+    int keyboardUser(int playerOne) const { return InputMode == 0 ? UserID : playerOne; }
 };
+
+// The duel windows' player panels: player one's avatar and nickname always on the first pair,
+// player two's on the second, whichever device each plays with.
+void showDuelPlayers(const Systems& playerOne, const SecondPlayer& playerTwo, QLabel* iUserL, QLabel* UserL,
+                     QLabel* iUserR, QLabel* UserR);
 
 class TFightInterFrm : public QDialog {
     Q_OBJECT

@@ -93,15 +93,12 @@ bool TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
 
 void TChildFrm::applyPlayers(const qv::shared::SecondPlayer& player2) {
     player2_ = player2;
-    pLoadJpeg(iUserL_, systems().HeadName.toUtf8().constData());
-    userL_->setText(systems().UserName);
-    pLoadJpeg(iUserR_, player2_.HeadName.toUtf8().constData());
-    userR_->setText(player2_.UserName);
+    qv::shared::showDuelPlayers(systems(), player2_, iUserL_, userL_, iUserR_, userR_);
     model_.setPlayers(mouseUser(), keyboardUser());
 }
 
-int TChildFrm::mouseUser() const { return player2_.InputMode == 0 ? systems().UserID : player2_.UserID; }
-int TChildFrm::keyboardUser() const { return player2_.InputMode == 0 ? player2_.UserID : systems().UserID; }
+int TChildFrm::mouseUser() const { return player2_.mouseUser(systems().UserID); }
+int TChildFrm::keyboardUser() const { return player2_.keyboardUser(systems().UserID); }
 
 void TChildFrm::buildView() {
     auto* area = new QVBoxLayout(playArea());

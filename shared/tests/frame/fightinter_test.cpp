@@ -135,7 +135,9 @@ TEST(FightInterUsers, NoUserIsLeftOut) {
     qvtest::app("frame_tests");
     TempDatabase db;
     int last = 0;
+    db.begin();
     while (last < 34) last = db.addUser({QStringLiteral("u%1").arg(last + 1), QString(), QStringLiteral("pw")});
+    db.commit();
     ASSERT_EQ(last, 34);
     Systems s;
     s.Connection = &db.connection();

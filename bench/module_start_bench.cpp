@@ -92,6 +92,14 @@ struct Fixture {
     Fixture() {
         db.addWords(200, QStringLiteral("w"), 4, 0);
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
+        // As many lessons as the shipped table: 204 keys of five sentences.
+        db.begin();
+        for (int k = 0; k < 204; ++k)
+            for (int r = 0; r < 5; ++r)
+                db.addSentence({QStringLiteral("新概念第二册第%1课").arg(k + 1, 3, 10, QChar(u'0')),
+                                QStringLiteral("Last week I went to the cinema with my sister."),
+                                QStringLiteral("我上周和妹妹去看了电影。")});
+        db.commit();
     }
     qv::testdb::TempDatabase db;
     int user = 0;

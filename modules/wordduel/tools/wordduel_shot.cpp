@@ -1,6 +1,6 @@
-// Writes pictures of the duel window mid-game and of the second-player dialog, for
-// tools/screenshot-wordduel.sh.
-//   wordduel_shot <launcher-dir> <wordduel.png> <fightinter.png>   (Words/ck.db gets users "demo", "demo2")
+// Writes pictures of the duel window mid-game and of the second-player dialog (fightinter.png beside
+// it), for tools/screenshot-wordduel.sh.
+//   wordduel_shot <launcher-dir> <png>   (Words/ck.db gets users "demo" and "demo2")
 #include "ChildUnit.h"
 #include "FightInter.h"
 #include "qvtest/shot.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,10 +21,12 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: wordduel_shot <launcher-dir> <wordduel.png> <fightinter.png>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: wordduel_shot <launcher-dir> <png>\n");
         return 2;
     }
+    const QByteArray dialogPng =
+        (QFileInfo(QString::fromLocal8Bit(argv[2])).absolutePath() + QStringLiteral("/fightinter.png")).toLocal8Bit();
     qv::ui::setupFonts();
     qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
     qv::db::Connection conn(qv::shared::WordDatabasePath());
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
         d.edNumber->setText(QStringLiteral("demo2"));
         d.edNumberExit();
         QApplication::processEvents();
-        rc |= qvtest::saveShot(d, argv[3], boxes);
+        rc |= qvtest::saveShot(d, dialogPng.constData(), boxes);
     }
     {
         qv::wordduel::TChildFrm w;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,32 @@ TEST_F(Window, EachQuestionRestartsItsClock) {
     EXPECT_TRUE(w->tMove().isActive());
     EXPECT_GT(w->tMove().remainingTime(), 900);
     EXPECT_EQ(w->counter(0, 3)->text(), "15");
+}
+
+// A pacer that really blocks, as the judgement's waits do.
+struct BlockingPacer : qv::ui::Pacer {
+    int ms;
+    explicit BlockingPacer(int m) : ms(m) { qv::ui::setPacer(this); }
+    ~BlockingPacer() override { qv::ui::setPacer(nullptr); }
+    void blockingWait(int) override { QThread::msleep(ulong(ms)); }
+    void pumpingWait(int) override { QThread::msleep(ulong(ms)); }
+    bool busy() const override { return false; }
+};
+
+// With one second per question, a tick that fell due while the judgement blocked the window would
+// judge the next question at once; the clock starts afresh instead.
+TEST_F(Window, ATickOverdueAfterTheJudgementDoesNotJudgeTheNextQuestion) {
+    ASSERT_TRUE(open());
+    w->seSpeed()->setValue(1);
+    w->sbNew()->click();
+    constexpr int kInterval = 400;
+    w->tMove().setInterval(kInterval);
+    BlockingPacer blocking(kInterval + 100);
+    w->tMoveTimer();  // time-out: judged (blocking twice), then the next question
+    const int question = w->model().questionNo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->model().questionNo(), question);
+    EXPECT_EQ(w->model().ticks(), 1);
 }
 
 }  // namespace

@@ -277,14 +277,6 @@ SecondPlayer TFightInterFrm::secondPlayer() const {
     return {player2Id_, edNumber->text(), edName->text(), cbHead->currentText(), cbMode->currentIndex()};
 }
 
-void showDuelPlayers(const Systems& playerOne, const SecondPlayer& playerTwo, QLabel* iUserL, QLabel* UserL,
-                     QLabel* iUserR, QLabel* UserR) {
-    pLoadJpeg(iUserL, playerOne.HeadName.toUtf8().constData());
-    UserL->setText(playerOne.UserName);
-    pLoadJpeg(iUserR, playerTwo.HeadName.toUtf8().constData());
-    UserR->setText(playerTwo.UserName);
-}
-
 std::optional<SecondPlayer> signInSecondPlayer(const Systems& systems, QWidget* parent) {
     TFightInterFrm dialog(systems, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

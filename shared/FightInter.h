@@ -31,10 +31,6 @@ struct SecondPlayer {
     int keyboardUser(int playerOne) const { return InputMode == 0 ? UserID : playerOne; }
 };
 
-// The duel windows' player panels: player one's avatar and nickname always on the first pair,
-// player two's on the second, whichever device each plays with.
-void showDuelPlayers(const Systems& playerOne, const SecondPlayer& playerTwo, QLabel* iUserL, QLabel* UserL,
-                     QLabel* iUserR, QLabel* UserR);
 
 class TFightInterFrm : public QDialog {
     Q_OBJECT

@@ -45,7 +45,7 @@ qv::shared::FrameConfig duelConfig() {
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(duelConfig()), game_(*this) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), game_(*this) {
     tMove_.setInterval(DefaultFallInterval * 100);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     for (Side s : {Mouse, Keyboard}) {
@@ -59,19 +59,6 @@ TChildFrm::TChildFrm() : ModuleFrame(duelConfig()), game_(*this) {
 TChildFrm::~TChildFrm() {
     tMove_.stop();
     for (QTimer& t : tBurst_) t.stop();
-}
-
-bool TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
-    ModuleFrame::ApplySystems(systems);
-    const std::optional<qv::shared::SecondPlayer> p = qv::shared::signInSecondPlayer(systems);
-    if (!p) return false;
-    applyPlayers(*p);
-    return true;
-}
-
-void TChildFrm::applyPlayers(const qv::shared::SecondPlayer& player2) {
-    player2_ = player2;
-    qv::shared::showDuelPlayers(systems(), player2_, iUserL_, userL_, iUserR_, userR_);
 }
 
 void TChildFrm::buildView() {
@@ -120,6 +107,7 @@ void TChildFrm::buildView() {
     back->addWidget(boards_[Mouse]);
     back->addWidget(center, 1);
     back->addWidget(boards_[Keyboard]);
+    setPlayerViews(iUserL_, userL_, iUserR_, userR_);
 
     for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) {
         QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));

@@ -4,8 +4,7 @@
 // in before the window opens.
 #include "BoardPainter.h"
 #include "DuelGame.h"
-#include "FightInter.h"
-#include "ModuleFrame.h"
+#include "DuelFrame.h"
 
 #include <QTimer>
 
@@ -14,17 +13,11 @@ class QSpinBox;
 
 namespace qv::tumbleduel {
 
-class TChildFrm : public qv::shared::ModuleFrame, private DuelHost {
+class TChildFrm : public qv::shared::DuelFrame, private DuelHost {
     Q_OBJECT
 public:
     TChildFrm();
     ~TChildFrm() override;
-
-    // Signs the second player in (modally); false when the dialog did not end with OK.
-    bool ApplySystems(const qv::shared::Systems& systems);
-    void applyPlayers(const qv::shared::SecondPlayer& player2);
-    int mouseUser() const { return player2_.mouseUser(systems().UserID); }
-    int keyboardUser() const { return player2_.keyboardUser(systems().UserID); }
 
     const DuelGame& game() const { return game_; }
 
@@ -48,7 +41,6 @@ public:
     void FormKeyDown(int virtualKey);
 
 protected:
-    int statsUserId(int set) const override { return set == 0 ? mouseUser() : keyboardUser(); }
     void restartGame() override { sbNewClick(); }
     void freeGameControls() override;
     bool previewKey(QKeyEvent* e) override;
@@ -67,7 +59,6 @@ private:
     void slide(Side s);
 
     DuelGame game_;
-    qv::shared::SecondPlayer player2_;
     QTimer tMove_;
     std::array<QTimer, 2> tBurst_;
     QWidget* pBack_ = nullptr;

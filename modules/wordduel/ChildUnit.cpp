@@ -74,7 +74,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(duelConfig()), model_(*this) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
     tMove_.setInterval(1000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     buildView();
@@ -82,23 +82,6 @@ TChildFrm::TChildFrm() : ModuleFrame(duelConfig()), model_(*this) {
 }
 
 TChildFrm::~TChildFrm() { tMove_.stop(); }
-
-bool TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
-    ModuleFrame::ApplySystems(systems);
-    const std::optional<qv::shared::SecondPlayer> p = qv::shared::signInSecondPlayer(systems);
-    if (!p) return false;
-    applyPlayers(*p);
-    return true;
-}
-
-void TChildFrm::applyPlayers(const qv::shared::SecondPlayer& player2) {
-    player2_ = player2;
-    qv::shared::showDuelPlayers(systems(), player2_, iUserL_, userL_, iUserR_, userR_);
-    model_.setPlayers(mouseUser(), keyboardUser());
-}
-
-int TChildFrm::mouseUser() const { return player2_.mouseUser(systems().UserID); }
-int TChildFrm::keyboardUser() const { return player2_.keyboardUser(systems().UserID); }
 
 void TChildFrm::buildView() {
     auto* area = new QVBoxLayout(playArea());
@@ -212,6 +195,7 @@ void TChildFrm::buildView() {
     p2->addLayout(body);
     p2->addStretch(1);
     area->addWidget(panel2_, 1);
+    setPlayerViews(iUserL_, userL_, iUserR_, userR_);
     for (QLabel* c : timeCaptions_) c->hide();
 
     // The drill's own options.

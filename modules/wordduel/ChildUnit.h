@@ -2,8 +2,7 @@
 // The two-player drill's main window: the shared module frame around a view of DuelModel, with the
 // second player signed in before the window opens.
 #include "DuelModel.h"
-#include "FightInter.h"
-#include "ModuleFrame.h"
+#include "DuelFrame.h"
 
 #include <QTimer>
 
@@ -15,21 +14,13 @@ class QSpinBox;
 
 namespace qv::wordduel {
 
-class TChildFrm : public qv::shared::ModuleFrame, private DuelHost {
+class TChildFrm : public qv::shared::DuelFrame, private DuelHost {
     Q_OBJECT
 public:
     TChildFrm();
     ~TChildFrm() override;
 
-    // Signs the second player in (modally); false when the dialog did not end with OK.
-    bool ApplySystems(const qv::shared::Systems& systems);
-    // The same with the dialog's result given (tests, and the set-up after the dialog).
-    void applyPlayers(const qv::shared::SecondPlayer& player2);
-
     const DuelModel& model() const { return model_; }
-    const qv::shared::SecondPlayer& player2() const { return player2_; }
-    int mouseUser() const;
-    int keyboardUser() const;
 
     // Controls, for the handlers and for tests.
     QWidget* Panel2() const { return panel2_; }
@@ -58,7 +49,7 @@ public:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
-    int statsUserId(int set) const override { return set == 0 ? mouseUser() : keyboardUser(); }
+    void playersApplied() override { model_.setPlayers(mouseUser(), keyboardUser()); }
     void freeGameControls() override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,7 +69,6 @@ private:
     int wordFontSize() const;
 
     DuelModel model_;
-    qv::shared::SecondPlayer player2_;
     QTimer tMove_;
     QWidget* panel2_ = nullptr;
     QLabel* lWord_ = nullptr;

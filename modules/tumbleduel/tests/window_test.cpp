@@ -125,7 +125,6 @@ TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w.get(), &repeat);
     EXPECT_EQ(kb.selWord(), 2);
-    key(Qt::Key_Z);
     // Meaning cursor: Up and keypad 8 up, Down and keypad 2 down, from row 5.
     key(Qt::Key_8, Qt::KeypadModifier);
     EXPECT_EQ(kb.selMeaning(), 6);

@@ -18,6 +18,8 @@
 
 namespace qv::tumblestack {
 
+using qv::shared::setPointSize;
+
 namespace {
 
 constexpr int kColumnWidth = 200;   // iAcceBack and pWord
@@ -68,12 +70,6 @@ void showPicture(QLabel* cell, const char* name) {
     cell->setPixmap(picture(name));
 }
 
-void setPointSize(QWidget* w, int size) {
-    if (w->font().pointSize() == size) return;
-    QFont f = w->font();
-    f.setPointSize(size);
-    w->setFont(f);
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "ChildUnit.h"
 
+#include "DrillOptions.h"
 #include "TextFit.h"
 #include "tsPublic.h"
 #include "mediapak/mediapak.h"
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 namespace qv::wordduel {
+
+using qv::shared::setPointSize;
 
 namespace {
 
@@ -53,12 +56,6 @@ qv::shared::FrameConfig duelConfig() {
     return c;
 }
 
-void setPointSize(QWidget* w, int size) {
-    QFont f = w->font();
-    if (f.pointSize() == size) return;
-    f.setPointSize(size);
-    w->setFont(f);
-}
 
 QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int px) {
     auto* l = new QLabel(QStringLiteral("0"), parent);
@@ -199,33 +196,14 @@ void TChildFrm::buildView() {
     for (QLabel* c : timeCaptions_) c->hide();
 
     // The drill's own options.
-    auto* speedRow = new QHBoxLayout;
-    speedRow->addWidget(new QLabel(QStringLiteral("单词刷新速度："), this));
-    seSpeed_ = new QSpinBox(this);
-    seSpeed_->setObjectName(QStringLiteral("seSpeed"));
-    seSpeed_->setRange(1, 20);
-    seSpeed_->setValue(15);
-    speedRow->addWidget(seSpeed_);
-    speedRow->addWidget(new QLabel(QStringLiteral("秒"), this));
-    ownOptions()->addLayout(speedRow);
+    const qv::shared::DrillOptions options = qv::shared::addDrillOptions(this, ownOptions(), 20, 15);
+    seSpeed_ = options.seSpeed;
+    comWordFont_ = options.comWordFont;
+    cbSel_ = options.cbSel;
     connect(seSpeed_, &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
-    model_.setSeconds(seSpeed_->value());
-
-    ownOptions()->addWidget(new QLabel(QStringLiteral("单词字体缩放："), this));
-    comWordFont_ = new QComboBox(this);
-    comWordFont_->setObjectName(QStringLiteral("comWordFont"));
-    for (const char* s : {"12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48"})
-        comWordFont_->addItem(QString::fromLatin1(s));
-    comWordFont_->setCurrentText(QStringLiteral("36"));
     connect(comWordFont_, &QComboBox::currentIndexChanged, this, [this] { syncView(); });
-    ownOptions()->addWidget(comWordFont_);
-
-    ownOptions()->addWidget(new QLabel(QStringLiteral("显示方式："), this));
-    cbSel_ = new QComboBox(this);
-    cbSel_->setObjectName(QStringLiteral("cbSel"));
-    cbSel_->addItems({QStringLiteral("英文选中文"), QStringLiteral("中文选英文"), QStringLiteral("随机")});
     connect(cbSel_, &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(i); });
-    ownOptions()->addWidget(cbSel_);
+    model_.setSeconds(seSpeed_->value());
 
     for (QWidget* w : std::initializer_list<QWidget*>{mHint(), seSpeed_, comWordFont_, cbSel_, clbClass()})
         if (w) w->installEventFilter(this);

@@ -1,6 +1,6 @@
 #include "ChildUnit.h"
 
-#include "DrillOptions.h"
+#include "DrillControls.h"
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
@@ -81,18 +81,7 @@ void TChildFrm::buildView() {
     p2->setContentsMargins(0, 0, 0, 0);
     p2->setSpacing(0);
 
-    lWord_ = new QLabel(panel2_);
-    lWord_->setObjectName(QStringLiteral("lWord"));
-    lWord_->setFixedHeight(kWordHeight);
-    lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
-    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
-    // largest word sizes.
-    QFont wordFont = lWord_->font();
-    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
-        wordFont.setFamilies({face});
-    wordFont.setBold(true);
-    lWord_->setFont(wordFont);
+    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
     lWord_->installEventFilter(this);
     p2->addWidget(lWord_);
 

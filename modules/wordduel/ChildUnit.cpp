@@ -1,6 +1,6 @@
 #include "ChildUnit.h"
 
-#include "DrillOptions.h"
+#include "DrillControls.h"
 #include "TextFit.h"
 #include "tsPublic.h"
 #include "mediapak/mediapak.h"
@@ -90,14 +90,7 @@ void TChildFrm::buildView() {
     auto* p2 = new QVBoxLayout(panel2_);
     p2->setContentsMargins(0, 0, 0, 0);
     p2->setSpacing(0);
-    lWord_ = new QLabel(panel2_);
-    lWord_->setObjectName(QStringLiteral("lWord"));
-    lWord_->setFixedHeight(kWordHeight);
-    lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
-    QFont wordFont = lWord_->font();
-    wordFont.setBold(true);
-    lWord_->setFont(wordFont);
+    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
     p2->addWidget(lWord_);
 
     auto* body = new QHBoxLayout;

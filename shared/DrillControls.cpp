@@ -1,4 +1,6 @@
-#include "DrillOptions.h"
+#include "DrillControls.h"
+
+#include "ui/fonts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -34,6 +36,22 @@ DrillOptions addDrillOptions(QWidget* parent, QVBoxLayout* into, int maxSeconds,
     o.cbSel->addItems({QStringLiteral("英文选中文"), QStringLiteral("中文选英文"), QStringLiteral("随机")});
     into->addWidget(o.cbSel);
     return o;
+}
+
+QLabel* makeQuestionLabel(QWidget* parent, int height) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("lWord"));
+    l->setFixedHeight(height);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
+    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
+    // largest word sizes.
+    QFont font = l->font();
+    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
+        font.setFamilies({face});
+    font.setBold(true);
+    l->setFont(font);
+    return l;
 }
 
 }  // namespace qv::shared

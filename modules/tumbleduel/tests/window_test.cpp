@@ -1,15 +1,7 @@
 // The duel window offscreen: the second-player sign-in, the mouse board by clicks, the keyboard
 // board by synthesised key events (keypad included), each user's grades.
 #include "ChildUnit.h"
-#include "UserTable.h"
-#include "db/testdb.h"
-#include "qvtest/app.h"
-#include "qvtest/duel.h"
-#include "speech/engine.h"
-#include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
+#include "qvtest/duel_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,45 +18,12 @@ using qv::tumblestack::VisibleRows;
 
 namespace {
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{3};
-    qv::speech::FakeEngines engines;
-    int one = 0, two = 0;
-    std::unique_ptr<TChildFrm> w;
-
+struct Window : qvtest::DuelWindowTest<TChildFrm> {
     void SetUp() override {
-        qvtest::app("tumbleduel_tests");
-        qv::shared::SetLauncherDir(db.dir());
-        one = db.addUser({QStringLiteral("u1"), QStringLiteral("小明"), QStringLiteral("a"), QStringLiteral("Head002"),
-                          QStringLiteral("4"), QStringLiteral("1")});
-        two = db.addUser({QStringLiteral("u2"), QStringLiteral("小红"), qv::shared::StoredPassword(QStringLiteral("b")),
-                          QStringLiteral("Head004")});
+        addPlayers("tumbleduel_tests");
         db.begin();
         db.addWords(40, QStringLiteral("w"), 4, 1);
         db.commit();
-    }
-    void TearDown() override {
-        w.reset();
-        qv::shared::SetLauncherDir({});
-    }
-    bool open(int mode = 0) {
-        w = std::make_unique<TChildFrm>();
-        qv::shared::Systems s;
-        s.UserID = one;
-        s.UserNumber = QStringLiteral("u1");
-        s.UserName = QStringLiteral("小明");
-        s.HeadName = QStringLiteral("Head002");
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.Connection = &db.connection();
-        qvtest::answerSecondPlayer(QStringLiteral("u2"), QStringLiteral("b"), mode);
-        if (!w->ApplySystems(s)) return false;
-        w->resize(1280, 800);
-        w->show();
-        return true;
     }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QWidget* to = w->focusWidget() ? w->focusWidget() : w.get();
@@ -81,20 +40,10 @@ struct Window : ::testing::Test {
             if (b.meaningLabel(r).wordId == id) return r;
         return -1;
     }
-    int grade(int user, int word) {
-        return qv::db::scalar(db.connection(),
-                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
-                              {{"u", user}, {"w", word}})
-            .toInt();
-    }
 };
 
 TEST_F(Window, ACancelledSignInOpensNoWindow) {
-    w = std::make_unique<TChildFrm>();
-    qv::shared::Systems s;
-    s.Connection = &db.connection();
-    qvtest::answerSecondPlayer(QString(), QString());
-    EXPECT_FALSE(w->ApplySystems(s));
+    EXPECT_FALSE(cancelOpen());
 }
 
 TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {

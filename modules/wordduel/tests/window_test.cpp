@@ -1,15 +1,7 @@
 // The duel window offscreen: the second-player sign-in, the mouse and keyboard players, the grades
 // of each user and the per-question clock.
 #include "ChildUnit.h"
-#include "Passwords.h"
-#include "db/testdb.h"
-#include "qvtest/app.h"
-#include "qvtest/duel.h"
-#include "speech/engine.h"
-#include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
+#include "qvtest/duel_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,48 +18,16 @@ using qv::wordduel::TChildFrm;
 
 namespace {
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
-    int one = 0, two = 0;
-    std::unique_ptr<TChildFrm> w;
-
+struct Window : qvtest::DuelWindowTest<TChildFrm> {
     void SetUp() override {
-        qvtest::app("wordduel_tests");
-        qv::shared::SetLauncherDir(db.dir());
-        one = db.addUser({QStringLiteral("u1"), QStringLiteral("小明"), QStringLiteral("a"), QStringLiteral("Head002"),
-                          QStringLiteral("4"), QStringLiteral("1")});
-        two = db.addUser({QStringLiteral("u2"), QStringLiteral("小红"), qv::shared::StoredPassword(QStringLiteral("b")),
-                          QStringLiteral("Head004")});
+        addPlayers("wordduel_tests");
         const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
                                   {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
     }
-    void TearDown() override {
-        w.reset();
-        qv::shared::SetLauncherDir({});
-    }
-    bool open(int mode = 0) {
-        w = std::make_unique<TChildFrm>();
-        qv::shared::Systems s;
-        s.UserID = one;
-        s.UserNumber = QStringLiteral("u1");
-        s.UserName = QStringLiteral("小明");
-        s.HeadName = QStringLiteral("Head002");
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.Connection = &db.connection();
-        qvtest::answerSecondPlayer(QStringLiteral("u2"), QStringLiteral("b"), mode);
-        if (!w->ApplySystems(s)) return false;
-        w->show();
-        return true;
-    }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
         QKeyEvent e(QEvent::KeyPress, k, m);
-        QCoreApplication::sendEvent(to ? to : w.get(), &e);
+        QCoreApplication::sendEvent(to ? to : static_cast<QObject*>(w.get()), &e);
     }
     void mouse(QObject* target, QEvent::Type type) {
         QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
@@ -77,11 +37,7 @@ struct Window : ::testing::Test {
 };
 
 TEST_F(Window, ACancelledSignInOpensNoWindow) {
-    w = std::make_unique<TChildFrm>();
-    qv::shared::Systems s;
-    s.Connection = &db.connection();
-    qvtest::answerSecondPlayer(QString(), QString());
-    EXPECT_FALSE(w->ApplySystems(s));
+    EXPECT_FALSE(cancelOpen());
 }
 
 TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
@@ -116,12 +72,7 @@ TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
     EXPECT_EQ(w->counter(0, 0)->text(), "1");
     EXPECT_EQ(w->counter(1, 1)->text(), "1");
     EXPECT_EQ(w->counter(1, 2)->text(), "-1");
-    auto gradeOf = [&](int user) {
-        return qv::db::scalar(db.connection(),
-                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
-                              {{"u", user}, {"w", word}})
-            .toInt();
-    };
+    auto gradeOf = [&](int user) { return grade(user, word); };
     EXPECT_EQ(gradeOf(one), 1);
     EXPECT_EQ(gradeOf(two), -1);
     EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
@@ -145,12 +96,7 @@ TEST_F(Window, WithTheSignedInUserOnTheKeyboardTheGradesFollowTheKeyboardSide) {
     const bool keyRight = true;
     for (int i = 0; i < 15; ++i) w->tMoveTimer();
     EXPECT_NE(w->model().curWordId(), word);
-    auto gradeOf = [&](int user) {
-        return qv::db::scalar(db.connection(),
-                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
-                              {{"u", user}, {"w", word}})
-            .toInt();
-    };
+    auto gradeOf = [&](int user) { return grade(user, word); };
     EXPECT_EQ(gradeOf(two), -1);  // the mouse player
     EXPECT_EQ(gradeOf(one), keyRight ? 1 : -1);
     EXPECT_EQ(w->counter(0, 1)->text(), "0");  // "不认识": wrong, but no count

@@ -28,7 +28,8 @@ namespace {
 // The modules a module issue adds its name to. The duels played at one computer open the
 // second-player dialog first: their start ends with that dialog painted, which is then left with
 // "返回".
-const char* const kModules[] = {"Learn", "Tumblestack", "Dominoes", "Farhollow", "Sentence", "Wordduel", "Tumbleduel"};
+const char* const kModules[] = {"Learn",    "Tumblestack", "Dominoes",  "Farhollow",
+                                "Sentence", "Cobbleton",   "Wordduel", "Tumbleduel"};
 
 QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
 

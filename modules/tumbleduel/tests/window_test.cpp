@@ -127,6 +127,19 @@ TEST_F(Window, WithInputModeOneTheKeyboardBoardGradesPlayerOne) {
     EXPECT_EQ(grade(one, word), 1);
 }
 
+// Both stacks full: the game-over question; "是" replays the list.
+TEST_F(Window, TheGameEndsWhenBothBoardsAreFull) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    for (int i = 0; i < 20000 && prompter.shown.empty(); ++i) w->tMoveTimer();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "游戏结束");
+    EXPECT_EQ(prompter.lastText(), "是否继续新游戏？");
+    EXPECT_FALSE(w->game().over());
+    EXPECT_EQ(w->game().board(Mouse).fallSlot(), 0);
+    EXPECT_TRUE(w->tMove().isActive());
+}
+
 TEST_F(Window, PauseStopsBothBoardsAndTheKeys) {
     ASSERT_TRUE(open());
     EXPECT_FALSE(w->sbStop()->isEnabled());

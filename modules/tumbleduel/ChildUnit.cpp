@@ -1,5 +1,6 @@
 #include "ChildUnit.h"
 
+#include "FallOptions.h"
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "tsPublic.h"
@@ -109,22 +110,9 @@ void TChildFrm::buildView() {
     back->addWidget(boards_[Keyboard]);
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
 
-    for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) {
-        QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
-        f.setPixelSize(21);
-        f.setBold(true);
-        b->setFont(f);
-        b->setMinimumSize(80, 35);
-    }
+    qv::tumblestack::styleFrameButtons(*this);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("下落间隔："), this));
-    spMove_ = new QSpinBox(this);
-    spMove_->setObjectName(QStringLiteral("spMove"));
-    spMove_->setRange(1, 100);
-    spMove_->setValue(DefaultFallInterval);
-    row->addWidget(spMove_);
-    ownOptions()->addLayout(row);
+    spMove_ = qv::tumblestack::addFallIntervalOption(*this);
     connect(spMove_, &QSpinBox::valueChanged, this, [this](int v) { tMove_.setInterval(v * 100); });
     setFocusPolicy(Qt::StrongFocus);
 }

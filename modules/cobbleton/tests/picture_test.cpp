@@ -4,6 +4,7 @@
 #include "db/testdb.h"
 #include "loopback.h"
 #include "qvtest/app.h"
+#include "qvtest/fakes.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
@@ -152,12 +153,8 @@ TEST_F(Link, BadOffsetEndsTheConnection) {
 
 // Two windows: a view request from the client reaches the server, which answers; the client fetches
 // the board picture into its rival panel.
-struct Windows : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::speech::FakeEngines engines;
+struct Windows : ::testing::Test, qvtest::WindowFakes {
+    Windows() : WindowFakes(7) {}
     QPointer<TChildFrm> server, client;
     TChildFrm* open(const QString& number) {
         auto* w = new TChildFrm;
@@ -174,7 +171,6 @@ struct Windows : ::testing::Test {
     }
     void SetUp() override {
         qvtest::app("cobbleton_tests");
-        qv::shared::SetLauncherDir(db.dir());
         ports() = {freePort(), freePort(), freePort(), true};
         server = open("1001");
         client = open("1002");
@@ -185,7 +181,6 @@ struct Windows : ::testing::Test {
     void TearDown() override {
         delete client.data();
         delete server.data();
-        qv::shared::SetLauncherDir({});
     }
 };
 

@@ -1,14 +1,9 @@
 #include "BoardView.h"
 #include "ChildUnit.h"
 #include "Ports.h"
-#include "db/testdb.h"
 #include "loopback.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
-#include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
+#include "qvtest/fakes.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -30,13 +25,8 @@ using loopback::waitFor;
 
 namespace {
 
-struct Game : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+struct Game : ::testing::Test, qvtest::WindowFakes {
+    Game() : WindowFakes(7) {}
     // A window closed by its quit box deletes itself.
     QPointer<TChildFrm> server;
     QPointer<TChildFrm> client;
@@ -57,7 +47,6 @@ struct Game : ::testing::Test {
     }
     void SetUp() override {
         qvtest::app("cobbleton_tests");
-        qv::shared::SetLauncherDir(db.dir());
         ports().game = freePort();
         ports().loopbackOnly = true;
         db.addWords(40, QStringLiteral("word"), 4, 1);
@@ -67,7 +56,6 @@ struct Game : ::testing::Test {
     void TearDown() override {
         delete client.data();
         delete server.data();
-        qv::shared::SetLauncherDir({});
     }
     void connectBoth() {
         server->btnCreaServClick();

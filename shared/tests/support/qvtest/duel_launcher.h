@@ -3,6 +3,7 @@
 // "返回" opens no window, OK opens one that a repeated start only raises, and the window goes with
 // the launcher. Link lintrel_core and qv_testdb.
 #include "UserTable.h"
+#include "qvtest/app.h"
 #include "qvtest/duel.h"
 #include "qvtest/launcher.h"
 
@@ -30,12 +31,7 @@ protected:
                     QStringLiteral("Head009")});
         module_ = m;
     }
-    QList<QWidget*> duelWindows() const {
-        QList<QWidget*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == module_.caption && w->isVisible()) out << w;
-        return out;
-    }
+    QList<QWidget*> duelWindows() const { return windowsTitled(module_.caption, true); }
     void checkTreeAndMenu() {
         bool seen = false;
         answerSecondPlayer(QString(), QString(), 0, &seen);

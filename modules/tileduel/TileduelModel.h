@@ -123,6 +123,8 @@ public:
     bool started() const { return started_; }
     bool firstPlaced() const { return firstPlaced_; }
     bool computerMoving() const { return phase_ != Phase::Idle; }
+    // The computer's move under way, or its last one.
+    const ComputerMove& lastMove() const { return move_; }
     int dealCount() const { return table_.dealCount(); }
     int playerHand() const { return playerHand_; }
     int computerHand() const { return computerHand_; }

@@ -461,8 +461,8 @@ TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
         ASSERT_TRUE(m.tile(t).placed) << t;
         if (m.computerMoving()) {
             runMove();
-            // The tile laid last by the computer lies crosswise on its target.
             ASSERT_EQ(m.turn(), Turn::Player);
+            expectLaidCrosswise(m.lastMove());
         }
         ++turns;
     }

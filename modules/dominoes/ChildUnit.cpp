@@ -1,6 +1,7 @@
 #include "ChildUnit.h"
 
 #include "StudyWords.h"
+#include "TileOptions.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
@@ -20,7 +21,6 @@
 namespace qv::dominoes {
 
 namespace {
-
 
 const QColor kPlacedColor(123, 33, 2);     // 139643
 const QColor kPressedColor(255, 255, 255);  // the edit box's own colour
@@ -43,40 +43,6 @@ qv::shared::FrameConfig dominoesConfig() {
                             "可取单词上限为25个，取完单词之后，玩家确认不可再连接，选择退出游戏，开始计分，与其他单词连接成功一个得1分，剩余的单词每个负1分。"
                             "\n  游戏目的：提高单词拼写能力。");
     return c;
-}
-
-QFont defaultTileFont() {
-    QFont f(QStringLiteral("楷体_GB2312"));
-    f.setPixelSize(19);
-    f.setBold(true);
-    return f;
-}
-
-// The study group as tiles take it; a word without characters cannot carry a blank and is left out.
-std::vector<TileWord> readWords(qv::db::DataSet& ds) {
-    std::vector<TileWord> out;
-    for (qv::shared::StudyWord& w : qv::shared::readStudyWords(ds))
-        if (!w.word.isEmpty()) out.push_back({w.id, std::move(w.word), std::move(w.meaning)});
-    return out;
-}
-
-// The box layout that holds `w`, searched from `root` down.
-QBoxLayout* layoutHolding(QLayout* root, QWidget* w) {
-    if (!root) return nullptr;
-    for (int i = 0; i < root->count(); ++i) {
-        QLayoutItem* item = root->itemAt(i);
-        if (item->widget() == w) return qobject_cast<QBoxLayout*>(root);
-        if (QBoxLayout* found = layoutHolding(item->layout(), w)) return found;
-    }
-    return nullptr;
-}
-
-void insertAfter(QWidget* anchor, QWidget* w) {
-    for (QWidget* p = anchor->parentWidget(); p; p = p->parentWidget())
-        if (QBoxLayout* box = layoutHolding(p->layout(), anchor)) {
-            box->insertWidget(box->indexOf(anchor) + 1, w);
-            return;
-        }
 }
 
 }  // namespace
@@ -103,17 +69,11 @@ QColor TChildFrm::tableColor() const { return kTableColor; }
 void TChildFrm::buildView() {
     auto* area = new QVBoxLayout(playArea());
     area->setContentsMargins(0, 0, 0, 0);
-    pBack_ = new QWidget(playArea());
-    pBack_->setObjectName(QStringLiteral("pBack"));
-    pBack_->setAutoFillBackground(true);
-    QPalette pal = pBack_->palette();
-    pal.setColor(QPalette::Window, kTableColor);
-    pBack_->setPalette(pal);
+    const TablePanel table = makeTablePanel(playArea(), kTableColor);
+    pBack_ = table.pBack;
+    iBack_ = table.iBack;
     pBack_->installEventFilter(this);
     area->addWidget(pBack_, 1);
-    iBack_ = new QLabel(pBack_);
-    iBack_->setObjectName(QStringLiteral("iBack"));
-    iBack_->setScaledContents(true);
     tiles_ = std::make_unique<TileTableView>(
         pBack_, TileTableView::Handlers{[this](int i, tile::ShiftState s, QPoint at) { TileMouseDown(i, s, at); },
                                         [this](QPoint at) { TileMouseMove(at); }, [this] { TileMouseUp(); }});
@@ -129,56 +89,20 @@ void TChildFrm::buildView() {
     lHint_->setObjectName(QStringLiteral("lHint"));
     if (clbClass()) insertAfter(clbClass(), lHint_);
 
-    auto colourRow = [this](const QString& caption, const QString& name, QLineEdit*& box, QPushButton*& button) {
-        ownOptions()->addWidget(new QLabel(caption, this));
-        auto* row = new QHBoxLayout;
-        box = new QLineEdit(this);
-        box->setObjectName(name);
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        button = new QPushButton(QStringLiteral("..."), this);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedWidth(40);
-        row->addWidget(box, 1);
-        row->addWidget(button);
-        ownOptions()->addLayout(row);
-    };
-    colourRow(QStringLiteral("选中颜色："), QStringLiteral("edSel"), edSel_, btSel_);
-    colourRow(QStringLiteral("移动颜色："), QStringLiteral("edMove"), edMove_, btMove_);
-    showColor(edSel_, selColor_);
-    showColor(edMove_, moveColor_);
+    const TileOptionRows rows = addTileOptions(this, ownOptions(), selColor_, moveColor_, DominoesModel::kDefaultCell);
+    edSel_ = rows.edSel;
+    edMove_ = rows.edMove;
+    edFont_ = rows.edFont;
+    btSel_ = rows.btSel;
+    btMove_ = rows.btMove;
+    btFont_ = rows.btFont;
+    seSize_ = rows.seSize;
     connect(btSel_, &QPushButton::clicked, this, [this] { btSelClick(); });
     connect(btMove_, &QPushButton::clicked, this, [this] { btMoveClick(); });
 
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(QStringLiteral("边框："), this));
-    seSize_ = new QSpinBox(this);
-    seSize_->setObjectName(QStringLiteral("seSize"));
-    seSize_->setRange(20, 50);
-    seSize_->setSingleStep(5);
-    seSize_->setValue(DominoesModel::kDefaultCell);
-    sizeRow->addWidget(seSize_, 1);
-    ownOptions()->addLayout(sizeRow);
     connect(seSize_, &QSpinBox::valueChanged, this, [this](int v) { seSizeChange(v); });
 
-    ownOptions()->addWidget(new QLabel(QStringLiteral("字体："), this));
-    auto* fontRow = new QHBoxLayout;
-    edFont_ = new QLineEdit(QStringLiteral("示例"), this);
-    edFont_->setObjectName(QStringLiteral("edFont"));
-    edFont_->setReadOnly(true);
-    edFont_->setFocusPolicy(Qt::NoFocus);
-    edFont_->setFont(defaultTileFont());
-    btFont_ = new QPushButton(QStringLiteral("..."), this);
-    btFont_->setFocusPolicy(Qt::NoFocus);
-    btFont_->setFixedWidth(40);
-    fontRow->addWidget(edFont_, 1);
-    fontRow->addWidget(btFont_);
-    ownOptions()->addLayout(fontRow);
     connect(btFont_, &QPushButton::clicked, this, [this] { btFontClick(); });
-}
-
-void TChildFrm::showColor(QLineEdit* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
 }
 
 void TChildFrm::showEvent(QShowEvent* e) {
@@ -210,7 +134,7 @@ void TChildFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
     if (newGroup() != Group::Started) return;
     model_.setTableSize(pBack_->size());
-    if (model_.start(readWords(dsCK))) {
+    if (model_.start(readTileWords(dsCK))) {
         actCreateExecute();
         sbFetch_->setEnabled(true);
     }
@@ -284,7 +208,7 @@ void TChildFrm::freeGameControls() { tiles_->free(); }
 
 std::optional<std::vector<TileWord>> TChildFrm::reselect() {
     if (!selectMainList()) return std::nullopt;
-    return readWords(dsCK);
+    return readTileWords(dsCK);
 }
 
 int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }

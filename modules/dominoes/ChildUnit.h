@@ -83,7 +83,6 @@ private:
     void TileMouseMove(QPoint at);
     void TileMouseUp();
     void syncView();
-    void showColor(QLineEdit* box, const QColor& c);
     void pickColor(QColor& colour, QLineEdit* box);
 
     DominoesModel model_;

@@ -1,0 +1,124 @@
+#include "TileOptions.h"
+
+#include "StudyWords.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qv::dominoes {
+
+namespace {
+
+// The box layout that holds `w`, searched from `root` down.
+QBoxLayout* layoutHolding(QLayout* root, QWidget* w) {
+    if (!root) return nullptr;
+    for (int i = 0; i < root->count(); ++i) {
+        QLayoutItem* item = root->itemAt(i);
+        if (item->widget() == w) return qobject_cast<QBoxLayout*>(root);
+        if (QBoxLayout* found = layoutHolding(item->layout(), w)) return found;
+    }
+    return nullptr;
+}
+
+QPushButton* dotsButton(QWidget* owner) {
+    auto* b = new QPushButton(QStringLiteral("..."), owner);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedWidth(40);
+    return b;
+}
+
+QLineEdit* readOnlyBox(QWidget* owner, const QString& name) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+}  // namespace
+
+std::vector<TileWord> readTileWords(qv::db::DataSet& ds) {
+    std::vector<TileWord> out;
+    for (qv::shared::StudyWord& w : qv::shared::readStudyWords(ds))
+        if (!w.word.isEmpty()) out.push_back({w.id, std::move(w.word), std::move(w.meaning)});
+    return out;
+}
+
+QFont defaultTileFont() {
+    QFont f(QStringLiteral("楷体_GB2312"));
+    f.setPixelSize(19);
+    f.setBold(true);
+    return f;
+}
+
+void insertAfter(QWidget* anchor, QWidget* w) {
+    for (QWidget* p = anchor->parentWidget(); p; p = p->parentWidget())
+        if (QBoxLayout* box = layoutHolding(p->layout(), anchor)) {
+            box->insertWidget(box->indexOf(anchor) + 1, w);
+            return;
+        }
+}
+
+void showColor(QLineEdit* box, const QColor& c) {
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
+}
+
+TablePanel makeTablePanel(QWidget* parent, const QColor& colour) {
+    TablePanel t;
+    t.pBack = new QWidget(parent);
+    t.pBack->setObjectName(QStringLiteral("pBack"));
+    t.pBack->setAutoFillBackground(true);
+    QPalette pal = t.pBack->palette();
+    pal.setColor(QPalette::Window, colour);
+    t.pBack->setPalette(pal);
+    t.iBack = new QLabel(t.pBack);
+    t.iBack->setObjectName(QStringLiteral("iBack"));
+    t.iBack->setScaledContents(true);
+    return t;
+}
+
+TileOptionRows addTileOptions(QWidget* owner, QVBoxLayout* into, const QColor& placed, const QColor& pressed,
+                              int cell) {
+    TileOptionRows r;
+    auto colourRow = [&](const QString& caption, const QString& name, QLineEdit*& box, QPushButton*& button) {
+        into->addWidget(new QLabel(caption, owner));
+        auto* row = new QHBoxLayout;
+        box = readOnlyBox(owner, name);
+        button = dotsButton(owner);
+        row->addWidget(box, 1);
+        row->addWidget(button);
+        into->addLayout(row);
+    };
+    colourRow(QStringLiteral("选中颜色："), QStringLiteral("edSel"), r.edSel, r.btSel);
+    colourRow(QStringLiteral("移动颜色："), QStringLiteral("edMove"), r.edMove, r.btMove);
+    showColor(r.edSel, placed);
+    showColor(r.edMove, pressed);
+
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(QStringLiteral("边框："), owner));
+    r.seSize = new QSpinBox(owner);
+    r.seSize->setObjectName(QStringLiteral("seSize"));
+    r.seSize->setRange(20, 50);
+    r.seSize->setSingleStep(5);
+    r.seSize->setValue(cell);
+    sizeRow->addWidget(r.seSize, 1);
+    into->addLayout(sizeRow);
+
+    into->addWidget(new QLabel(QStringLiteral("字体："), owner));
+    auto* fontRow = new QHBoxLayout;
+    r.edFont = readOnlyBox(owner, QStringLiteral("edFont"));
+    r.edFont->setText(QStringLiteral("示例"));
+    r.edFont->setFont(defaultTileFont());
+    r.btFont = dotsButton(owner);
+    fontRow->addWidget(r.edFont, 1);
+    fontRow->addWidget(r.btFont);
+    into->addLayout(fontRow);
+    return r;
+}
+
+}  // namespace qv::dominoes

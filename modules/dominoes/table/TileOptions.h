@@ -1,0 +1,54 @@
+#pragma once
+// What both dominoes windows build the same way around their table: the study words as tiles, the
+// table panel with its background picture, and the tile options ("选中颜色：", "移动颜色：",
+// "边框：", "字体："), plus a helper that slots a control in after another one wherever the frame
+// laid it out.
+#include "DominoTable.h"
+#include "db/db.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
+class QWidget;
+
+namespace qv::dominoes {
+
+// The study group in `ds` as tiles take it; a word without characters cannot carry a blank and is
+// left out.
+std::vector<TileWord> readTileWords(qv::db::DataSet& ds);
+
+// "楷体_GB2312", 19 pixels high, bold.
+QFont defaultTileFont();
+// Puts `w` right after `anchor` in the box layout that holds `anchor`.
+void insertAfter(QWidget* anchor, QWidget* w);
+// A colour box shows its colour as its background.
+void showColor(QLineEdit* box, const QColor& c);
+
+// The table panel "pBack" in `parent`'s layout, with the picture "iBack" that covers it.
+struct TablePanel {
+    QWidget* pBack = nullptr;
+    QLabel* iBack = nullptr;
+};
+TablePanel makeTablePanel(QWidget* parent, const QColor& colour);
+
+// The tile option rows, added to `into`; the colour boxes show `placed` and `pressed`.
+struct TileOptionRows {
+    QLineEdit* edSel = nullptr;
+    QLineEdit* edMove = nullptr;
+    QLineEdit* edFont = nullptr;
+    QPushButton* btSel = nullptr;
+    QPushButton* btMove = nullptr;
+    QPushButton* btFont = nullptr;
+    QSpinBox* seSize = nullptr;
+};
+TileOptionRows addTileOptions(QWidget* owner, QVBoxLayout* into, const QColor& placed, const QColor& pressed,
+                              int cell);
+
+}  // namespace qv::dominoes

@@ -49,6 +49,14 @@ std::vector<TileWord> readTileWords(qv::db::DataSet& ds) {
     return out;
 }
 
+QString tileRulesText() {
+    return QStringLiteral("　游戏规则：点击开始按钮之后，电脑给玩家发单词，玩家可以随意选择一个单词放到桌中间，"
+           "点击鼠标右键将改变单词的横或者竖的排列方式，单词放好之后不能再移动，"
+           "玩家继续选择单词放到桌上，但是要求后来放置的单词的字母要能够正好填入先前放置的单词的空格内，否则放置无效。"
+           "可取单词上限为25个，取完单词之后，玩家确认不可再连接，选择退出游戏，开始计分，与其他单词连接成功一个得1分，剩余的单词每个负1分。"
+           "\n  游戏目的：提高单词拼写能力。");
+}
+
 QFont defaultTileFont() {
     QFont f(QStringLiteral("楷体_GB2312"));
     f.setPixelSize(19);

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace qv::dominoes {
 // left out.
 std::vector<TileWord> readTileWords(qv::db::DataSet& ds);
 
+// The rules shown under "游戏说明".
+QString tileRulesText();
 // "楷体_GB2312", 19 pixels high, bold.
 QFont defaultTileFont();
 // Puts `w` right after `anchor` in the box layout that holds `anchor`.

@@ -92,23 +92,27 @@ int main(int argc, char** argv) {
         w.resize(1280, 800);
         w.show();
         QApplication::processEvents();
-        w.sbNew()->click();
+        // The deal's words come from the word books at random: deal again until enough tiles cross.
         const QSize table = w.pBack()->size();
-        lay(w, 0, false, QPoint(table.width() / 2 - 120, table.height() / 2 - 80));
-        int laid = 1;
-        for (int round = 0; round < 40 && laid < 8; ++round) {
-            bool found = false;
-            for (int i = 0; i < w.model().dealCount() && !found; ++i) {
-                const Tile& S = w.model().tile(i);
-                bool vert = false;
-                QPoint to;
-                if (S.placed || !S.shown || !findPlace(w, i, vert, to)) continue;
-                lay(w, i, vert, to);
-                found = w.model().tile(i).placed;
-                laid += found;
+        int laid = 0;
+        for (int deal = 0; deal < 10 && laid < 4; ++deal) {
+            w.sbNew()->click();
+            laid = 1;
+            lay(w, 0, false, QPoint(table.width() / 2 - 120, table.height() / 2 - 80));
+            for (int round = 0; round < 40 && laid < 8; ++round) {
+                bool found = false;
+                for (int i = 0; i < w.model().dealCount() && !found; ++i) {
+                    const Tile& S = w.model().tile(i);
+                    bool vert = false;
+                    QPoint to;
+                    if (S.placed || !S.shown || !findPlace(w, i, vert, to)) continue;
+                    lay(w, i, vert, to);
+                    found = w.model().tile(i).placed;
+                    laid += found;
+                }
+                if (!found && w.model().dealCount() < kTileCount) w.sbFetch()->click();
+                if (!found && w.model().dealCount() >= kTileCount) break;
             }
-            if (!found && w.model().dealCount() < kTileCount) w.sbFetch()->click();
-            if (!found && w.model().dealCount() >= kTileCount) break;
         }
         std::fprintf(stderr, "laid %d tiles\n", laid);
         QApplication::processEvents();

@@ -7,9 +7,7 @@
 #include "ui/clock.h"
 #include "ui/prompter.h"
 
-#include <QColorDialog>
 #include <QEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,15 +44,8 @@ qv::shared::FrameConfig dominoesConfig() {
 TChildFrm::TChildFrm() : ModuleFrame(dominoesConfig()), model_(*this) {
     selColor_ = kPlacedColor;
     moveColor_ = kPressedColor;
-    chooseColor = [this](const QColor& current) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(current, this);
-        return c.isValid() ? std::optional(c) : std::nullopt;
-    };
-    chooseFont = [this](const QFont& current) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, current, this);
-        return ok ? std::optional(f) : std::nullopt;
-    };
+    chooseColor = colorDialog(this);
+    chooseFont = fontDialog(this);
     buildView();
 }
 
@@ -173,11 +164,7 @@ void TChildFrm::seSizeChange(int size) {
 }
 
 void TChildFrm::pickColor(QColor& colour, QLineEdit* box) {
-    const std::optional<QColor> c = chooseColor(colour);
-    if (!c) return;
-    colour = *c;
-    showColor(box, colour);
-    syncView();
+    if (qv::dominoes::pickColor(chooseColor, colour, box)) syncView();
 }
 
 void TChildFrm::btSelClick() { pickColor(selColor_, edSel_); }
@@ -186,11 +173,7 @@ void TChildFrm::btSelClick() { pickColor(selColor_, edSel_); }
 void TChildFrm::btMoveClick() { pickColor(moveColor_, edMove_); }
 
 void TChildFrm::btFontClick() {
-    const std::optional<QFont> f = chooseFont(edFont_->font());
-    if (!f) return;
-    edFont_->setFont(*f);
-    btFont_->setFixedHeight(std::max(1, edFont_->height() - 1));
-    tiles_->setFont(*f);
+    if (const std::optional<QFont> f = pickFont(chooseFont, edFont_, btFont_)) tiles_->setFont(*f);
 }
 
 void TChildFrm::syncView() {

@@ -6,9 +6,7 @@
 #include "ui/clock.h"
 #include "ui/prompter.h"
 
-#include <QColorDialog>
 #include <QEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,15 +64,8 @@ QPushButton* barButton(QWidget* parent, const QString& name, const QString& text
 TChildFrm::TChildFrm() : ModuleFrame(tileduelConfig()), model_(*this) {
     selColor_ = kPlacedColor;
     moveColor_ = kPressedColor;
-    chooseColor = [this](const QColor& current) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(current, this);
-        return c.isValid() ? std::optional(c) : std::nullopt;
-    };
-    chooseFont = [this](const QFont& current) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, current, this);
-        return ok ? std::optional(f) : std::nullopt;
-    };
+    chooseColor = qv::dominoes::colorDialog(this);
+    chooseFont = qv::dominoes::fontDialog(this);
     buildView();
 }
 
@@ -312,19 +303,11 @@ void TChildFrm::seSizeChange(int size) {
 }
 
 void TChildFrm::pickColor(QColor& colour, QLineEdit* box) {
-    const std::optional<QColor> c = chooseColor(colour);
-    if (!c) return;
-    colour = *c;
-    qv::dominoes::showColor(box, colour);
-    syncView();
+    if (qv::dominoes::pickColor(chooseColor, colour, box)) syncView();
 }
 
 void TChildFrm::btFontClick() {
-    const std::optional<QFont> f = chooseFont(edFont_->font());
-    if (!f) return;
-    edFont_->setFont(*f);
-    btFont_->setFixedHeight(std::max(1, edFont_->height() - 1));
-    tiles_->setFont(*f);
+    if (const std::optional<QFont> f = qv::dominoes::pickFont(chooseFont, edFont_, btFont_)) tiles_->setFont(*f);
 }
 
 void TChildFrm::syncView() {

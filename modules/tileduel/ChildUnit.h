@@ -3,6 +3,7 @@
 // score column and the turn clock; a thin view of TileduelModel. The computer's move runs on a
 // step timer, so the window stays live during it without running anything inside it.
 #include "ModuleFrame.h"
+#include "TileOptions.h"
 #include "TileTableView.h"
 #include "TileduelModel.h"
 
@@ -58,8 +59,8 @@ public:
     QColor placedColor() const { return selColor_; }
     QColor tableColor() const;
 
-    std::function<std::optional<QColor>(const QColor& current)> chooseColor;
-    std::function<std::optional<QFont>(const QFont& current)> chooseFont;
+    qv::dominoes::ColorChooser chooseColor;
+    qv::dominoes::FontChooser chooseFont;
 
     // Handlers.
     void sbNewClick() override;

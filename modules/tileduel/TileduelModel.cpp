@@ -4,7 +4,10 @@
 
 namespace qv::tileduel {
 
+using qv::dominoes::dealOpening;
+using qv::dominoes::drawForPlayer;
 using qv::dominoes::Filler;
+using qv::dominoes::kFirstDeal;
 using qv::dominoes::kTileCount;
 using qv::dominoes::Look;
 using qv::dominoes::SameChar;
@@ -77,11 +80,8 @@ bool TileduelModel::start(const std::vector<TileWord>& group) {
     }
     abandonMove();
     created_ = true;
-    table_.gather();
-    Filler::apply(table_, deal);
+    dealOpening(table_, deal, tableSize_);
     const int cell = table_.cellSize();
-    for (int i = 0; i < kFirstDeal; ++i)
-        table_.deal(i, QPoint(kDealLeft, tableSize_.height() - (cell + 5) * (i + 1)), 1, true);
     // The computer's hand: a face-down column at the table's left edge.
     for (int j = kFirstDeal; j < 2 * kFirstDeal; ++j)
         table_.deal(j, QPoint(0, (cell + 5) * (j - kFirstDeal)), 0, false);
@@ -111,14 +111,10 @@ bool TileduelModel::newGameAsked() {
 
 void TileduelModel::fetch() {
     if (computerMoving() || !started_) return;
-    const int next = table_.dealCount();
-    if (next >= kTileCount) {
+    if (drawForPlayer(table_, tableSize_))
+        ++playerHand_;
+    else
         host_.informAllDealt();
-        return;
-    }
-    ++playerHand_;
-    table_.setDealCount(next + 1);
-    table_.deal(next, QPoint(kDealLeft, tableSize_.height() - table_.cellSize()), 1, true);
 }
 
 void TileduelModel::pass() {

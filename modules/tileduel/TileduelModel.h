@@ -70,8 +70,6 @@ std::vector<QPoint> glidePath(QPoint from, QPoint dest);
 
 class TileduelModel : private qv::dominoes::TileProtocol::Host {
 public:
-    static constexpr int kFirstDeal = 6;
-    static constexpr int kDealLeft = 300;
     static constexpr int kDefaultCell = 30;
     static constexpr int kDefaultMoveSeconds = 30;
     static constexpr int kTurnPauseMs = 1000;

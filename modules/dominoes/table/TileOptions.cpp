@@ -3,6 +3,8 @@
 #include "StudyWords.h"
 
 #include <QBoxLayout>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,37 @@ void insertAfter(QWidget* anchor, QWidget* w) {
 
 void showColor(QLineEdit* box, const QColor& c) {
     box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
+}
+
+ColorChooser colorDialog(QWidget* owner) {
+    return [owner](const QColor& current) -> std::optional<QColor> {
+        const QColor c = QColorDialog::getColor(current, owner);
+        return c.isValid() ? std::optional(c) : std::nullopt;
+    };
+}
+
+FontChooser fontDialog(QWidget* owner) {
+    return [owner](const QFont& current) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, current, owner);
+        return ok ? std::optional(f) : std::nullopt;
+    };
+}
+
+bool pickColor(const ColorChooser& choose, QColor& colour, QLineEdit* box) {
+    const std::optional<QColor> c = choose(colour);
+    if (!c) return false;
+    colour = *c;
+    showColor(box, colour);
+    return true;
+}
+
+std::optional<QFont> pickFont(const FontChooser& choose, QLineEdit* edFont, QPushButton* btFont) {
+    const std::optional<QFont> f = choose(edFont->font());
+    if (!f) return std::nullopt;
+    edFont->setFont(*f);
+    btFont->setFixedHeight(std::max(1, edFont->height() - 1));
+    return f;
 }
 
 TablePanel makeTablePanel(QWidget* parent, const QColor& colour) {

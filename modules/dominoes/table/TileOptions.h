@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -33,6 +35,17 @@ QFont defaultTileFont();
 void insertAfter(QWidget* anchor, QWidget* w);
 // A colour box shows its colour as its background.
 void showColor(QLineEdit* box, const QColor& c);
+
+// The colour and font dialogs behind the "..." buttons; tests put scripted answers in their place.
+// nullopt: cancelled.
+using ColorChooser = std::function<std::optional<QColor>(const QColor& current)>;
+using FontChooser = std::function<std::optional<QFont>(const QFont& current)>;
+ColorChooser colorDialog(QWidget* owner);
+FontChooser fontDialog(QWidget* owner);
+// A colour button: true when a colour was chosen, kept in `colour` and shown in `box`.
+bool pickColor(const ColorChooser& choose, QColor& colour, QLineEdit* box);
+// The font button: the chosen font, shown in the sample box (its button follows the box's height).
+std::optional<QFont> pickFont(const FontChooser& choose, QLineEdit* edFont, QPushButton* btFont);
 
 // The table panel "pBack" in `parent`'s layout, with the picture "iBack" that covers it.
 struct TablePanel {

@@ -1,12 +1,7 @@
 // The window against the computer offscreen: the deal to both sides, the player's turn, the
 // computer's reply stepped by its timer, the end questions, and a close during the computer's move.
 #include "ChildUnit.h"
-#include "db/testdb.h"
-#include "qvtest/app.h"
-#include "speech/engine.h"
-#include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/prompter.h"
+#include "TileWindowTest.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -23,54 +18,10 @@ using qv::ui::Answer;
 
 namespace {
 
-// Every blank on the first character, so the tiles of a test are known.
-struct FirstCharacter : qv::ui::Random {
-    FirstCharacter() { qv::ui::setRandom(this); }
-    ~FirstCharacter() override { qv::ui::setRandom(nullptr); }
-    int below(int) override { return 0; }
-    double unit() override { return 0; }
-};
-
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    FirstCharacter random;
-    qv::speech::FakeEngines engines;
-    int user = 0;
-    QPointer<TChildFrm> w;
-
-    void SetUp() override {
-        qvtest::app("tileduel_tests");
-        qv::shared::SetLauncherDir(db.dir());
-        user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
-    }
-    void TearDown() override {
-        delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qv::shared::SetLauncherDir({});
-    }
-    void open() {
-        // In alphabetical order the tiles carry cat, hat, tea, cat, ...; every blank is the first letter.
-        for (const char* word : {"cat", "hat", "tea"})
-            db.addWord({QString::fromLatin1(word), QStringLiteral("词义"), 1, 4});
-        w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.UserName = QStringLiteral("小明");
-        s.HeadName = QStringLiteral("Head003");
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.GroupSize = 10;
-        s.OrderMode = qv::shared::woAlphabet;
-        s.Connection = &db.connection();
-        w->ApplySystems(s);
-        w->resize(1200, 800);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    TWordStyle* tile(int i) const { return w->tile(i); }
-    QWidget* cell(int i, int c = 0) const { return tile(i)->Cells()[size_t(c)]; }
+// In alphabetical order the tiles carry cat, hat, tea, cat, ...; every blank is the first letter.
+struct Window : qvtest::TileWindowTest<TChildFrm> {
+    const char* appName() const override { return "tileduel_tests"; }
+    void open() { TileWindowTest::open({"cat", "hat", "tea"}); }
     // Lays tile i where it lies: the left button, then the right one while it is held.
     void layHere(int i) {
         QTest::mousePress(cell(i), Qt::LeftButton, {}, {5, 5});

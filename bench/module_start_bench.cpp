@@ -24,7 +24,7 @@
 namespace {
 
 // The modules whose start opens no dialog of its own first; a module issue adds its name here.
-const char* const kModules[] = {"Learn", "Tumblestack", "Dominoes", "Farhollow", "Sentence", "Tileduel"};
+const char* const kModules[] = {"Learn", "Tumblestack", "Dominoes", "Farhollow", "Sentence", "Cobbleton", "Tileduel"};
 
 QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
 

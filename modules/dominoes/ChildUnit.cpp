@@ -69,12 +69,12 @@ void TChildFrm::buildView() {
     sbFetch_->setObjectName(QStringLiteral("sbFetch"));
     sbFetch_->setFocusPolicy(Qt::NoFocus);
     sbFetch_->setEnabled(false);
-    insertAfter(sbNew(), sbFetch_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(sbNew()) + 1, sbFetch_);
     connect(sbFetch_, &QPushButton::clicked, this, [this] { actFetchExecute(); });
 
     lHint_ = new QLabel(this);
     lHint_->setObjectName(QStringLiteral("lHint"));
-    if (clbClass()) insertAfter(clbClass(), lHint_);
+    underClassList()->addWidget(lHint_);
 
     const TileOptionRows rows = addTileOptions(this, ownOptions(), selColor_, moveColor_, DominoesModel::kDefaultCell);
     edSel_ = rows.edSel;

@@ -96,14 +96,14 @@ void TChildFrm::buildView() {
 
     sbFetch_ = barButton(this, QStringLiteral("sbFetch"), QStringLiteral("取牌"));
     sbFetch_->setEnabled(false);
-    qv::dominoes::insertAfter(sbNew(), sbFetch_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(sbNew()) + 1, sbFetch_);
     connect(sbFetch_, &QPushButton::clicked, this, [this] { actFetchExecute(); });
     sbPass_ = barButton(this, QStringLiteral("sbPass"), QStringLiteral("PASS"));
     sbPass_->setEnabled(false);
-    qv::dominoes::insertAfter(sbFetch_, sbPass_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(sbFetch_) + 1, sbPass_);
     connect(sbPass_, &QPushButton::clicked, this, [this] { sbPassClick(); });
     lHint_ = label(this, QStringLiteral("lHint"));
-    qv::dominoes::insertAfter(quitButton(), lHint_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(quitButton()) + 1, lHint_);
 
     auto* moveRow = new QHBoxLayout;
     moveRow->addWidget(new QLabel(QStringLiteral("每回合时间 ："), this));

@@ -16,17 +16,6 @@ namespace qv::dominoes {
 
 namespace {
 
-// The box layout that holds `w`, searched from `root` down.
-QBoxLayout* layoutHolding(QLayout* root, QWidget* w) {
-    if (!root) return nullptr;
-    for (int i = 0; i < root->count(); ++i) {
-        QLayoutItem* item = root->itemAt(i);
-        if (item->widget() == w) return qobject_cast<QBoxLayout*>(root);
-        if (QBoxLayout* found = layoutHolding(item->layout(), w)) return found;
-    }
-    return nullptr;
-}
-
 QPushButton* dotsButton(QWidget* owner) {
     auto* b = new QPushButton(QStringLiteral("..."), owner);
     b->setFocusPolicy(Qt::NoFocus);
@@ -64,14 +53,6 @@ QFont defaultTileFont() {
     f.setPixelSize(19);
     f.setBold(true);
     return f;
-}
-
-void insertAfter(QWidget* anchor, QWidget* w) {
-    for (QWidget* p = anchor->parentWidget(); p; p = p->parentWidget())
-        if (QBoxLayout* box = layoutHolding(p->layout(), anchor)) {
-            box->insertWidget(box->indexOf(anchor) + 1, w);
-            return;
-        }
 }
 
 void showColor(QLineEdit* box, const QColor& c) {

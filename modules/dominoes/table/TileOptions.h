@@ -1,8 +1,7 @@
 #pragma once
 // What both dominoes windows build the same way around their table: the study words as tiles, the
 // table panel with its background picture, and the tile options ("选中颜色：", "移动颜色：",
-// "边框：", "字体："), plus a helper that slots a control in after another one wherever the frame
-// laid it out.
+// "边框：", "字体：") with their colour and font buttons.
 #include "DominoTable.h"
 #include "db/db.h"
 
@@ -31,8 +30,6 @@ std::vector<TileWord> readTileWords(qv::db::DataSet& ds);
 QString tileRulesText();
 // "楷体_GB2312", 19 pixels high, bold.
 QFont defaultTileFont();
-// Puts `w` right after `anchor` in the box layout that holds `anchor`.
-void insertAfter(QWidget* anchor, QWidget* w);
 // A colour box shows its colour as its background.
 void showColor(QLineEdit* box, const QColor& c);
 

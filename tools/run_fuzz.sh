@@ -6,7 +6,7 @@
 #   tools/run_fuzz.sh kv2d                               the short run ctest does
 #   tools/run_fuzz.sh kvsock 3600 build-fuzz/kvsock-corpus   a longer run, keeping what it finds
 set -euo pipefail
-lib=${1:?usage: tools/run_fuzz.sh <kv2d|kvsock> [seconds] [corpus-dir]}
+lib=${1:?usage: tools/run_fuzz.sh <kv2d|kvsock|tobrin> [seconds] [corpus-dir]}
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz/$lib"

@@ -1,0 +1,122 @@
+// One frame of the hand game: DrawTo of a full board (75 still cards, a column of 15 fading cards,
+// three cards in the hand, the ready picture) and Flip onto the window's part of the primary, at
+// 816 x 718 and 32 bits per pixel, against memcpy of the same frame's bytes.
+#include "board.h"
+#include "pictures.h"
+#include "link.h"
+#include "tobrin/tobrin.h"
+#include "win/window.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using tobtest::pictureDC;
+
+constexpr int kWidth = 816, kHeight = 718;
+
+struct Frame {
+    QWidget form;
+    HWND draw = nullptr, notify = nullptr;
+    std::vector<BoardCard> cards = std::vector<BoardCard>(kBoardSlots + kHandSlots);
+    BoardCard* board[kBoardSlots] = {};
+    BoardCard* hand[kHandSlots] = {};
+
+    Frame() {
+        form.resize(1016, 729);
+        auto* panel = new QWidget(&form);
+        panel->setGeometry(2, 9, kWidth, kHeight);
+        draw = RegisterWindow(panel, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        notify = RegisterWindow(&form, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        tobrin::link::setGamePort(0);
+        CreateDirectDrawObject(draw, notify, kWidth, kHeight);
+        // Cards with rounded (magenta) corners, a shadow, a marker; the background a gradient.
+        HDC strip = pictureDC(4 * 136, 44, [](int x, int y) -> std::uint32_t {
+            const int cx = x % 136;
+            if ((cx < 3 || cx > 132) && (y < 3 || y > 40))
+                return 0x00FF00FF;
+            constexpr std::uint32_t colours[4] = {0x00E0E8FF, 0x00FFF0D0, 0x00C03030, 0x00000000};
+            return colours[x / 136];
+        });
+        HDC ready = pictureDC(104, 32, [](int, int) { return 0x0030C030u; });
+        HDC back = pictureDC(kWidth, kHeight, [](int x, int y) { return std::uint32_t((x / 4) << 8 | (y / 3)); });
+        HDC results = pictureDC(4 * 187, 57, [](int x, int) { return x % 187 < 2 ? 0x00FF00FFu : 0x00806040u; });
+        LoadResource1(strip, ready, back);
+        LoadResource2(results);
+        HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "SimSun");
+        for (int c = 0; c < kBoardColumns; ++c)
+            for (int r = 0; r < kBoardRows; ++r) {
+                const int kind = c == 2 ? 128 : (r % 2 ? kBoardCardMeaning : kBoardCardWord);
+                BoardCard& card = cards[std::size_t(boardIndex(c, r))];
+                card = {r, kind, nullptr};
+                CreateWord(kind == kBoardCardMeaning ? 1 : -1, r % 2 ? "\xb5\xa5\xb4\xca" : "word", font, font,
+                           0, &card.surface);
+                board[boardIndex(c, r)] = &card;
+            }
+        for (int k = 0; k < kHandSlots; ++k) {
+            BoardCard& card = cards[std::size_t(kBoardSlots + k)];
+            card = {k, kBoardCardWord, nullptr};
+            CreateWord(-1, "hand", font, font, 0, &card.surface);
+            hand[k] = &card;
+        }
+        DrawWord("apple \xc6\xbb\xb9\xfb", font, 0);
+        SetReady(1);
+        form.show();
+    }
+    ~Frame() {
+        for (BoardCard& c : cards)
+            if (c.surface)
+                DeleteSurf(&c.surface);
+        ReleaseDirectDrawObject();
+    }
+};
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "tobrin_bench";
+    static char* argv[] = {name, nullptr};
+    static auto* a = new QApplication(argc, argv);
+    return *a;
+}
+
+// Argument: offsetY. 0 is most frames (deals, fades, the idle view); -20 is a frame of a new row
+// sliding in, where the card shadows are blended one by one.
+void BM_DrawToAndFlip(benchmark::State& state) {
+    app();
+    Frame f;
+    for (auto _ : state) {
+        DrawTo(f.board, f.hand, int(state.range(0)), 3);
+        benchmark::DoNotOptimize(Flip());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_DrawToAndFlip)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawToOnly(benchmark::State& state) {
+    app();
+    Frame f;
+    for (auto _ : state)
+        DrawTo(f.board, f.hand, int(state.range(0)), 3);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_DrawToOnly)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

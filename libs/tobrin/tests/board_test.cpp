@@ -1,0 +1,365 @@
+// Frames drawn into the back buffer, checked pixel by pixel against the colours the pictures, shadows,
+// highlight and fades must give (32 bits per pixel, 0x00RRGGBB). Pictures are plain colours with a
+// magenta top-left pixel, so blends can be computed by hand: each channel is
+// (source x (256 - alpha) + destination x alpha) >> 8.
+#include "game.h"
+#include "pictures.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace tobtest;
+using namespace tobrin;
+
+namespace {
+
+constexpr std::uint32_t kMeaningPx = 0x000000C0, kWordPx = 0x0000C000, kMarkerPx = 0x00C0C000, kShadowPx = 0;
+constexpr std::uint32_t kReadyPx = 0x00804000, kBackPx = 0x00606060, kWonPx = 0x00FF8000, kLostPx = 0x000080FF;
+constexpr std::uint32_t kMagentaPx = 0x00FF00FF, kWhitePx = 0x00FFFFFF;
+
+std::uint32_t blendPx(std::uint32_t s, std::uint32_t d, unsigned alpha) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = (((s >> shift) & 0xFF) * (256 - alpha) + ((d >> shift) & 0xFF) * alpha) >> 8;
+        out |= c << shift;
+    }
+    return out;
+}
+
+std::uint32_t px(IDirectDrawSurface7* s, int x, int y) {
+    DDSURFACEDESC2 d;
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK)
+        return 0xDEADBEEF;
+    std::uint32_t v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(d.lpSurface) + std::size_t(d.lPitch) * std::size_t(y) + 4 * std::size_t(x),
+                4);
+    s->Unlock(nullptr);
+    return v;
+}
+
+std::uint32_t frame(int x, int y) { return px(board::state().info.backBuffer, x, y); }
+
+struct Pictures {
+    HDC cards = pictureDC(4 * 136, 44, [](int x, int y) -> std::uint32_t {
+        constexpr std::uint32_t colours[4] = {kMeaningPx, kWordPx, kMarkerPx, kShadowPx};
+        return x % 136 == 0 && y == 0 ? kMagentaPx : colours[x / 136];
+    });
+    HDC ready = pictureDC(104, 32, [](int, int) { return kReadyPx; });
+    HDC background = pictureDC(816, 718, [](int, int) { return kBackPx; });
+    HDC results = pictureDC(4 * 187, 57, [](int x, int) -> std::uint32_t {
+        constexpr std::uint32_t colours[4] = {kWonPx, kLostPx, 0, 0};
+        return colours[x / 187];
+    });
+    ~Pictures() {
+        for (HDC dc : {cards, ready, background, results})
+            deleteDC(dc);
+    }
+};
+
+class BoardTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
+        LoadResource2(pictures_.results);
+    }
+    void TearDown() override {
+        for (BoardCard& c : cards_)
+            if (c.surface)
+                DeleteSurf(&c.surface);
+        GameTest::TearDown();
+    }
+    BoardCard* card(int kind) {
+        BoardCard& c = cards_[used_++];
+        c.kind = kind;
+        EXPECT_EQ(CreateWord(kind == kBoardCardMeaning || kind > 1 ? 1 : -1, "", nullptr, nullptr, 0, &c.surface), 0);
+        return &c;
+    }
+    Pictures pictures_;
+    BoardCard cards_[96] = {};
+    int used_ = 0;
+    BoardCard* board_[kBoardSlots] = {};
+    BoardCard* hand_[kHandSlots] = {};
+};
+
+const std::uint32_t kHighlightPx = blendPx(kWhitePx, kBackPx, 180);
+
+struct Point {
+    const char* what;
+    int x, y;
+    std::uint32_t expected;
+};
+
+template <std::size_t N>
+void expectPoints(const Point (&points)[N]) {
+    for (const Point& p : points)
+        EXPECT_EQ(frame(p.x, p.y), p.expected) << p.what << std::hex << " got " << frame(p.x, p.y);
+}
+
+TEST_F(BoardTest, EmptyBoardShowsBackgroundBandHighlightAndBaseMarker) {
+    DrawTo(board_, hand_, 0, 2);  // column 2: x 272 to 407
+    const Point points[] = {
+        {"background", 700, 100, kBackPx},
+        {"highlight over the current column", 300, 100, kHighlightPx},
+        {"highlight's last column", 407, 600, kHighlightPx},
+        {"highlight below the band", 300, 666, kHighlightPx},
+        {"red band, no highlight", 600, 662, blendPx(0x00FF0000, kBackPx, 90)},
+        {"base marker", 300, 690, kMarkerPx},
+        {"base marker's transparent corner shows the highlight", 272, 667, kHighlightPx},
+        {"base marker's shadow beside it", 408, 700, blendPx(kShadowPx, kBackPx, 120)},
+        {"no card anywhere", 68, 22, kBackPx},
+        {"no hand", 300, 600, kHighlightPx},
+        {"no ready picture", 700, 680, kBackPx},
+    };
+    expectPoints(points);
+
+    SetReady(1);
+    DrawTo(board_, hand_, 0, 2);
+    EXPECT_EQ(frame(682, 680), kReadyPx) << "ready picture at (672, 670)";
+    SetReady(0);
+}
+
+TEST_F(BoardTest, CardsShadowsFadesAndHandAtKnownPoints) {
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    board_[boardIndex(0, 1)] = card(kBoardCardMeaning);
+    board_[boardIndex(0, 3)] = card(kBoardCardWord);  // after the empty row 2: never shown
+    board_[boardIndex(3, 0)] = card(128);            // fading, halfway
+    for (int r = 0; r < kBoardRowsStored; ++r)
+        board_[boardIndex(2, r)] = card(kBoardCardWord);  // full, and row 15 is never drawn
+    hand_[0] = card(kBoardCardWord);
+    hand_[2] = card(kBoardCardMeaning);  // after the empty slot 1: never shown
+    DrawTo(board_, hand_, 0, 4);         // column 4: x 544 to 679
+    const std::uint32_t shadow = blendPx(kShadowPx, kBackPx, 136);
+    const Point points[] = {
+        {"word card, row 0", 68, 22, kWordPx},
+        {"meaning card, row 1", 68, 66, kMeaningPx},
+        {"card's transparent corner", 0, 0, kBackPx},
+        {"shadow below the column's last card", 68, 88, shadow},
+        {"shadow one pixel right of the card", 136, 22, shadow},
+        {"column stops at its first empty row", 68, 3 * 44 + 22, kBackPx},
+        {"fading card at alpha 128, no shadow", 408 + 68, 22, blendPx(kMeaningPx, kBackPx, 128)},
+        {"no shadow under the fading card", 476, 44, kBackPx},
+        {"full column, row 14", 272 + 68, 14 * 44 + 22, kWordPx},
+        {"row 15 never drawn", 272 + 68, 15 * 44 + 30, kBackPx},
+        {"hand slot 0 at y 621", 544 + 68, 621 + 22, kWordPx},
+        {"hand slot 1 empty: slot 2 not shown", 544 + 68, 533 + 22, kHighlightPx},
+        {"hand shadow over the highlight and the band", 612, 665,
+         blendPx(kShadowPx, blendPx(kWhitePx, blendPx(0x00FF0000, kBackPx, 90), 180), 120)},
+        {"hand shadow past the highlight", 680, 650, blendPx(kShadowPx, kBackPx, 120)},
+    };
+    expectPoints(points);
+}
+
+TEST_F(BoardTest, OffsetMovesStillCardsShadowsAndFadesButNotTheHand) {
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    board_[boardIndex(0, 1)] = card(kBoardCardMeaning);
+    board_[boardIndex(1, 0)] = card(64);
+    hand_[0] = card(kBoardCardMeaning);
+    DrawTo(board_, hand_, -20, 3);
+    EXPECT_EQ(frame(68, 10), kWordPx);
+    EXPECT_EQ(frame(68, 30), kMeaningPx) << "row 1 now at y 24";
+    EXPECT_EQ(frame(68, 68), blendPx(kShadowPx, kBackPx, 136)) << "row 1's shadow moved up too";
+    EXPECT_EQ(frame(136 + 68, 10), blendPx(kMeaningPx, kBackPx, 64));
+    EXPECT_EQ(frame(136 + 68, 30), kBackPx);
+    EXPECT_EQ(frame(408 + 68, 621 + 22), kMeaningPx) << "the hand stays at y 621";
+}
+
+TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
+    WidgetOfWindow(game_->notify())->show();
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    DrawTo(board_, hand_, 0, 1);
+    ASSERT_EQ(Flip(), 0);
+    RECT panel;
+    ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
+    IDirectDrawSurface7* primary = board::state().info.primary;
+    EXPECT_EQ(px(primary, panel.left + 68, panel.top + 22), kWordPx);
+    EXPECT_EQ(px(primary, panel.left + 200, panel.top + 100), kHighlightPx);
+    EXPECT_EQ(px(primary, panel.left + 700, panel.top + 100), kBackPx);
+    EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), frame(815, 717));
+}
+
+std::vector<std::uint32_t> wholeFrame() {
+    std::vector<std::uint32_t> v;
+    for (int y = 0; y < 718; ++y)
+        for (int x = 0; x < 816; ++x)
+            v.push_back(frame(x, y));
+    return v;
+}
+
+TEST_F(BoardTest, ShadowsCopiedAtOffsetZeroMatchShadowsBlendedAtAnyOffset) {
+    // The same cards one row lower, drawn 44 pixels higher, land on the same pixels; only the shadow
+    // of the extra top card reaches row 0. A sparse and a nearly full board.
+    for (int rows : {2, 13}) {
+        BoardCard* upper[kBoardSlots] = {};
+        BoardCard* lower[kBoardSlots] = {};
+        used_ = 0;
+        for (BoardCard& c : cards_)
+            if (c.surface)
+                DeleteSurf(&c.surface);
+        for (int c = 0; c < kBoardColumns; ++c) {
+            const int n = std::min(rows + c, 13);
+            for (int r = 0; r < n; ++r) {
+                const int kind = (r + c) % 5 == 3 ? 96 : (r % 2 ? kBoardCardMeaning : kBoardCardWord);
+                upper[boardIndex(c, r)] = lower[boardIndex(c, r + 1)] = card(kind);
+            }
+            lower[boardIndex(c, 0)] = upper[boardIndex(c, 0)];
+        }
+        hand_[0] = upper[0];
+        DrawTo(upper, hand_, 0, 2);
+        const auto copied = wholeFrame();
+        DrawTo(lower, hand_, -44, 2);
+        const auto blended = wholeFrame();
+        int differing = 0;
+        for (std::size_t i = 816; i < copied.size(); ++i)
+            differing += copied[i] != blended[i];
+        EXPECT_EQ(differing, 0) << rows;
+    }
+}
+
+TEST_F(BoardTest, ColumnMinusOneDrawsNoHighlightMarkerOrHand) {
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    hand_[0] = card(kBoardCardWord);
+    DrawTo(board_, hand_, 0, -1);
+    EXPECT_EQ(frame(68, 22), kWordPx);
+    for (int x : {0, 1, 68, 135, 300, 700})
+        for (int y : {100, 600, 640, 690})
+            EXPECT_EQ(frame(x, y), kBackPx) << x << "," << y;
+}
+
+TEST_F(BoardTest, WordStripOfTenBytesIsA130PixelWhiteBox) {
+    ASSERT_EQ(DrawWord("          ", nullptr, 0), 0);  // ten spaces: the box without glyphs
+    IDirectDrawSurface7* strip = board::state().wordStrip;
+    for (int y : {0, 20, 41}) {
+        EXPECT_EQ(px(strip, 0, y), kWhitePx);
+        EXPECT_EQ(px(strip, 129, y), kWhitePx);
+        EXPECT_EQ(px(strip, 130, y), kMagentaPx);
+        EXPECT_EQ(px(strip, 699, y), kMagentaPx);
+    }
+    DrawTo(board_, hand_, 0, 5);
+    EXPECT_EQ(frame(129, 668), kWhitePx);
+    EXPECT_EQ(frame(130, 668), kBackPx) << "the rest of the strip is transparent";
+
+    // A text longer than the strip is boxed up to the strip's edge.
+    ASSERT_EQ(DrawWord(std::string(100, ' ').c_str(), nullptr, 0), 0);
+    EXPECT_EQ(px(strip, 699, 20), kWhitePx);
+}
+
+TEST_F(BoardTest, ResultPicturesLandAtTheirCorners) {
+    struct Case {
+        int lost;
+        int x, y;
+        std::uint32_t colour;
+    };
+    for (const Case c : {Case{0, 245, 179, kWonPx}, Case{1, 255, 180, kLostPx}}) {
+        DrawTo(board_, hand_, 0, -1);
+        DrawWin(c.lost);
+        EXPECT_EQ(frame(c.x, c.y), c.colour) << c.lost;
+        EXPECT_EQ(frame(c.x - 1, c.y), kBackPx) << c.lost;
+        EXPECT_EQ(frame(c.x, c.y - 1), kBackPx) << c.lost;
+        // Bottom right: three of the five shadows, one pixel apart, overlap here.
+        const std::uint32_t three = blendPx(0, blendPx(0, blendPx(0, kBackPx, 200), 200), 200);
+        EXPECT_EQ(frame(c.x + 189, c.y + 59), three) << c.lost;
+        EXPECT_EQ(frame(c.x + 191, c.y + 61), blendPx(0, kBackPx, 200)) << c.lost;
+    }
+}
+
+TEST_F(BoardTest, CreateWordTakesThePictureAndFontOfItsKind) {
+    HFONT small = CreateFontA(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "");
+    HFONT big = CreateFontA(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "");
+    auto inked = [](IDirectDrawSurface7* s) {
+        int n = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 136; ++x)
+                n += px(s, x, y) == 0x00FF0000;
+        return n;
+    };
+    struct Case {
+        int kind;
+        std::uint32_t picture;
+        bool meaningFont;
+    };
+    for (const Case c : {Case{-1, kWordPx, false}, Case{1, kMeaningPx, true}, Case{0, kWordPx, false},
+                         Case{16, kWordPx, false}}) {
+        IDirectDrawSurface7* a = nullptr;
+        IDirectDrawSurface7* b = nullptr;
+        ASSERT_EQ(CreateWord(c.kind, "WW", small, big, RGB(255, 0, 0), &a), 0);
+        ASSERT_EQ(CreateWord(c.kind, "WW", big, small, RGB(255, 0, 0), &b), 0);
+        EXPECT_EQ(px(a, 1, 1), c.picture) << c.kind;
+        DDCOLORKEY key;
+        EXPECT_EQ(a->GetColorKey(DDCKEY_SRCBLT, &key), DD_OK) << "keyed like its picture";
+        EXPECT_EQ(px(a, 0, 0), kMagentaPx);
+        // The meaning font is the first one passed.
+        if (c.meaningFont)
+            EXPECT_LT(inked(a), inked(b)) << c.kind;
+        else
+            EXPECT_GT(inked(a), inked(b)) << c.kind;
+        DeleteSurf(&a);
+        DeleteSurf(&b);
+    }
+    DeleteObject(small);
+    DeleteObject(big);
+}
+
+TEST_F(BoardTest, LoadResourceLeavesTheCallersDeviceContextsUsable) {
+    Pictures again;
+    EXPECT_EQ(LoadResource1(again.cards, again.ready, again.background), 0);
+    EXPECT_EQ(LoadResource2(again.results), 0);
+    EXPECT_EQ(GetPixel(again.cards, 140, 5), RGB(0, 0xC0, 0));
+    EXPECT_EQ(GetPixel(again.ready, 3, 3), RGB(0x80, 0x40, 0));
+    EXPECT_NE(SetPixel(again.background, 1, 1, RGB(1, 2, 3)), CLR_INVALID);
+    HDC copy = pictureDC(10, 10, [](int, int) { return 0u; });
+    EXPECT_TRUE(BitBlt(copy, 0, 0, 10, 10, again.results, 190, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(copy, 0, 0), RGB(0, 0x80, 0xFF));
+    deleteDC(copy);
+    // The pictures cut at 136 and 187 pixels apart.
+    EXPECT_EQ(px(board::state().cards[board::kWordCard], 1, 1), kWordPx);
+    EXPECT_EQ(px(board::state().cards[board::kCardShadow], 1, 1), kShadowPx);
+    EXPECT_EQ(px(board::state().results[board::kLost], 1, 1), kLostPx);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameTest, PicturesThatFailedToLoadAreSkipped) {
+    // No device contexts: every picture stays none; the background keeps whatever it had.
+    EXPECT_EQ(LoadResource1(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LoadResource2(nullptr), 0);
+    for (IDirectDrawSurface7* p : board::state().cards)
+        EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(board::state().ready, nullptr);
+
+    IDirectDrawSurface7* made = reinterpret_cast<IDirectDrawSurface7*>(0x1);
+    EXPECT_NE(CreateWord(-1, "word", nullptr, nullptr, 0, &made), 0) << "no card picture to copy";
+    EXPECT_EQ(made, nullptr);
+    EXPECT_NE(CreateWord(1, "word", nullptr, nullptr, 0, nullptr), 0);
+
+    BoardCard blank{1, kBoardCardWord, nullptr}, fading{2, 100, nullptr};
+    BoardCard* board[kBoardSlots] = {};
+    BoardCard* hand[kHandSlots] = {&blank};
+    board[0] = &blank;
+    board[1] = &fading;
+    SetReady(1);
+    DrawTo(board, hand, 0, 0);
+    DrawWin(0);
+    DrawWin(1);
+    SetReady(0);
+    EXPECT_EQ(DrawWord("text", nullptr, 0), 0);
+    EXPECT_EQ(GrayBox(nullptr, nullptr), KV2D_E_FAULT);
+}
+
+TEST(Board, CallsBeforeSetUpDoNothing) {
+    BoardCard* board[kBoardSlots] = {};
+    BoardCard* hand[kHandSlots] = {};
+    DrawTo(board, hand, 0, 0);
+    DrawTo(nullptr, nullptr, 0, 0);
+    DrawWin(0);
+    EXPECT_EQ(LoadResource1(nullptr, nullptr, nullptr), 0);
+    EXPECT_NE(Flip(), 0);
+    EXPECT_NE(DrawWord("x", nullptr, 0), 0);
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_NE(CreateWord(1, "x", nullptr, nullptr, 0, &s), 0);
+    EXPECT_EQ(s, nullptr);
+}
+
+}  // namespace

@@ -119,6 +119,8 @@ public:
     int pairCount() const { return int(pairs_.size()) / 2; }
     // Redraws the board as it stands (the window was exposed).
     void redraw();
+    // The board without the player: no highlight, base marker or hand.
+    void redrawIdle() { host_.draw(board_.data(), hand_.data(), 0, -1); }
 
     // For tests and the screenshot: put a card straight onto the board or into the hand.
     void placeForTest(int column, int row, int wordId, int kind, const QByteArray& text = {});

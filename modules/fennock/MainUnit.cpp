@@ -149,7 +149,11 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::buildWindow() {
-    setStyleSheet(QStringLiteral("TMainForm, QWidget#side { background: #1c3050; } QLabel { color: white; }"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x1c, 0x30, 0x50));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
     MainPanel = new QWidget(this);
     MainPanel->setGeometry(2, 9, kFieldW, kFieldH);
     MainPanel->setMouseTracking(true);

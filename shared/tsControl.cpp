@@ -1,2 +1,168 @@
-// The controls are header-only; this unit gives their meta-objects a home in the shared library.
+// The picture and label controls are header-only; this unit holds the word tile and gives the
+// controls' meta-objects a home in the shared library.
 #include "tsControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv::shared {
+
+tile::ShiftState ShiftOf(const QMouseEvent* e) {
+    tile::ShiftState s = 0;
+    const Qt::MouseButtons b = e->buttons();
+    if (b & Qt::LeftButton) s |= tile::ssLeft;
+    if (b & Qt::RightButton) s |= tile::ssRight;
+    if (b & Qt::MiddleButton) s |= tile::ssMiddle;
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m & Qt::ShiftModifier) s |= tile::ssShift;
+    if (m & Qt::ControlModifier) s |= tile::ssCtrl;
+    if (m & Qt::AltModifier) s |= tile::ssAlt;
+    if (e->type() == QEvent::MouseButtonDblClick) s |= tile::ssDouble;
+    return s;
+}
+
+// The handler may rebuild this very widget's tile (filling a blank from inside a press), so
+// nothing of `this` is touched after the call.
+void TileMouseTarget::mousePressEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (TileMouseButton h = OnMouseDown) h(this, e->button(), ShiftOf(e), p.x(), p.y());
+}
+
+// Qt delivers the second press of a double-click as a plain press first and then this event; the
+// handler sees the latter as a press with ssDouble, as the games expect.
+void TileMouseTarget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void TileMouseTarget::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (TileMouseMove h = OnMouseMove) h(this, ShiftOf(e), p.x(), p.y());
+}
+
+void TileMouseTarget::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (TileMouseButton h = OnMouseUp) h(this, e->button(), ShiftOf(e), p.x(), p.y());
+}
+
+namespace {
+
+// A one-pixel bevel: `topLeft` on the top and left edges, `bottomRight` on the others.
+void drawBevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    p.setPen(topLeft);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(bottomRight);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace
+
+TWordCell::TWordCell(QWidget* tile, QChar ch) : TileMouseTarget(tile), ch_(ch) {
+    // Cells paint every pixel they own, so nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TWordCell::Paint(QPainter& p, const QRect& r, QChar ch) {
+    p.fillRect(r, Qt::white);
+    drawBevel(p, r, QColor(128, 128, 128), Qt::white);
+    if (!ch.isSpace()) {
+        p.setPen(Qt::black);
+        p.drawText(r, Qt::AlignCenter, QString(ch));
+    }
+}
+
+void TWordCell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Paint(p, rect(), ch_);
+}
+
+TWordStyle::TWordStyle(QWidget* parent) : TileMouseTarget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(0, 0);
+}
+
+void TWordStyle::SetWords(const QString& v) {
+    // A cell may still be delivering the event that got here: it goes when control returns to the
+    // event loop, hidden until then.
+    for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
+        (*it)->hide();
+        (*it)->deleteLater();
+    }
+    cells_.clear();
+    words_ = v.left(tile::kMaxCells);
+    cells_.reserve(size_t(words_.size()));
+    for (QChar ch : words_) {
+        auto* cell = new TWordCell(this, ch);
+        cell->OnMouseDown = OnMouseDown;
+        cell->OnMouseMove = OnMouseMove;
+        cell->OnMouseUp = OnMouseUp;
+        cell->setCursor(cursor());
+        cell->show();
+        cells_.push_back(cell);
+    }
+    ArrangeCells();
+}
+
+void TWordStyle::ArrangeCells() {
+    const int g = gradeSize_;
+    resize(tile::tileSize(g, vert_, int(cells_.size())));
+    for (size_t i = 0; i < cells_.size(); ++i) cells_[i]->setGeometry(QRect(tile::cellOffset(g, vert_, int(i)), QSize(g, g)));
+}
+
+void TWordStyle::SetVert(bool v) {
+    if (v == vert_) return;
+    move(tile::turnedPos(pos(), size()));
+    vert_ = v;
+    ArrangeCells();
+}
+
+void TWordStyle::SetFontSize(int v) {
+    if (v == fontSize_) return;
+    fontSize_ = v;
+    if (v <= 0) return;  // no size to apply
+    QFont f = font();
+    f.setPointSize(v);
+    setFont(f);
+}
+
+void TWordStyle::SetGrade_Size(int v) {
+    if (v == gradeSize_) return;
+    gradeSize_ = v;
+    ArrangeCells();
+}
+
+void TWordStyle::SetFontName(const QString& v) {
+    if (v == fontName_) return;
+    fontName_ = v;
+    QFont f = font();
+    f.setFamily(v);
+    setFont(f);
+}
+
+void TWordStyle::SetVisWord(bool v) {
+    visWord_ = v;
+    for (TWordCell* c : cells_) c->setVisible(v);
+}
+
+void TWordStyle::SetColor(const QColor& c) {
+    if (c == color_) return;
+    color_ = c;
+    update();
+}
+
+TWordStyle* TWordStyle::TileOf(QObject* sender) {
+    if (!sender) return nullptr;
+    if (auto* t = qobject_cast<TWordStyle*>(sender->parent())) return t;
+    return qobject_cast<TWordStyle*>(sender);
+}
+
+void TWordStyle::PaintFrame(QPainter& p, const QRect& r, const QColor& color) {
+    p.fillRect(r, color);
+    drawBevel(p, r, Qt::white, QColor(64, 64, 64));
+}
+
+void TWordStyle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    PaintFrame(p, rect(), color_.isValid() ? color_ : palette().color(QPalette::Window));
+}
+
+}  // namespace qv::shared

@@ -249,6 +249,9 @@ __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std
             r = _mm256_blendv_epi8(r, k.keyFill ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(r, dv, sKey));
     }
+    // The tail runs legacy SSE code: clear the upper halves first, or every SSE instruction after
+    // this loop pays the AVX-SSE transition penalty.
+    _mm256_zeroupper();
     alphaDraw32Sse2(d + i, s + i, n - i, a, k);
 }
 

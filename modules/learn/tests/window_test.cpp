@@ -1,12 +1,8 @@
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,13 +24,8 @@ using qv::ui::Answer;
 
 namespace {
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
     int user = 0;
     TChildFrm* w = nullptr;
 
@@ -46,15 +37,7 @@ struct Window : ::testing::Test {
                                   {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.GroupSize = 10;
-        s.Connection = &db.connection();
-        s.Speak = true;
-        s.Sound = true;
-        w->ApplySystems(s);
+        w->ApplySystems(qvtest::studySystems(db.connection(), user));
         w->show();
     }
     void TearDown() override {

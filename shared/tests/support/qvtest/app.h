@@ -25,4 +25,19 @@ inline void signIn(qv::shared::Systems& s, int userId) {
     s.HeadName = QStringLiteral("Head005");
 }
 
+// The record a module window gets in its window tests: the user on book "4" with `classes`, groups
+// of 10, speech and sound on.
+inline qv::shared::Systems studySystems(qv::db::Connection& connection, int userId,
+                                        const QString& classes = QStringLiteral("1")) {
+    qv::shared::Systems s;
+    s.UserID = userId;
+    s.DefBook = QStringLiteral("4");
+    s.DefClass = classes;
+    s.GroupSize = 10;
+    s.Connection = &connection;
+    s.Speak = true;
+    s.Sound = true;
+    return s;
+}
+
 }  // namespace qvtest

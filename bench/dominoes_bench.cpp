@@ -1,0 +1,137 @@
+// Dominoes on the offscreen platform: a drag frame (one pointer move over a tile in the hand and the
+// repaint of what it uncovers and covers) beside one QPainter pass that draws the whole table with
+// all 25 tiles (target: within 2x, and far below the 16.7 ms of a 60 Hz frame); also the whole table
+// repainted through the widgets.
+// The module's start is measured with the others' in module_start_bench.
+#include <benchmark/benchmark.h>
+
+#include "ChildUnit.h"
+#include "db/testdb.h"
+#include "tsPublic.h"
+#include "ui/clock.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "dominoes_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+struct Fixture {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::ui::SeededRandom random{3};
+    qv::shared::Systems systems;
+
+    Fixture() {
+        qv::shared::SetLauncherDir(db.dir());
+        db.addWords(60, QStringLiteral("word"), 4, 1);
+        systems.UserID = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
+        systems.DefBook = QStringLiteral("4");
+        systems.DefClass = QStringLiteral("1");
+        systems.GroupSize = 30;
+        systems.OrderMode = qv::shared::woAlphabet;
+        systems.Connection = &db.connection();
+    }
+};
+
+void send(QWidget* on, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent e(type, at, on->mapToGlobal(at), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(on, &e);
+}
+
+// A table with all 25 tiles dealt, the first laid in the middle, and tile 1 held by the pointer.
+struct Table {
+    Fixture f;
+    std::unique_ptr<qv::dominoes::TChildFrm> w = std::make_unique<qv::dominoes::TChildFrm>();
+    Table() {
+        w->ApplySystems(f.systems);
+        w->resize(1280, 800);
+        w->show();
+        QApplication::processEvents();
+        w->sbNew()->click();
+        for (int i = 6; i < 25; ++i) w->sbFetch()->click();
+        // Spread the hand over the table so the pass below has every tile to draw.
+        for (int i = 0; i < 25; ++i) {
+            QWidget* c = w->tile(i)->Cells()[0];
+            send(c, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {4, 4});
+            send(c, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
+                 QPoint(4, 4) + QPoint(40 + (i % 4) * 220, 20 + (i / 4) * 100) - w->tile(i)->pos());
+            if (i == 0) send(c, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, {4, 4});
+            send(c, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {4, 4});
+        }
+        QApplication::processEvents();
+    }
+};
+
+void BM_DragFrame(benchmark::State& state) {
+    app();
+    Table t;
+    QWidget* back = t.w->pBack();
+    qv::shared::TWordStyle* held = t.w->tile(1);
+    QWidget* cell = held->Cells()[0];
+    const QPoint grab(4, 4);
+    send(cell, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
+    int step = 0;
+    for (auto _ : state) {
+        const QRect before = held->geometry();
+        // Back and forth across the table, 6 pixels a frame.
+        const int dx = (step++ / 100) % 2 ? -6 : 6;
+        send(cell, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, grab + QPoint(dx, 0));
+        back->repaint(before.united(held->geometry()));
+    }
+    send(cell, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
+}
+
+// The worst frame: the whole table repainted through the widgets.
+void BM_WholeTableRepaint(benchmark::State& state) {
+    app();
+    Table t;
+    for (auto _ : state) t.w->pBack()->repaint();
+}
+
+// The reference: the table's picture and every shown tile, cells and letters, in one pass.
+void BM_OnePainterPass(benchmark::State& state) {
+    app();
+    Table t;
+    QWidget* back = t.w->pBack();
+    QImage target(back->size(), QImage::Format_ARGB32_Premultiplied);
+    const QPixmap picture = t.w->iBack()->pixmap().scaled(back->size());
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.drawPixmap(0, 0, picture);
+        for (int i = 0; i < 25; ++i) {
+            qv::shared::TWordStyle* tile = t.w->tile(i);
+            if (!tile->isVisible()) continue;
+            const QRect r = tile->geometry();
+            qv::shared::TWordStyle::PaintFrame(p, r, tile->Color());
+            p.setFont(tile->font());
+            for (qv::shared::TWordCell* c : tile->Cells())
+                qv::shared::TWordCell::Paint(p, c->geometry().translated(r.topLeft()), c->Caption());
+        }
+        benchmark::DoNotOptimize(target.bits());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_DragFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeTableRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

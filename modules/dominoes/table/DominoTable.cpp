@@ -1,0 +1,214 @@
+#include "DominoTable.h"
+
+#include <cstdlib>
+
+namespace qv::dominoes {
+
+bool SameChar(QChar a, QChar b) {
+    auto up = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c; };
+    return up(a) == up(b);
+}
+
+QSize DominoTable::tileSize(int t) const {
+    const Tile& x = (*this)[t];
+    return tile::tileSize(cell_, x.vert, x.cells());
+}
+
+QPoint DominoTable::cellPos(int t, int cell) const {
+    const Tile& x = (*this)[t];
+    return x.pos + tile::cellOffset(cell_, x.vert, cell);
+}
+
+bool DominoTable::anyPlaced() const {
+    for (const Tile& t : tiles_)
+        if (t.placed) return true;
+    return false;
+}
+
+void DominoTable::gather() {
+    for (int i = 0; i < kTileCount; ++i) {
+        Tile& t = (*this)[i];
+        t.shown = false;
+        t.look = Look::Table;
+        if (t.vert) turn(i);
+    }
+}
+
+void DominoTable::deal(int t, QPoint pos, int status, bool faceUp) {
+    Tile& x = (*this)[t];
+    x.pos = pos;
+    x.status = status;
+    x.shown = true;
+    x.faceUp = faceUp;
+}
+
+void DominoTable::bringToFront(int t) { (*this)[t].z = ++zTop_; }
+
+void DominoTable::turn(int t) {
+    Tile& x = (*this)[t];
+    x.pos = tile::turnedPos(x.pos, tileSize(t));
+    x.vert = !x.vert;
+}
+
+void DominoTable::layFirst(int s) {
+    (*this)[s].placed = true;
+    (*this)[s].look = Look::Placed;
+}
+
+std::optional<Hit> DominoTable::scan(int s) const {
+    const Tile& S = (*this)[s];
+    const int h = cell_ / 2;
+    for (int p = 0; p < deal_ && p < kTileCount; ++p) {
+        const Tile& P = (*this)[p];
+        if (!P.placed || p == s) continue;
+        for (int j = 0; j < S.cells(); ++j) {
+            const QPoint sc = cellPos(s, j);
+            for (int k = 0; k < P.cells(); ++k) {
+                const QPoint pc = cellPos(p, k);
+                if (std::abs(pc.x() - sc.x()) > h || std::abs(pc.y() - sc.y()) > h) continue;
+                const bool pBlank = P.id == k + 1;
+                const bool sBlank = S.id == j + 1;
+                if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) return Hit{p, j, k, p, pc - sc};
+                if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) return Hit{p, j, k, s, pc - sc};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+int DominoTable::lay(int s, const Hit& hit) {
+    Tile& S = (*this)[s];
+    S.look = Look::Placed;
+    S.pos += hit.shift;
+    Tile& F = (*this)[hit.filled];
+    F.words = F.source;
+    F.id = 0;
+    S.placed = true;
+    return hit.filled;
+}
+
+namespace {
+
+// The multiple of `step` nearest to d: placed tiles lie exactly on the lattice, and a pixel of
+// stray offset must not push a tile a whole cell away.
+int cellsIn(int d, int step) {
+    const int n = (std::abs(d) + step / 2) / step;
+    return d < 0 ? -n : n;
+}
+
+}  // namespace
+
+void DominoTable::rescale(int cell, QSize table) {
+    const int old = cell_;
+    int anchor = -1;
+    for (int i = 0; i < kTileCount && anchor < 0; ++i)
+        if ((*this)[i].placed) anchor = i;
+    if (anchor < 0 || old == cell) {
+        cell_ = cell;
+        return;
+    }
+    // Cell 0 of every placed tile lies on one lattice of pitch old + 2 through the anchor's cell 0.
+    std::array<QPoint, kTileCount> lattice{};
+    const QPoint origin = cellPos(anchor, 0);
+    for (int i = 0; i < kTileCount; ++i) {
+        const QPoint d = cellPos(i, 0) - origin;
+        lattice[size_t(i)] = QPoint(cellsIn(d.x(), tile::pitch(old)), cellsIn(d.y(), tile::pitch(old)));
+    }
+    cell_ = cell;
+    Tile& a = (*this)[anchor];
+    const QSize size = tileSize(anchor);
+    a.pos = QPoint((table.width() - size.width()) / 2, (table.height() - size.height()) / 2);
+    const QPoint newOrigin = cellPos(anchor, 0);
+    for (int i = 0; i < kTileCount; ++i) {
+        Tile& t = (*this)[i];
+        if (!t.placed || i == anchor) continue;
+        t.pos = newOrigin + lattice[size_t(i)] * tile::pitch(cell) - tile::cellOffset(cell, t.vert, 0);
+    }
+}
+
+Filler::Deal Filler::prepare(const std::vector<TileWord>& group, const Reselect& reselect,
+                             const RandomBelow& randomBelow) {
+    Deal deal;
+    std::vector<TileWord> words = group;
+    size_t at = 0;
+    for (int i = 0; i < kTileCount; ++i) {
+        if (at >= words.size()) {
+            std::optional<std::vector<TileWord>> again = reselect ? reselect() : std::nullopt;
+            if (!again) {
+                deal.result = Result::Stopped;
+                return deal;
+            }
+            if (again->empty()) return Deal{Result::Empty, {}};
+            words = std::move(*again);
+            at = 0;
+        }
+        const TileWord& w = words[at++];
+        const int len = int(w.word.size());
+        deal.fills.push_back({w.id, w.word, w.meaning, len > 0 ? randomBelow(len) + 1 : 0});
+    }
+    return deal;
+}
+
+void Filler::apply(DominoTable& table, const Deal& deal) {
+    for (size_t i = 0; i < deal.fills.size() && i < size_t(kTileCount); ++i) {
+        const TileFill& f = deal.fills[i];
+        Tile& t = table[int(i)];
+        t.wordId = f.wordId;
+        t.source = f.source;
+        t.acceptation = f.acceptation;
+        t.id = f.blank;
+        t.blankChar = f.blank > 0 ? f.source[f.blank - 1] : QChar();
+        t.words = f.source;
+        if (f.blank > 0) t.words[f.blank - 1] = u' ';
+        t.placed = false;
+    }
+}
+
+void TileProtocol::press(int t, tile::ShiftState shift, QPoint at) {
+    if (t < 0 || t >= kTileCount || host_.ignoresPress(t)) return;
+    selected_ = t;
+    table_.bringToFront(t);
+    Tile& x = table_[t];
+    if (shift == tile::ssLeft && x.faceUp) {
+        host_.speak(x.source);
+        x.look = Look::Pressed;
+    }
+    if (!host_.mayMove()) return;
+    if (shift == tile::ssLeft && x.placed) {
+        drag_ = Drag::Table;
+        grab_ = at;
+    }
+    if (x.placed) return;
+    if (shift == tile::ssLeft) {
+        drag_ = Drag::Tile;
+        grab_ = at;
+    } else if (shift == tile::ssRight) {
+        table_.turn(t);
+    } else if (shift == (tile::ssLeft | tile::ssRight)) {
+        host_.layTile(t);
+    }
+}
+
+bool TileProtocol::move(QPoint at) {
+    const QPoint by = at - grab_;
+    if (by.isNull()) return false;
+    if (drag_ == Drag::Tile && selected_ >= 0 && !table_[selected_].placed) {
+        table_[selected_].pos += by;
+        return true;
+    }
+    if (drag_ == Drag::Table) {
+        for (Tile& x : table_.tiles())
+            if (x.placed) x.pos += by;
+        return true;
+    }
+    return false;
+}
+
+void TileProtocol::release() {
+    drag_ = Drag::None;
+    if (selected_ < 0) return;
+    Tile& x = table_[selected_];
+    x.look = x.placed ? Look::Placed : Look::Table;
+}
+
+}  // namespace qv::dominoes

@@ -1,0 +1,284 @@
+// The solo game driven by a fake host: deals, drawing, laying by the chord, answers, the end of
+// the deal, and the cell-size option.
+#include "DominoesModel.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace qv::dominoes;
+
+namespace {
+
+struct FakeHost : DominoesHost {
+    std::vector<TileWord> group;
+    std::deque<std::optional<std::vector<TileWord>>> reselections;  // empty deque: the group again
+    std::vector<QString> spoken;
+    std::vector<int> right;
+    std::vector<QString> boxes;
+    int blank = 1;  // 1-based blank position for every word (clamped to its length)
+
+    std::optional<std::vector<TileWord>> reselect() override {
+        if (reselections.empty()) return group;
+        auto r = reselections.front();
+        reselections.pop_front();
+        return r;
+    }
+    int randomBelow(int n) override { return std::min(blank, n) - 1; }
+    void speak(const QString& w) override { spoken.push_back(w); }
+    void recordRight(int id) override { right.push_back(id); }
+    void showEmptyGroup() override { boxes.push_back(QStringLiteral("empty")); }
+    void informAllDealt() override { boxes.push_back(QStringLiteral("牌已摸完！")); }
+    void gameOver() override { boxes.push_back(QStringLiteral("是否继续新游戏？")); }
+};
+
+std::vector<TileWord> words(std::initializer_list<const char*> list, int firstId = 1) {
+    std::vector<TileWord> out;
+    for (const char* w : list) out.push_back({firstId++, QString::fromLatin1(w), QStringLiteral("义")});
+    return out;
+}
+
+constexpr tile::ShiftState kLeft = tile::ssLeft;
+constexpr tile::ShiftState kRight = tile::ssRight;
+constexpr tile::ShiftState kChord = tile::ssLeft | tile::ssRight;
+
+struct Game : ::testing::Test {
+    FakeHost host;
+    DominoesModel m{host};
+
+    void SetUp() override {
+        host.group = words({"cat", "hat", "tea"});
+        m.setTableSize({900, 700});
+    }
+    // Drags tile t so its top-left lands on `to`, then releases; the grabbed point is (5, 5).
+    void dragTo(int t, QPoint to) {
+        m.press(t, kLeft, {5, 5});
+        m.move(QPoint(5, 5) + to - m.tile(t).pos);
+        m.release();
+    }
+    void lay(int t) {
+        m.press(t, kLeft, {5, 5});
+        m.press(t, kChord, {5, 5});
+        m.release();
+    }
+};
+
+TEST_F(Game, StartDealsSixTilesStackedUpFromTheBottom) {
+    EXPECT_TRUE(m.hintText().isEmpty());
+    ASSERT_TRUE(m.start(host.group));
+    EXPECT_EQ(m.dealCount(), 6);
+    EXPECT_EQ(m.handCount(), 6);
+    EXPECT_EQ(m.hintText(), "剩余牌数：19");
+    for (int i = 0; i < kTileCount; ++i) {
+        const Tile& t = m.tile(i);
+        EXPECT_EQ(t.shown, i < 6) << i;
+        EXPECT_FALSE(t.placed);
+        EXPECT_FALSE(t.vert);
+        // A group of 3 words gives 25 tiles that repeat them.
+        EXPECT_EQ(t.wordId, i % 3 + 1);
+        if (i < 6) {
+            EXPECT_EQ(t.pos, QPoint(300, 700 - 35 * (i + 1)));
+            EXPECT_EQ(t.status, 1);
+            EXPECT_TRUE(t.faceUp);
+        }
+    }
+    EXPECT_EQ(m.tile(0).words, " at");
+    EXPECT_EQ(m.tile(0).blankChar, u'c');
+}
+
+TEST_F(Game, AnEmptyReselectionFailsTheDealAndKeepsTheGame) {
+    ASSERT_TRUE(m.start(host.group));
+    m.fetch();
+    m.fetch();
+    const Tile before = m.tile(0);
+    host.reselections = {std::vector<TileWord>{}};
+    EXPECT_FALSE(m.start(host.group));
+    EXPECT_EQ(host.boxes, std::vector<QString>{"empty"});
+    EXPECT_EQ(m.dealCount(), 8);
+    EXPECT_EQ(m.handCount(), 8);
+    EXPECT_EQ(m.hintText(), "剩余牌数：17");
+    EXPECT_EQ(m.tile(0).source, before.source);
+    EXPECT_TRUE(m.tile(7).shown);
+}
+
+TEST_F(Game, AFailedReselectionStillDealsWhatWasFilled) {
+    host.reselections = {std::nullopt};
+    ASSERT_TRUE(m.start(host.group));
+    EXPECT_EQ(m.dealCount(), 6);
+    EXPECT_EQ(m.tile(2).source, "tea");
+    EXPECT_TRUE(m.tile(3).source.isEmpty());  // never filled
+}
+
+TEST_F(Game, TheFirstTileLiesWhereItIsAndRecordsNothing) {
+    ASSERT_TRUE(m.start(host.group));
+    dragTo(0, {400, 300});
+    lay(0);
+    EXPECT_TRUE(m.tile(0).placed);
+    EXPECT_EQ(m.tile(0).pos, QPoint(400, 300));
+    EXPECT_EQ(m.tile(0).look, Look::Placed);
+    EXPECT_TRUE(m.firstPlaced());
+    EXPECT_EQ(m.handCount(), 5);
+    EXPECT_TRUE(host.right.empty());
+}
+
+TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
+    ASSERT_TRUE(m.start(host.group));
+    // Tile 0 " at" (blank 'c'), a row at (400, 300): cells at x 402, 434, 466.
+    dragTo(0, {400, 300});
+    lay(0);
+    // Tile 2 " ea" (blank 't'), turned into a column: its blank cell lies on tile 0's 't' and is
+    // filled from it.
+    m.press(2, kRight, {5, 5});
+    m.release();
+    ASSERT_TRUE(m.tile(2).vert);
+    dragTo(2, QPoint(466, 302) - QPoint(2, 3) + QPoint(4, -6));  // a few pixels off
+    lay(2);
+    ASSERT_TRUE(m.tile(2).placed);
+    EXPECT_EQ(m.cellSize(), 30);
+    EXPECT_EQ(m.table().cellPos(2, 0), m.table().cellPos(0, 2));
+    EXPECT_EQ(m.tile(2).words, "tea");
+    EXPECT_EQ(host.right, std::vector<int>{3});
+    EXPECT_EQ(m.handCount(), 4);
+    // A tile that crosses nothing stays where it lies, in the hand.
+    dragTo(1, {100, 100});
+    lay(1);
+    EXPECT_FALSE(m.tile(1).placed);
+    EXPECT_EQ(m.tile(1).pos, QPoint(100, 100));
+    EXPECT_EQ(host.right.size(), 1u);
+}
+
+TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
+    host.group = words({"aa"});  // every tile " a" with its blank 'a': each fills the open blank
+    ASSERT_TRUE(m.start(host.group));
+    for (int i = 6; i < kTileCount; ++i) m.fetch();
+    EXPECT_EQ(m.dealCount(), 25);
+    EXPECT_EQ(m.hintText(), "剩余牌数：0");
+    EXPECT_EQ(m.tile(24).pos, QPoint(300, 700 - 30));
+    EXPECT_TRUE(host.boxes.empty());
+    m.fetch();
+    EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
+
+    // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
+    dragTo(0, {100, 100});
+    lay(0);
+    for (int i = 1; i < kTileCount; ++i) {
+        dragTo(i, m.tile(i - 1).pos + QPoint(-32, 0));
+        lay(i);
+        ASSERT_TRUE(m.tile(i).placed) << i;
+    }
+    EXPECT_EQ(host.right.size(), 24u);
+    EXPECT_EQ(m.handCount(), 0);
+    EXPECT_EQ(host.boxes.back(), "是否继续新游戏？");
+}
+
+TEST_F(Game, PressesFollowTheChordProtocol) {
+    ASSERT_TRUE(m.start(host.group));
+    // Right on a tile in the hand turns it about its centre.
+    const QPoint at = m.tile(1).pos;
+    m.press(1, kRight, {3, 3});
+    EXPECT_TRUE(m.tile(1).vert);
+    EXPECT_EQ(m.tile(1).pos, at + QPoint(99 / 2 - 35 / 2, 35 / 2 - 99 / 2));  // 99 by 35 turns to 35 by 99
+    EXPECT_TRUE(host.spoken.empty());
+    m.release();
+    // Left: spoken, pressed colour, dragging by the pointer's offset from the grab.
+    m.press(0, kLeft, {10, 10});
+    EXPECT_EQ(host.spoken, std::vector<QString>{"cat"});
+    EXPECT_EQ(m.tile(0).look, Look::Pressed);
+    EXPECT_EQ(m.drag(), TileProtocol::Drag::Tile);
+    const QPoint p0 = m.tile(0).pos;
+    m.move({15, 8});
+    EXPECT_EQ(m.tile(0).pos, p0 + QPoint(5, -2));
+    m.release();
+    EXPECT_EQ(m.drag(), TileProtocol::Drag::None);
+    EXPECT_EQ(m.tile(0).look, Look::Table);
+    // With Ctrl, or as the second press of a double-click: only selected and brought to the front.
+    for (tile::ShiftState s : {kLeft | tile::ssCtrl, kLeft | tile::ssDouble}) {
+        const unsigned z = m.tile(3).z;
+        m.press(3, s, {1, 1});
+        EXPECT_EQ(m.selected(), 3);
+        EXPECT_GT(m.tile(3).z, z);
+        EXPECT_EQ(m.drag(), TileProtocol::Drag::None);
+        EXPECT_EQ(m.tile(3).look, Look::Table);
+        m.release();
+    }
+    EXPECT_EQ(host.spoken.size(), 1u);
+}
+
+TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
+    ASSERT_TRUE(m.start(host.group));
+    dragTo(0, {400, 300});
+    lay(0);
+    m.press(0, kRight, {2, 2});
+    EXPECT_FALSE(m.tile(0).vert);
+    EXPECT_EQ(m.selected(), 0);
+    m.release();
+    const QPoint hand = m.tile(1).pos;
+    m.press(0, kLeft, {2, 2});
+    EXPECT_EQ(m.tile(0).look, Look::Pressed);
+    EXPECT_EQ(m.drag(), TileProtocol::Drag::Table);
+    m.move({12, -8});
+    EXPECT_EQ(m.tile(0).pos, QPoint(410, 290));
+    EXPECT_EQ(m.tile(1).pos, hand);  // tiles in the hand stay
+    m.release();
+    EXPECT_EQ(m.tile(0).look, Look::Placed);
+    // The chord on a placed tile lays nothing more.
+    m.press(0, kChord, {2, 2});
+    EXPECT_EQ(m.handCount(), 5);
+}
+
+TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
+    EXPECT_EQ(m.selectedWordId(), 0);
+    ASSERT_TRUE(m.start(host.group));
+    EXPECT_EQ(m.selectedWordId(), 0);
+    m.press(4, tile::ssRight, {1, 1});
+    EXPECT_EQ(m.selectedWordId(), 2);
+}
+
+// Mended: the cell size used to anchor on tile 0 whatever its state, and truncated every offset,
+// so placed tiles left the lattice. They now keep their crossings, anchored on a placed tile.
+TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
+    host.group = words({"aa"});
+    ASSERT_TRUE(m.start(host.group));
+    // Tile 0 stays in the hand. Tile 1 goes down first; tile 2, a column, fills its blank from
+    // above (its 'a' is cell 1); tile 3, a row, fills tile 2's blank (cell 0) from the left.
+    dragTo(1, {500, 400});
+    lay(1);
+    m.press(2, kRight, {1, 1});
+    m.release();
+    dragTo(2, m.table().cellPos(1, 0) - QPoint(2, 3 + 32));
+    lay(2);
+    ASSERT_TRUE(m.tile(2).placed);
+    dragTo(3, m.table().cellPos(2, 0) - QPoint(2 + 32, 2));
+    lay(3);
+    ASSERT_TRUE(m.tile(3).placed);
+    const QPoint hand = m.tile(0).pos;
+
+    for (int cell : {45, 20, 35, 30}) {
+        SCOPED_TRACE(cell);
+        m.setCellSize(cell);
+        EXPECT_EQ(m.cellSize(), cell);
+        EXPECT_EQ(m.table().cellPos(2, 1), m.table().cellPos(1, 0));
+        EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(2, 0));
+        const QSize s = m.table().tileSize(1);
+        EXPECT_EQ(m.tile(1).pos, QPoint((900 - s.width()) / 2, (700 - s.height()) / 2));
+        EXPECT_EQ(m.tile(0).pos, hand);
+    }
+}
+
+TEST_F(Game, RenewHidesTheTilesAndTheNextStartDealsAgain) {
+    ASSERT_TRUE(m.start(host.group));
+    dragTo(0, {400, 300});
+    lay(0);
+    m.renew();
+    for (const Tile& t : m.table().tiles()) {
+        EXPECT_FALSE(t.shown);
+        EXPECT_EQ(t.pos.y(), 0);
+    }
+    ASSERT_TRUE(m.start(host.group));
+    EXPECT_FALSE(m.firstPlaced());
+    EXPECT_FALSE(m.tile(0).placed);
+    EXPECT_EQ(m.tile(0).look, Look::Table);
+    EXPECT_EQ(m.handCount(), 6);
+}
+
+}  // namespace

@@ -261,7 +261,11 @@ bool TMainForm::FormShow() {
 }
 
 void TMainForm::present() {
-    if (drawing_) Flip();
+    // Only a new frame goes out: presenting repaints, which wakes the loop that calls Idle again.
+    if (drawing_ && dirty_) {
+        dirty_ = false;
+        Flip();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -290,8 +294,7 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e) {
         return true;
     }
     case QEvent::Paint:
-        present();
-        return true;
+        return true;  // the play field is the drawing's own view
     default:
         break;
     }
@@ -377,7 +380,9 @@ void TMainForm::showPair(const QByteArray& text) {
 }
 
 void TMainForm::draw(BoardCard** board, BoardCard** hand, int offsetY, int column) {
-    if (drawing_) DrawTo(board, hand, offsetY, column);
+    if (!drawing_) return;
+    DrawTo(board, hand, offsetY, column);
+    dirty_ = true;
 }
 
 void TMainForm::pause(int ms) {
@@ -405,7 +410,10 @@ void TMainForm::speak(const QByteArray& word) {
 }
 
 void TMainForm::showResult(bool lost) {
-    if (drawing_) DrawWin(lost ? 1 : 0);
+    if (drawing_) {
+        DrawWin(lost ? 1 : 0);
+        dirty_ = true;
+    }
     present();
     ReStartButton->hide();
     StartButton->setEnabled(linked_);

@@ -110,6 +110,7 @@ private:
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
     bool drawing_ = false;
+    bool dirty_ = false;  // a frame was composed and not yet presented
     bool host_ = false;
     bool linked_ = false;
     bool ownReady_ = false;

@@ -647,6 +647,7 @@ LRESULT TMainForm::WMGameNotify(int code, LPARAM data) {
         if (data) {
             std::int32_t kinds[91];
             std::memcpy(kinds, reinterpret_cast<const void*>(data), sizeof kinds);
+            ++peerBoards_;
             round_->setOpponentScore(kinds[90]);
             showScore();
             showOpponentBoard(kinds);

@@ -58,6 +58,8 @@ public:
     bool ownReady() const { return ownReady_; }
     bool peerReady() const { return peerReady_; }
     HWND handle() const { return hwnd_; }
+    // Opponent boards received since the window opened.
+    int peerBoards() const { return peerBoards_; }
 
     QPushButton *SendButton, *StartButton, *ReStartButton, *LinkButton, *HostButton, *OptButton, *CloseButton;
     QLineEdit *ChatEdit, *IPEdit;
@@ -110,7 +112,8 @@ private:
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
     bool drawing_ = false;
-    bool dirty_ = false;  // a frame was composed and not yet presented
+    bool dirty_ = false;
+    int peerBoards_ = 0;  // a frame was composed and not yet presented
     bool host_ = false;
     bool linked_ = false;
     bool ownReady_ = false;

@@ -10,7 +10,9 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,8 +25,11 @@
 
 namespace {
 
-// The modules whose start opens no dialog of its own first; a module issue adds its name here.
-const char* const kModules[] = {"Learn", "Tumblestack", "Dominoes", "Farhollow", "Sentence"};
+// The modules a module issue adds its name to. The duels played at one computer open the
+// second-player dialog first: their start ends with that dialog painted, which is then left with
+// "返回".
+const char* const kModules[] = {"Learn",    "Tumblestack", "Dominoes",  "Farhollow",
+                                "Sentence", "Cobbleton",   "Wordduel", "Tumbleduel"};
 
 QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
 
@@ -36,21 +41,34 @@ public:
         qApp->installEventFilter(this);
     }
     ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool painted() const { return painted_ != nullptr; }
-    QWidget* window() const { return painted_; }
+    bool painted() const { return painted_; }
+    // The painted window, while it exists (a modal dialog is gone when its start returns).
+    QWidget* window() const { return window_.data(); }
+    // For a modal dialog, the time its first paint ended; the dialog is then rejected.
+    std::chrono::steady_clock::time_point dialogPainted() const { return dialogPainted_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && !painted_) {
             auto* w = qobject_cast<QWidget*>(o);
-            if (w && w->isWindow() && !before_.count(w)) painted_ = w;
+            if (w && w->isWindow() && !before_.count(w)) {
+                painted_ = true;
+                window_ = w;
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    QTimer::singleShot(0, d, [this, d] {
+                        dialogPainted_ = std::chrono::steady_clock::now();
+                        d->reject();
+                    });
+            }
         }
         return false;
     }
 
 private:
     std::set<QWidget*> before_;
-    QWidget* painted_ = nullptr;
+    bool painted_ = false;
+    QPointer<QWidget> window_;
+    std::chrono::steady_clock::time_point dialogPainted_{};
 };
 
 // Runs `start`, then the event loop until a new window has painted; returns the seconds taken, or -1
@@ -60,7 +78,9 @@ double timeToPaint(const std::function<void()>& start) {
     const auto t0 = std::chrono::steady_clock::now();
     start();
     for (int i = 0; i < 100000 && !watch.painted(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const auto t1 = std::chrono::steady_clock::now();
+    auto t1 = std::chrono::steady_clock::now();
+    // A modal dialog has been painted and left by the time `start` returns.
+    if (watch.dialogPainted() != std::chrono::steady_clock::time_point{}) t1 = watch.dialogPainted();
     QPointer<QWidget> shown = watch.window();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->close();

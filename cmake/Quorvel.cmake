@@ -101,6 +101,38 @@ function(qv_add_module name)
   qv_exports(${name} ${M_EXPORTS})
 endfunction()
 
+# The test support headers (qvtest/*.h) that widget tests, launcher tests and screenshot tools include.
+set(QV_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../shared/tests/support)
+
+# qv_add_module_tests(<Name> VIEW <lib> [MODEL <lib>] [WINDOW_LIBS <targets...>]): a module's usual
+# tests, from its tests/ folder: <name>_model_tests (model_test.cpp on MODEL, when given), <name>_tests
+# (window_test.cpp on VIEW with the test database) and, when the launcher is built, <name>_launcher_tests
+# (launcher_test.cpp: the launcher starting the built <Name>.so).
+function(qv_add_module_tests name)
+  cmake_parse_arguments(M "" "VIEW;MODEL" "WINDOW_LIBS" ${ARGN})
+  string(TOLOWER ${name} lower)
+  if(M_MODEL)
+    qv_add_test(${lower}_model_tests SOURCES tests/model_test.cpp LIBS ${M_MODEL})
+  endif()
+  qv_add_test(${lower}_tests SOURCES tests/window_test.cpp LIBS ${M_VIEW} qv_testdb ${M_WINDOW_LIBS})
+  target_include_directories(${lower}_tests PRIVATE ${QV_TEST_SUPPORT_DIR})
+  if(TARGET lintrel_core)
+    qv_add_test(${lower}_launcher_tests SOURCES tests/launcher_test.cpp LIBS lintrel_core qv_testdb TIMEOUT 120)
+    add_dependencies(${lower}_launcher_tests ${name})
+    target_include_directories(${lower}_launcher_tests PRIVATE ${QV_TEST_SUPPORT_DIR})
+  endif()
+endfunction()
+
+# qv_add_shot(<name> LIBS <targets...>): the screenshot helper tools/<name>.cpp of a
+# tools/screenshot-*.sh script, built into build/tools; not run by ctest.
+function(qv_add_shot name)
+  cmake_parse_arguments(S "" "" "LIBS" ${ARGN})
+  add_executable(${name} tools/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${S_LIBS})
+  target_include_directories(${name} PRIVATE ${QV_TEST_SUPPORT_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools BUILD_RPATH "${QV_BIN_DIR}")
+endfunction()
+
 # The exported-symbols test, added once every folder has named its targets.
 function(qv_add_exports_test)
   get_property(targets GLOBAL PROPERTY QV_EXPORT_TARGETS)

@@ -94,7 +94,7 @@ void ModuleFrame::buildLayout() {
     playArea_->setObjectName(QStringLiteral("playArea"));
     leftLayout->addWidget(playArea_, 1);
 
-    auto* bar = new QHBoxLayout;
+    auto* bar = buttonBar_ = new QHBoxLayout;
     sbNew_ = new QPushButton(QStringLiteral("新游戏"), left);
     sbNew_->setObjectName(QStringLiteral("sbNew"));
     sbStop_ = new QPushButton(QStringLiteral("暂停"), left);
@@ -152,6 +152,8 @@ void ModuleFrame::buildLayout() {
         connect(clbClass_, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { clbClassClickCheck(i); });
         opt->addWidget(clbClass_);
     }
+    underClassList_ = new QVBoxLayout;
+    opt->addLayout(underClassList_);
     opt->addWidget(new QLabel(QStringLiteral("语速："), options));
     trackBar_ = new QSlider(Qt::Horizontal, options);
     trackBar_->setObjectName(QStringLiteral("TrackBar"));

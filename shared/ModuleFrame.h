@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -114,12 +115,17 @@ public:
     QPushButton* sbNew() const { return sbNew_; }
     QPushButton* sbStop() const { return sbStop_; }
     QPushButton* quitButton() const { return quit_; }
+    // The row of those buttons under the play area (a module's own buttons and notes go into it).
+    QHBoxLayout* buttonBar() const { return buttonBar_; }
     QListWidget* clbClass() const { return clbClass_; }
     QSlider* TrackBar() const { return trackBar_; }
     QTextEdit* mHint() const { return mHint_; }
     QWidget* pStudy() const { return pStudy_; }
     // Above the class list in the options section (a module's options that come first).
     QVBoxLayout* ownOptionsTop() const { return ownOptionsTop_; }
+    // Right under the class list (where there is one) in the options section, above the speech
+    // speed (a module's note on the chosen classes).
+    QVBoxLayout* underClassList() const { return underClassList_; }
     // The side column, and a collapsible section added to it at `position` (an index into the
     // column's layout; -1: after the last one).
     QVBoxLayout* sideColumn() const { return column_; }
@@ -172,6 +178,8 @@ private:
     QWidget* playArea_ = nullptr;
     QVBoxLayout* ownOptions_ = nullptr;
     QVBoxLayout* ownOptionsTop_ = nullptr;
+    QVBoxLayout* underClassList_ = nullptr;
+    QHBoxLayout* buttonBar_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QVBoxLayout* windowBottom_ = nullptr;
     QPushButton* sbNew_ = nullptr;

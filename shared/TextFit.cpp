@@ -1,6 +1,7 @@
 #include "TextFit.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 
 namespace qv::shared {
 
@@ -64,6 +65,13 @@ SizedMeasure widthAt(const QFont& font) {
         f.setPointSize(pointSize);
         return QFontMetrics(f).horizontalAdvance(text);
     };
+}
+
+void setPointSize(QWidget* w, int size) {
+    if (w->font().pointSize() == size) return;
+    QFont f = w->font();
+    f.setPointSize(size);
+    w->setFont(f);
 }
 
 }  // namespace qv::shared

@@ -6,6 +6,8 @@
 // Lines break between characters of the text. A QString character is one GB2312 character (one or
 // two bytes), so no break ever falls inside a Chinese character; surrogate pairs stay whole too.
 #include <QFont>
+
+class QWidget;
 #include <QString>
 #include <QStringList>
 
@@ -49,5 +51,8 @@ inline int lineTop(int k, int lines, int height, int lineHeight) {
 // Measures in a real font.
 Measure widthIn(const QFont& font);
 SizedMeasure widthAt(const QFont& font);
+
+// Sets the point size of a widget's font (nothing when it has that size already).
+void setPointSize(QWidget* w, int size);
 
 }  // namespace qv::shared

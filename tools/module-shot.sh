@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a module's screenshot helper on a fresh copy of the shipped word database (the shipped one is
 # never touched) and checks that it wrote its picture. Used by the tools/screenshot-<name>.sh scripts.
-#   tools/module-shot.sh <helper-target> <name> [output-dir]   writes <output-dir>/<name>.png (and any <name>-*.png)
+#   tools/module-shot.sh <helper-target> <name> [output-dir]   writes <output-dir>/<name>.png, or
+#   <name>-*.png for a helper with several pictures
 set -euo pipefail
 cd "$(dirname "$0")/.."
 helper=$1
@@ -15,6 +16,8 @@ mkdir -p "$work/Words" "$out"
 build/bin/ckbuild --data data --out "$work/Words/ck.db" >/dev/null
 rm -f "$out/$name.png" "$out/$name"-*.png
 QT_QPA_PLATFORM=offscreen timeout 60 "build/tools/$helper" "$work" "$out/$name.png"
-[ -s "$out/$name.png" ] || { echo "missing $out/$name.png" >&2; exit 1; }
 shopt -s nullglob
-echo "Wrote" "$out/$name.png" "$out/$name"-*.png
+wrote=("$out/$name.png" "$out/$name"-*.png)
+[ -s "${wrote[0]}" ] || [ ${#wrote[@]} -gt 1 ] || { echo "missing $out/$name.png" >&2; exit 1; }
+[ -s "${wrote[0]}" ] || wrote=("${wrote[@]:1}")
+echo "Wrote" "${wrote[@]}"

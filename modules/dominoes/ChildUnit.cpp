@@ -60,25 +60,6 @@ std::vector<TileWord> readWords(qv::db::DataSet& ds) {
     return out;
 }
 
-// The box layout that holds `w`, searched from `root` down.
-QBoxLayout* layoutHolding(QLayout* root, QWidget* w) {
-    if (!root) return nullptr;
-    for (int i = 0; i < root->count(); ++i) {
-        QLayoutItem* item = root->itemAt(i);
-        if (item->widget() == w) return qobject_cast<QBoxLayout*>(root);
-        if (QBoxLayout* found = layoutHolding(item->layout(), w)) return found;
-    }
-    return nullptr;
-}
-
-void insertAfter(QWidget* anchor, QWidget* w) {
-    for (QWidget* p = anchor->parentWidget(); p; p = p->parentWidget())
-        if (QBoxLayout* box = layoutHolding(p->layout(), anchor)) {
-            box->insertWidget(box->indexOf(anchor) + 1, w);
-            return;
-        }
-}
-
 }  // namespace
 
 TChildFrm::TChildFrm() : ModuleFrame(dominoesConfig()), model_(*this) {
@@ -122,12 +103,12 @@ void TChildFrm::buildView() {
     sbFetch_->setObjectName(QStringLiteral("sbFetch"));
     sbFetch_->setFocusPolicy(Qt::NoFocus);
     sbFetch_->setEnabled(false);
-    insertAfter(sbNew(), sbFetch_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(sbNew()) + 1, sbFetch_);
     connect(sbFetch_, &QPushButton::clicked, this, [this] { actFetchExecute(); });
 
     lHint_ = new QLabel(this);
     lHint_->setObjectName(QStringLiteral("lHint"));
-    if (clbClass()) insertAfter(clbClass(), lHint_);
+    underClassList()->addWidget(lHint_);
 
     auto colourRow = [this](const QString& caption, const QString& name, QLineEdit*& box, QPushButton*& button) {
         ownOptions()->addWidget(new QLabel(caption, this));

@@ -1,5 +1,6 @@
 #include "ChildUnit.h"
 
+#include "DrillControls.h"
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 namespace qv::learn {
+
+using qv::shared::setPointSize;
 
 namespace {
 
@@ -54,12 +57,6 @@ qv::shared::FrameConfig learnConfig() {
     return c;
 }
 
-void setPointSize(QWidget* w, int size) {
-    QFont f = w->font();
-    if (f.pointSize() == size) return;
-    f.setPointSize(size);
-    w->setFont(f);
-}
 
 }  // namespace
 
@@ -84,18 +81,7 @@ void TChildFrm::buildView() {
     p2->setContentsMargins(0, 0, 0, 0);
     p2->setSpacing(0);
 
-    lWord_ = new QLabel(panel2_);
-    lWord_->setObjectName(QStringLiteral("lWord"));
-    lWord_->setFixedHeight(kWordHeight);
-    lWord_->setAlignment(Qt::AlignCenter);
-    lWord_->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
-    // A face with a bold of its own: the bold made up for the program's face is not drawn at the
-    // largest word sizes.
-    QFont wordFont = lWord_->font();
-    if (const QString face = qv::ui::installedFace(QStringList{QStringLiteral("Noto Sans CJK SC")}); !face.isEmpty())
-        wordFont.setFamilies({face});
-    wordFont.setBold(true);
-    lWord_->setFont(wordFont);
+    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
     lWord_->installEventFilter(this);
     p2->addWidget(lWord_);
 
@@ -162,33 +148,14 @@ void TChildFrm::buildView() {
     windowBottom()->addWidget(statusBar);
 
     // The drill's own options.
-    auto* speedRow = new QHBoxLayout;
-    speedRow->addWidget(new QLabel(QStringLiteral("单词刷新速度："), this));
-    seSpeed_ = new QSpinBox(this);
-    seSpeed_->setObjectName(QStringLiteral("seSpeed"));
-    seSpeed_->setRange(1, 10);
-    seSpeed_->setValue(5);
-    speedRow->addWidget(seSpeed_);
-    speedRow->addWidget(new QLabel(QStringLiteral("秒"), this));
-    ownOptions()->addLayout(speedRow);
+    const qv::shared::DrillOptions options = qv::shared::addDrillOptions(this, ownOptions(), 10, 5);
+    seSpeed_ = options.seSpeed;
+    comWordFont_ = options.comWordFont;
+    cbSel_ = options.cbSel;
     connect(seSpeed_, &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
-    model_.setSeconds(seSpeed_->value());
-
-    ownOptions()->addWidget(new QLabel(QStringLiteral("单词字体缩放："), this));
-    comWordFont_ = new QComboBox(this);
-    comWordFont_->setObjectName(QStringLiteral("comWordFont"));
-    for (const char* s : {"12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48"})
-        comWordFont_->addItem(QString::fromLatin1(s));
-    comWordFont_->setCurrentText(QStringLiteral("36"));
     connect(comWordFont_, &QComboBox::currentIndexChanged, this, [this] { comWordFontChange(); });
-    ownOptions()->addWidget(comWordFont_);
-
-    ownOptions()->addWidget(new QLabel(QStringLiteral("显示方式："), this));
-    cbSel_ = new QComboBox(this);
-    cbSel_->setObjectName(QStringLiteral("cbSel"));
-    cbSel_->addItems({QStringLiteral("英文选中文"), QStringLiteral("中文选英文"), QStringLiteral("随机")});
     connect(cbSel_, &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(ShowMode(i)); });
-    ownOptions()->addWidget(cbSel_);
+    model_.setSeconds(seSpeed_->value());
 
     // Keys pressed in these controls reach the window's key handler first.
     for (QWidget* w : std::initializer_list<QWidget*>{mHint(), seSpeed_, comWordFont_, cbSel_, clbClass()})

@@ -112,15 +112,6 @@ QWidget* makeCell(QWidget* parent, const QString& name, QPoint at, qv::shared::T
     return panel;
 }
 
-// The nested row of buttons the frame puts under its play area.
-QBoxLayout* buttonBar(QWidget* button) {
-    QLayout* outer = button->parentWidget()->layout();
-    for (int i = 0; outer && i < outer->count(); ++i)
-        if (auto* row = qobject_cast<QBoxLayout*>(outer->itemAt(i)->layout()); row && row->indexOf(button) >= 0)
-            return row;
-    return nullptr;
-}
-
 }  // namespace
 
 TChildFrm::TChildFrm() : ModuleFrame(sentenceConfig()), model_(*this) {
@@ -165,13 +156,13 @@ void TChildFrm::buildBoard() {
 
 void TChildFrm::buildButtons() {
     sbNew()->setText(QStringLiteral("开始"));
-    QBoxLayout* bar = buttonBar(sbNew());
+    QHBoxLayout* bar = buttonBar();
     memo1_ = new QLabel(sbNew()->parentWidget());
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setWordWrap(true);
     memo1_->setContentsMargins(6, 0, 0, 0);
     memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) + 16);
-    if (bar) bar->insertWidget(0, memo1_);
+    bar->insertWidget(0, memo1_);
 
     btnRecite_ = new QPushButton(QStringLiteral("朗读"), sbNew()->parentWidget());
     btnRecite_->setObjectName(QStringLiteral("btnRecite"));
@@ -182,10 +173,8 @@ void TChildFrm::buildButtons() {
         suiButtons_[size_t(n)]->setObjectName(QStringLiteral("suiButton%1").arg(n + 1));
         added << suiButtons_[size_t(n)];
     }
-    if (bar) {
-        int at = bar->indexOf(sbNew()) + 1;
-        for (QPushButton* b : added) bar->insertWidget(at++, b);
-    }
+    int at = bar->indexOf(sbNew()) + 1;
+    for (QPushButton* b : added) bar->insertWidget(at++, b);
     for (QPushButton* b : added) b->setFocusPolicy(Qt::NoFocus);
     connect(btnRecite_, &QPushButton::clicked, this, [this] { btnReciteClick(); });
     connect(suiButtons_[0], &QPushButton::clicked, this, [this] { suiButton1Click(); });

@@ -18,6 +18,8 @@
 
 namespace qv::tumblestack {
 
+using qv::shared::setPointSize;
+
 namespace {
 
 constexpr int kColumnWidth = 200;   // iAcceBack and pWord
@@ -68,20 +70,6 @@ void showPicture(QLabel* cell, const char* name) {
     cell->setPixmap(picture(name));
 }
 
-void setPointSize(QWidget* w, int size) {
-    if (w->font().pointSize() == size) return;
-    QFont f = w->font();
-    f.setPointSize(size);
-    w->setFont(f);
-}
-
-std::vector<BoardWord> readWords(qv::db::DataSet& ds) {
-    std::vector<BoardWord> out;
-    if (!ds.isOpen()) return out;
-    for (ds.first(); !ds.eof(); ds.next())
-        out.push_back({ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))});
-    return out;
-}
 
 }  // namespace
 
@@ -343,7 +331,7 @@ void TChildFrm::sbNewClick() {
     actCreate();
     if (board_.started()) board_.clear();
     syncView();
-    if (newGroup() == Group::Started && board_.start(readWords(dsCK))) drawFaces();
+    if (newGroup() == Group::Started && board_.start(qv::shared::readStudyWords(dsCK))) drawFaces();
     syncView();
     newPressed_ = true;  // "暂停" is enabled from the first "新游戏" on, whether the game started or not
     for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) b->setEnabled(true);
@@ -419,7 +407,7 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 std::optional<std::vector<BoardWord>> TChildFrm::selectGroup() {
     qv::ui::BusyCursor busy;
     if (!selectMainList()) return std::nullopt;
-    std::vector<BoardWord> words = readWords(dsCK);
+    std::vector<BoardWord> words = qv::shared::readStudyWords(dsCK);
     if (words.empty()) showEmptyGroupBox();
     return words;
 }

@@ -8,12 +8,7 @@
 
 namespace {
 
-QList<QWidget*> dominoesWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral("单词多米诺") && w->isVisible()) out << w;
-    return out;
-}
+QList<QWidget*> dominoesWindows() { return qvtest::windowsTitled(QStringLiteral("单词多米诺"), true); }
 
 struct Launcher : qvtest::LauncherTest {
     void SetUp() override { startLauncher("dominoes_launcher_tests", QStringLiteral("Dominoes")); }

@@ -1,12 +1,9 @@
 // The dominoes window offscreen, played with real mouse events routed through the window: deal,
 // drag, turn, lay with the chord, the options, the mastery and game-over questions.
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/prompter.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,7 +22,8 @@ using qv::ui::Answer;
 
 namespace {
 
-// Every blank on the first character, so the tiles of a test are known.
+// Every blank on the first character, so the tiles of a test are known. Made after the fakes' seeded
+// source, so it is the one in use.
 struct FirstCharacter : qv::ui::Random {
     FirstCharacter() { qv::ui::setRandom(this); }
     ~FirstCharacter() override { qv::ui::setRandom(nullptr); }
@@ -33,36 +31,26 @@ struct FirstCharacter : qv::ui::Random {
     double unit() override { return 0; }
 };
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    FirstCharacter random;
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
+    FirstCharacter firstCharacter;
     int user = 0;
     QPointer<TChildFrm> w;
 
     void SetUp() override {
         qvtest::app("dominoes_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
     }
     void TearDown() override {
         delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qv::shared::SetLauncherDir({});
     }
     void open(std::initializer_list<const char*> words) {
         for (const char* word : words) db.addWord({QString::fromLatin1(word), QStringLiteral("词义"), 1, 4});
         w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
-        s.GroupSize = 10;
+        qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
         s.OrderMode = qv::shared::woAlphabet;
-        s.Connection = &db.connection();
-        s.Speak = true;
+        s.Sound = false;
         w->ApplySystems(s);
         w->resize(1200, 800);
         w->show();

@@ -4,8 +4,6 @@
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
 #include "ui/clock.h"
-#include "ui/fonts.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -73,22 +71,10 @@ bool findPlace(const TChildFrm& w, int s, bool& vert, QPoint& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dominoes_shot <launcher-dir> <png>\n");
-        return 2;
-    }
-    qv::ui::setupFonts();
-    qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
-    qv::db::Connection conn(qv::shared::WordDatabasePath());
-    const qv::shared::Systems demo = qvtest::demoSystems(conn);
-
-    qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
-    qv::ui::SeededRandom random(11);
-    int rc = 0;
-    {
+    return qvtest::runShot(argc, argv, "dominoes_shot <launcher-dir> <png>", [](const qvtest::Shot& shot) {
+        qv::ui::SeededRandom random(11);
         TChildFrm w;
-        w.ApplySystems(demo);
+        w.ApplySystems(qvtest::demoSystems(shot.conn));
         w.resize(1280, 800);
         w.show();
         QApplication::processEvents();
@@ -116,8 +102,7 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "laid %d tiles\n", laid);
         QApplication::processEvents();
-        rc = qvtest::saveShot(w, argv[2], boxes);
-        if (laid < 4) rc = 1;
-    }
-    return rc;
+        const int rc = shot.save(w);
+        return laid < 4 ? 1 : rc;
+    });
 }

@@ -7,12 +7,7 @@
 
 namespace {
 
-QList<QWidget*> cardWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Cardmere")) out << w;
-    return out;
-}
+QList<QWidget*> cardWindows() { return qvtest::windowsTitled(QStringLiteral("Cardmere")); }
 
 struct Launcher : qvtest::LauncherTest {
     void SetUp() override { startLauncher("farhollow_launcher_tests", QStringLiteral("Farhollow")); }

@@ -34,7 +34,6 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
     void SetUp() override {
         qvtest::app("farhollow_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         const char* words[][2] = {{"apple", "苹果"},   {"river", "河流；江"}, {"mountain", "山；山脉"},
                                   {"teacher", "教师"}, {"window", "窗户"},     {"garden", "花园"},
@@ -50,10 +49,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         w->resize(1280, 900);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    void TearDown() override {
-        delete w.data();
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w.data(); }
 
     const CardGame& game() const { return w->game(); }
     void newGame() {

@@ -1,17 +1,14 @@
 #pragma once
 // Looks at Learn's drill windows from outside, as the launcher and module tests see them.
+#include "qvtest/app.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QWidget>
 
 namespace learntest {
 
-inline QList<QWidget*> drillWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Quillstead")) out << w;
-    return out;
-}
+inline QList<QWidget*> drillWindows() { return qvtest::windowsTitled(QStringLiteral("Quillstead")); }
 
 // The ticked rows of the class list, as digits.
 inline QString ticked(QWidget* w) {

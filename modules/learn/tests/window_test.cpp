@@ -31,7 +31,6 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
 
     void SetUp() override {
         qvtest::app("learn_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
                                   {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
@@ -40,10 +39,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         w->ApplySystems(qvtest::studySystems(db.connection(), user));
         w->show();
     }
-    void TearDown() override {
-        delete w;
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w; }
 
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
         QKeyEvent e(QEvent::KeyPress, k, m);

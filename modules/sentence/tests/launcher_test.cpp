@@ -12,12 +12,7 @@
 
 namespace {
 
-QList<QWidget*> sentenceWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral("对句子")) out << w;
-    return out;
-}
+QList<QWidget*> sentenceWindows() { return qvtest::windowsTitled(QStringLiteral("对句子")); }
 
 struct Launcher : qvtest::LauncherTest {
     void SetUp() override {

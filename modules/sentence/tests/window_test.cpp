@@ -1,13 +1,9 @@
 // The sentence window offscreen: the lesson tree, the buttons, speech through the fake engine, and
 // sentences rebuilt with the mouse.
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,18 +22,12 @@ namespace {
 
 const char* const kBook2 = "新概念第二册第%1课";
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::ScriptedPrompter prompter;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
     TChildFrm* w = nullptr;
 
     void SetUp() override {
         qvtest::app("sentence_tests");
-        qv::shared::SetLauncherDir(db.dir());
         for (int lesson : {1, 9, 10}) {
             const QString key = QString::fromUtf8(kBook2).arg(lesson, 2, 10, QChar(u'0'));
             db.addSentence({key, QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
@@ -55,10 +45,7 @@ struct Window : ::testing::Test {
         w->show();
         w->ResetOnEntry();
     }
-    void TearDown() override {
-        delete w;
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w; }
 
     const Board& board() const { return w->model().board(); }
     static void mouse(QWidget* to, QEvent::Type type, Qt::MouseButton button) {

@@ -5,6 +5,7 @@
 // is a view over it and supplies the outside world through BoardHost. Tumblestack plays one board,
 // the duel two; what differs between them is a BoardRules value, not a second board.
 #include "PubRecord.h"
+#include "StudyWords.h"
 
 #include <QString>
 
@@ -40,11 +41,7 @@ struct CellRef {
 std::optional<CellRef> parseCellName(const QString& name);
 
 // One record of the word list (dsCK): ID, 单词, 词意.
-struct BoardWord {
-    int id = 0;
-    QString word;
-    QString meaning;
-};
+using BoardWord = qv::shared::StudyWord;
 
 // Pictures on the cell backgrounds (Mediapak names).
 enum class Picture { None, CardBack, MeaningIdle, WordIdle, Selected };

@@ -6,12 +6,7 @@
 
 namespace {
 
-QList<QWidget*> tumbleWindows() {
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Cascadro")) out << w;
-    return out;
-}
+QList<QWidget*> tumbleWindows() { return qvtest::windowsTitled(QStringLiteral("Cascadro")); }
 
 struct Launcher : qvtest::LauncherTest {
     void SetUp() override {

@@ -1,12 +1,8 @@
 #include "ChildUnit.h"
-#include "db/testdb.h"
 #include "qvtest/app.h"
-#include "speech/engine.h"
+#include "qvtest/fakes.h"
 #include "TTTS.h"
 #include "tsPublic.h"
-#include "ui/clock.h"
-#include "ui/pacer.h"
-#include "ui/prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,38 +48,27 @@ public:
 const QString kMastered = QStringLiteral("是否将该单词的熟悉程度设为最高级？");
 const QString kGameOver = QStringLiteral("是否继续新游戏？");
 
-struct Window : ::testing::Test {
-    qv::testdb::TempDatabase db;
-    qv::ui::FakeClock clock;
-    qv::ui::FakePacer pacer;
-    qv::ui::SeededRandom random{7};
-    qv::speech::FakeEngines engines;
+// A test that answers boxes installs a NestingPrompter over the fakes' prompter.
+struct Window : ::testing::Test, qvtest::WindowFakes {
+    Window() : WindowFakes(7) {}
     int user = 0;
     QPointer<TChildFrm> w;
 
     void SetUp() override {
         qvtest::app("tumblestack_tests");
-        qv::shared::SetLauncherDir(db.dir());
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         db.begin();
         db.addWords(40, QStringLiteral("word"), 4, 1);
         db.commit();
         w = new TChildFrm;
-        qv::shared::Systems s;
-        s.UserID = user;
-        s.DefBook = QStringLiteral("4");
-        s.DefClass = QStringLiteral("1");
+        qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
         s.GroupSize = 20;
-        s.Connection = &db.connection();
-        s.Speak = true;
+        s.Sound = false;
         w->ApplySystems(s);
         w->resize(1100, 760);
         w->show();
     }
-    void TearDown() override {
-        delete w.data();
-        qv::shared::SetLauncherDir({});
-    }
+    void TearDown() override { delete w.data(); }
 
     void startRunning() {
         w->sbNew()->click();

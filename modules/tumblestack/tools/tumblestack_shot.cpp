@@ -3,11 +3,7 @@
 //   tumblestack_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets a user "demo")
 #include "ChildUnit.h"
 #include "qvtest/shot.h"
-#include "db/db.h"
-#include "tsPublic.h"
 #include "ui/clock.h"
-#include "ui/fonts.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -18,23 +14,10 @@
 using qv::tumblestack::VisibleRows;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tumblestack_shot <launcher-dir> <png>\n");
-        return 2;
-    }
-    qv::ui::setupFonts();
-    qv::ui::SeededRandom random(5);
-    const QString dir = QString::fromLocal8Bit(argv[1]);
-    qv::shared::SetLauncherDir(dir);
-    qv::db::Connection conn(qv::shared::WordDatabasePath());
-    const qv::shared::Systems s = qvtest::demoSystems(conn);
-
-    qv::ui::ScriptedPrompter boxes;  // nothing may block; any box is reported below
-    int rc = 0;
-    {
+    return qvtest::runShot(argc, argv, "tumblestack_shot <launcher-dir> <png>", [](const qvtest::Shot& shot) {
+        qv::ui::SeededRandom random(5);
         qv::tumblestack::TChildFrm w;
-        w.ApplySystems(s);
+        w.ApplySystems(qvtest::demoSystems(shot.conn));
         w.resize(1280, 800);
         w.show();
         w.sbNew()->click();
@@ -50,11 +33,8 @@ int main(int argc, char** argv) {
         w.tBurstLTimer();
         w.tBurstLTimer();
         QApplication::processEvents();
-        if (!w.board().bursting()) {
-            std::fprintf(stderr, "no burst on screen\n");
-            rc = 1;
-        }
-        rc = std::max(rc, qvtest::saveShot(w, argv[2], boxes));
-    }
-    return rc;
+        const bool bursting = w.board().bursting();
+        if (!bursting) std::fprintf(stderr, "no burst on screen\n");
+        return std::max(bursting ? 0 : 1, shot.save(w));
+    });
 }

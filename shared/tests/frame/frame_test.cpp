@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -291,6 +292,16 @@ TEST_F(FrameTest, SideColumnReachesTheRightEdge) {
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->width(), 178);
     EXPECT_EQ(column->geometry().right(), column->parentWidget()->width() - 1);  // no empty strip beyond it
+}
+
+TEST_F(FrameTest, AModulesButtonsAndClassNotesGoBesideTheFramesOwn) {
+    Frm f;
+    QHBoxLayout* bar = f.buttonBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->indexOf(f.sbStop()), bar->indexOf(f.sbNew()) + 1);
+    EXPECT_EQ(bar->indexOf(f.quitButton()), bar->indexOf(f.sbNew()) + 2);
+    QLayout* options = f.clbClass()->parentWidget()->layout();
+    EXPECT_EQ(options->indexOf(f.underClassList()), options->indexOf(f.clbClass()) + 1);
 }
 
 TEST_F(FrameTest, SpeedBarSetsTheEngineSpeedOnlyWhenMoved) {

@@ -3,7 +3,9 @@
 #include "PubRecord.h"
 
 #include <QApplication>
+#include <QList>
 #include <QString>
+#include <QWidget>
 
 namespace qvtest {
 
@@ -15,6 +17,15 @@ inline QApplication& app(const char* name) {
     static char* argv[] = {arg0.data(), nullptr};
     static QApplication* a = new QApplication(argc, argv);
     return *a;
+}
+
+// The top-level windows captioned `title` (a module's windows as the launcher's tests see them);
+// `visibleOnly` leaves out those hidden.
+inline QList<QWidget*> windowsTitled(const QString& title, bool visibleOnly = false) {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title && (!visibleOnly || w->isVisible())) out << w;
+    return out;
 }
 
 // Signs the test database's first user (张三 / 小张, head Head005) into a settings record.

@@ -1,0 +1,126 @@
+#pragma once
+// The players' side of the game protocol without sockets: who is connected, what the peer sent (the
+// rival's board and cursor, the online table, the system messages), and what goes back. The window
+// owns the sockets and hands every read to receive(); the model answers through NetHost.
+#include "Protocol.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <vector>
+
+namespace qv::cobbleton {
+
+class NetHost {
+public:
+    virtual ~NetHost() = default;
+    // Writes one message on a connection (a server's connection id, or NetModel::kClientConn).
+    virtual void write(int conn, const QByteArray& bytes) = 0;
+    virtual void closeConnection(int conn) = 0;
+    // A new game announced by the server ("新游戏" on the client's own board).
+    virtual void startNewGame() = 0;
+    // A view request naming this player: capture the board, serve it, answer with viewReady.
+    virtual void viewRequested(const QByteArray& requester) = 0;
+    // A view answer for this player, naming the file server at `peerIp`, read from `conn`.
+    virtual void viewReady(int conn, const QByteArray& peerIp) = 0;
+    // Something the window shows changed.
+    virtual void changed() = 0;
+};
+
+struct OnlineUser {
+    int seq = 0;         // 序号
+    QString number;      // 用户标识
+    QString name;        // 用户昵称
+    int score = 0;       // 用户积分
+};
+
+struct RivalCell {
+    QString text;
+    bool shown = false;
+    int status = 0;
+};
+
+class NetModel {
+public:
+    enum class Role { Alone, Server, Client };
+    static constexpr int kClientConn = -1;
+    static constexpr int kSlots = 2;
+    static constexpr int kBroadcastCount = 1;  // broadcasts reach the first connection only
+    static constexpr int kMaxPeerText = 32;    // characters of a peer's number or name shown
+    static constexpr int kMaxChatText = 200;
+    static constexpr int kMaxMemoLines = 64;
+
+    NetModel(NetHost& host, const QString& ownNumber, const QString& ownName);
+
+    Role role() const { return role_; }
+    void becomeServer();                 // the server socket listens
+    void becomeClient();                 // the client connection opened
+    void clientClosed();                 // the client connection closed
+    // A server's new connection: false when both slots are taken (the caller closes it).
+    bool clientConnected(int conn);
+    void clientDisconnected(int conn);
+
+    // One read from a connection; false when its pending bytes pass the cap (the caller drops it).
+    bool receive(int conn, const QByteArray& read);
+    // One whole message (HandleNetText); a message that fails its checks changes nothing.
+    void handle(int conn, const QByteArray& message);
+
+    // To the peer: a server's broadcast, a client's write; nothing when alone.
+    void sendToPeer(const QByteArray& bytes);
+    QByteArray ownInfo(char kind) const;
+    // The own score changed by a match: tell the peer; a server also updates its own row.
+    void scoreChanged(int score);
+    // The quit box's yes on a client.
+    void sendQuit();
+    // Adds or updates a row of the online table (own or rival values).
+    void updateOnlineUser(bool own);
+
+    const QString& ownNumber() const { return ownNumber_; }
+    const QString& ownName() const { return ownName_; }
+    int ownScore() const { return ownScore_; }
+    const QString& rivalNumber() const { return rivalNumber_; }
+    const QString& rivalName() const { return rivalName_; }
+    int rivalScore() const { return rivalScore_; }
+    const RivalCell& rivalCell(int r, int c) const { return rival_[size_t(r)][size_t(c)]; }
+    bool rivalShown() const { return rivalShown_; }
+    bool cursorShown() const { return cursorShown_; }
+    int cursorColumn() const { return cursorColumn_; }
+    int cursorRow() const { return cursorRow_; }  // -1: top of the panel
+    const std::vector<OnlineUser>& users() const { return users_; }
+    const QStringList& memo() const { return memo_; }
+    const QStringList& messages() const { return messages_; }
+    void addMessage(const QString& line);
+    void clearMessages() { messages_.clear(); }
+    int slotConnection(int slot) const { return slots_[size_t(slot)].inUse ? slots_[size_t(slot)].conn : 0; }
+
+private:
+    struct Slot {
+        int conn = 0;
+        QString userName;
+        bool inUse = false;
+    };
+    void broadcast(const QByteArray& bytes);
+    void setRival(const proto::UserInfo& info);
+
+    NetHost& host_;
+    Role role_ = Role::Alone;
+    QString ownNumber_, ownName_;
+    int ownScore_ = 0;
+    QString rivalNumber_, rivalName_;
+    int rivalScore_ = 0;
+    std::array<Slot, kSlots> slots_{};
+    std::vector<int> order_;  // open connections in the order they came
+    std::map<int, proto::Splitter> splitters_;
+    std::array<std::array<RivalCell, proto::kBoardCols>, proto::kBoardRows> rival_{};
+    bool rivalShown_ = false;
+    bool cursorShown_ = false;
+    int cursorColumn_ = 0;
+    int cursorRow_ = -1;
+    std::vector<OnlineUser> users_;
+    QStringList memo_{"M", "e", "m", "o"};  // the hidden list's design text
+    QStringList messages_;
+};
+
+}  // namespace qv::cobbleton

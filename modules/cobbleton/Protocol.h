@@ -1,0 +1,98 @@
+#pragma once
+// The game's text messages on TCP port 59420, byte for byte. A message is one kind digit and a body;
+// texts are GB2312 and numbers decimal ASCII. The wire has no lengths or terminators, so the receiver
+// splits what it reads by the shape each kind allows (Splitter) and checks every field before use.
+#include <QByteArray>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qv::cobbleton::proto {
+
+inline constexpr quint16 kGamePort = 59420;
+
+// Fixed markers (GB2312).
+inline const QByteArray kMarkNumber2 = QByteArray("2\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");   // "2用户标识"
+inline const QByteArray kMarkName2 = QByteArray("2\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");     // "2用户昵称"
+inline const QByteArray kMarkScore2 = QByteArray("2\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");    // "2用户积分"
+inline const QByteArray kMarkNumber3 = QByteArray("3\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");   // "3用户标识"
+inline const QByteArray kMarkName3 = QByteArray("3\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");     // "3用户昵称"
+inline const QByteArray kMarkScore3 = QByteArray("3\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");    // "3用户积分"
+inline const QByteArray kMarkRequester6 = QByteArray("6\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "6请求用户"
+inline const QByteArray kMarkServerIp = QByteArray("\xB7\xFE\xCE\xF1IP\xB5\xD8\xD6\xB7:");   // "服务IP地址:"
+inline const QByteArray kMarkRequester = QByteArray("\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7:");    // "请求用户:"
+inline const QByteArray kMarkClientIp = QByteArray("\xBF\xCD\xBB\xA7IP\xB5\xD8\xD6\xB7:");   // "客户IP地址:"
+inline const QByteArray kMarkCell = QByteArray("4ARS");
+inline const QByteArray kBoardEnd = QByteArray("44end");
+inline constexpr int kMarkSize = 9;  // every identity marker, and the unread head of a view request
+
+inline constexpr int kBoardRows = 13;
+inline constexpr int kBoardCols = 6;
+
+// What one read may leave waiting for its end; past it the connection is dropped.
+inline constexpr qsizetype kMaxPending = 64 * 1024;
+
+enum Kind : char {
+    MSG_USERLIST = '0',
+    MSG_NEWGAME = '1',
+    MSG_USERINFO = '2',
+    MSG_HOSTINFO = '3',
+    MSG_CELL = '4',
+    MSG_CURSOR = '5',
+    MSG_VIEWREADY = '6',
+    MSG_VIEWREQUEST = '7',
+    MSG_CHAT = '8',
+    MSG_QUIT = '9',
+};
+
+// Builders: the exact bytes of each message (texts already GB2312).
+QByteArray userInfo(char kind, const QByteArray& number, const QByteArray& name, int score);  // kind 2 or 3
+QByteArray cell(bool shown, const QByteArray& text, int row, int column, int status);
+QByteArray cursor(int column, int lowestRow);
+QByteArray viewReady(const QByteArray& requester, const QByteArray& localIp);
+QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, const QByteArray& ip);
+QByteArray quit(const QByteArray& number);
+
+// Parsed messages. A message that fails any check parses to nothing and so changes nothing.
+struct UserList { QByteArray body; };
+struct NewGame {};
+struct UserInfo { char kind; QByteArray number, name; int score; };
+struct Cell { bool shown; QByteArray text; int row, column, status; };
+struct BoardEnd {};
+struct Cursor { int column, row; };  // row -1: the column is empty
+struct ViewReady { QByteArray requester, ip; };
+struct ViewRequest { QByteArray target, requester, ip; };
+struct Chat { QByteArray body; };
+struct Quit { QByteArray number; };
+using Message = std::variant<UserList, NewGame, UserInfo, Cell, BoardEnd, Cursor, ViewReady, ViewRequest,
+                             Chat, Quit>;
+
+std::optional<Message> parse(const QByteArray& message);
+
+// Cuts the byte stream of one connection into messages:
+// - a cell ends with its status byte after "4ARS" and the row and column digits; rows 10-12 take two
+//   digits when a column digit and a status byte follow (the sender's next message after a cell is
+//   always another "4"), otherwise the row is one digit;
+// - "44end" stands alone; "1" is one byte;
+// - kinds 2 and 3 end with the score's digits, kinds 6 and 7 with the address's digits and dots, and a
+//   cursor with its row ("-1", or one digit, or "10".."12" unless a kind-2 or kind-3 message starts at
+//   the second digit); these stop early where a cell, "44end" or an identity message plainly begins;
+// - kinds 0, 8, 9, an unknown first byte, or a kind whose fixed parts do not match run to the end of
+//   what was read.
+// A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
+// address or cursor row, what has arrived is taken as the whole number.
+class Splitter {
+public:
+    // Appends a read; false when the bytes waiting would pass kMaxPending (the caller drops the peer).
+    bool feed(const QByteArray& read, std::vector<QByteArray>& out);
+    const QByteArray& pending() const { return pending_; }
+
+private:
+    QByteArray pending_;
+};
+
+// Where the message starting at `at` ends: its end offset, 0 when it is not complete yet.
+qsizetype messageEnd(const QByteArray& buf, qsizetype at);
+
+}  // namespace qv::cobbleton::proto

@@ -1,0 +1,150 @@
+#include "NetModel.h"
+
+#include "text/qgb2312.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::cobbleton;
+namespace proto = qv::cobbleton::proto;
+
+namespace {
+
+class FakeNet : public NetHost {
+public:
+    std::vector<std::pair<int, QByteArray>> writes;
+    std::vector<int> closed;
+    int newGames = 0;
+    std::vector<QByteArray> requests, ready;
+    void write(int conn, const QByteArray& b) override { writes.push_back({conn, b}); }
+    void closeConnection(int conn) override { closed.push_back(conn); }
+    void startNewGame() override { ++newGames; }
+    void viewRequested(const QByteArray& r) override { requests.push_back(r); }
+    void viewReady(int, const QByteArray& ip) override { ready.push_back(ip); }
+    void changed() override {}
+};
+
+struct Net : ::testing::Test {
+    FakeNet host;
+    NetModel model{host, "1001", QStringLiteral("张三")};
+};
+
+TEST_F(Net, CellMessageLandsOnItsRivalLabel) {
+    model.receive(NetModel::kClientConn, "41" + qv::text::toGb2312(QStringLiteral("苹果")) + "4ARS" + "123" + "1");
+    const RivalCell& c = model.rivalCell(12, 3);
+    EXPECT_TRUE(c.shown);
+    EXPECT_EQ(c.text, QStringLiteral("苹果"));
+    EXPECT_EQ(c.status, 1);
+    EXPECT_TRUE(model.rivalShown());
+}
+
+TEST_F(Net, CursorOfAnEmptyColumnSitsAtTheTop) {
+    model.receive(NetModel::kClientConn, "52-1");
+    EXPECT_TRUE(model.cursorShown());
+    EXPECT_EQ(model.cursorColumn(), 2);
+    EXPECT_EQ(model.cursorRow(), -1);
+}
+
+TEST_F(Net, BadCellOrCursorChangesNothing) {
+    for (const char* m : {"41x4ARS1361", "41x4ARS0961", "5913", "52x"}) model.receive(NetModel::kClientConn, m);
+    EXPECT_FALSE(model.rivalShown());
+    EXPECT_FALSE(model.cursorShown());
+    model.receive(NetModel::kClientConn, "44end");
+    EXPECT_TRUE(model.rivalShown());
+}
+
+TEST_F(Net, ServerRelaysAClientsUserInfoBackToIt) {
+    model.becomeServer();
+    ASSERT_TRUE(model.clientConnected(7));
+    EXPECT_EQ(host.writes.back().first, 7);
+    EXPECT_EQ(host.writes.back().second, model.ownInfo('3'));
+    const QByteArray info = proto::userInfo('2', "1002", qv::text::toGb2312(QStringLiteral("李四")), 3);
+    model.receive(7, info);
+    EXPECT_EQ(host.writes.back(), (std::pair{7, info}));
+    EXPECT_EQ(model.rivalNumber(), "1002");
+    EXPECT_EQ(model.rivalName(), QStringLiteral("李四"));
+    ASSERT_EQ(model.users().size(), 2u);
+    EXPECT_EQ(model.users()[1].score, 3);
+    EXPECT_EQ(model.users()[1].seq, 2);
+    EXPECT_TRUE(model.messages().contains(QStringLiteral("玩家\"李四\"进入游戏!")));
+}
+
+TEST_F(Net, UserInfoWithoutItsMarkersChangesNothing) {
+    const QByteArray partial = "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "eve";
+    model.receive(NetModel::kClientConn, partial);
+    model.receive(NetModel::kClientConn, "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "eve" +
+                                             proto::kMarkScore2 + "x");
+    EXPECT_EQ(model.rivalNumber(), "1001");
+    EXPECT_EQ(model.rivalName(), QStringLiteral("张三"));
+    EXPECT_TRUE(model.users().empty());
+}
+
+TEST_F(Net, QuitOfAnUnknownUserChangesNothing) {
+    model.receive(NetModel::kClientConn, proto::userInfo('3', "1002", "bob", 0));
+    ASSERT_EQ(model.users().size(), 1u);
+    const auto messages = model.messages();
+    model.receive(NetModel::kClientConn, proto::quit("9999"));
+    EXPECT_EQ(model.users().size(), 1u);
+    EXPECT_EQ(model.messages(), messages);
+    EXPECT_TRUE(model.rivalShown());
+    model.receive(NetModel::kClientConn, proto::quit("1002"));
+    EXPECT_TRUE(model.users().empty());
+    EXPECT_EQ(model.messages().back(), QStringLiteral("玩家\"bob\"退出游戏"));
+    EXPECT_FALSE(model.rivalShown());
+}
+
+TEST_F(Net, TwoSlotsOnlyAndBroadcastReachesTheFirst) {
+    model.becomeServer();
+    EXPECT_TRUE(model.clientConnected(1));
+    EXPECT_TRUE(model.clientConnected(2));
+    EXPECT_FALSE(model.clientConnected(3));
+    host.writes.clear();
+    model.sendToPeer("1");
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{1, "1"}}));
+    model.clientDisconnected(1);
+    EXPECT_TRUE(model.clientConnected(3));
+    EXPECT_EQ(model.slotConnection(0), 3);
+}
+
+TEST_F(Net, PeerTextsAreCappedPlainLines) {
+    model.receive(NetModel::kClientConn,
+                  proto::userInfo('3', "1002", "<b>x</b>\r\n" + QByteArray(500, 'n'), 1));
+    EXPECT_EQ(model.rivalName().size(), NetModel::kMaxPeerText);
+    EXPECT_TRUE(model.rivalName().startsWith("<b>x</b>  "));
+}
+
+TEST_F(Net, ViewMessagesReachTheirTargetOnly) {
+    model.becomeServer();
+    model.clientConnected(4);
+    model.receive(4, proto::viewRequest("1001", "1002", "10.0.0.2"));
+    EXPECT_EQ(host.requests, std::vector<QByteArray>{"1002"});
+    host.writes.clear();
+    const QByteArray other = proto::viewRequest("5555", "1002", "10.0.0.2");
+    model.receive(4, other);
+    EXPECT_EQ(host.writes.back(), (std::pair{4, other}));
+    model.receive(4, proto::viewReady("1001", "10.0.0.3"));
+    model.receive(4, proto::viewReady("7777", "10.0.0.4"));
+    EXPECT_EQ(host.ready, std::vector<QByteArray>{"10.0.0.3"});
+}
+
+TEST_F(Net, UserListOnTheServerNamesTheSlotAndAnswersWithTheList) {
+    model.becomeServer();
+    model.clientConnected(5);
+    host.writes.clear();
+    model.receive(5, "0bob");
+    const QByteArray list = qv::text::toGb2312(QStringLiteral("M\r\ne\r\nm\r\no\r\n张三\r\nbob\r\n"));
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{5, "0" + list}}));
+    EXPECT_EQ(model.messages().back(), QStringLiteral("bob进入游戏"));
+    model.clientDisconnected(5);  // the slot's name leaves the list
+    EXPECT_FALSE(model.memo().contains("bob"));
+}
+
+TEST_F(Net, NewGameFromTheServerStartsTheGame) {
+    model.receive(NetModel::kClientConn, "1");
+    EXPECT_EQ(host.newGames, 1);
+}
+
+TEST_F(Net, OversizedInputDropsTheConnection) {
+    EXPECT_FALSE(model.receive(NetModel::kClientConn, "2" + proto::kMarkNumber2 + QByteArray(proto::kMaxPending, 'a')));
+}
+
+}  // namespace

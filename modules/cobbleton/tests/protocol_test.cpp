@@ -1,0 +1,155 @@
+#include "Protocol.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::cobbleton::proto;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+TEST(Markers, AreTheGb2312BytesOfTheWire) {
+    const std::pair<const QByteArray*, const char*> cases[] = {
+        {&kMarkNumber2, "32D3C3BBA7B1EACAB6"}, {&kMarkName2, "32D3C3BBA7EAC7B3C6"},
+        {&kMarkScore2, "32D3C3BBA7BBFDB7D6"},  {&kMarkNumber3, "33D3C3BBA7B1EACAB6"},
+        {&kMarkName3, "33D3C3BBA7EAC7B3C6"},   {&kMarkScore3, "33D3C3BBA7BBFDB7D6"},
+        {&kMarkRequester6, "36C7EBC7F3D3C3BBA7"}, {&kMarkServerIp, "B7FECEF14950B5D8D6B73A"},
+        {&kMarkRequester, "C7EBC7F3D3C3BBA73A"},  {&kMarkClientIp, "BFCDBBA74950B5D8D6B73A"},
+        {&kMarkCell, "34415253"},                 {&kBoardEnd, "3434656E64"},
+    };
+    for (auto [mark, bytes] : cases) EXPECT_EQ(*mark, hex(bytes)) << bytes;
+}
+
+TEST(Builders, WriteEachKindExactly) {
+    const QByteArray name = hex("D5C5C8FD");  // 张三
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {userInfo('2', " 1001 ", name, 7), "2" + kMarkNumber2 + "1001" + kMarkName2 + name + kMarkScore2 + "7"},
+        {userInfo('3', "1001", name, 0), "3" + kMarkNumber3 + "1001" + kMarkName3 + name + kMarkScore3 + "0"},
+        {cell(true, "abc", 12, 3, 1), "41abc4ARS1231"},
+        {cell(false, "", 0, 0, 0), "404ARS000"},
+        {cursor(2, -1), "52-1"},
+        {cursor(5, 11), "5511"},
+        {viewReady("1001", "10.0.0.2"), "6" + kMarkRequester6 + "1001" + kMarkServerIp + "10.0.0.2"},
+        {quit("1001 "), "91001 "},
+    };
+    for (const auto& [got, want] : cases) EXPECT_EQ(got.toHex(), want.toHex());
+}
+
+TEST(Parse, ReadsEachKind) {
+    const auto cellMsg = parse("41" + hex("C6BBB9FB") + "4ARS1231");
+    ASSERT_TRUE(cellMsg);
+    const auto& c = std::get<Cell>(*cellMsg);
+    EXPECT_EQ(c.text, hex("C6BBB9FB"));
+    EXPECT_EQ(c.row, 12);
+    EXPECT_EQ(c.column, 3);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_TRUE(c.shown);
+    EXPECT_TRUE(std::holds_alternative<BoardEnd>(*parse("44end")));
+    EXPECT_TRUE(std::holds_alternative<BoardEnd>(*parse("44END")));
+    const auto cur = std::get<Cursor>(*parse("52-1"));
+    EXPECT_EQ(cur.column, 2);
+    EXPECT_EQ(cur.row, -1);
+    const auto info = std::get<UserInfo>(*parse(userInfo('2', "1001", "bob", 12)));
+    EXPECT_EQ(info.number, "1001");
+    EXPECT_EQ(info.name, "bob");
+    EXPECT_EQ(info.score, 12);
+    const auto rq = std::get<ViewRequest>(*parse(viewRequest("1001", "1002", "10.0.0.9")));
+    EXPECT_EQ(rq.target, "1001");
+    EXPECT_EQ(rq.requester, "1002");
+    EXPECT_EQ(rq.ip, "10.0.0.9");
+    const auto rd = std::get<ViewReady>(*parse(viewReady("1002", "10.0.0.1")));
+    EXPECT_EQ(rd.requester, "1002");
+    EXPECT_EQ(rd.ip, "10.0.0.1");
+    EXPECT_TRUE(std::holds_alternative<NewGame>(*parse("1")));
+    EXPECT_EQ(std::get<Quit>(*parse("91001")).number, "1001");
+    EXPECT_EQ(std::get<Chat>(*parse("8hi")).body, "hi");
+}
+
+TEST(Parse, RejectsMalformedMessages) {
+    const QByteArray bad[] = {
+        "", "x", "12",
+        "41abc4ARS1361",    // row 13
+        "41abc4ARS0061",    // leading zero
+        "41abc4ARS061",     // column 6
+        "41abc4ARS032",     // status 2
+        "41abc4ARS03",      // too short
+        "4xabc4ARS031",     // flag
+        "41abc",            // no 4ARS
+        "56-1", "5a3", "5213", "52-2", "52", "5",
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob",                      // no score marker
+        "2" + kMarkNumber2 + "1001" + kMarkScore2 + "4",                       // no name marker
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "x",  // score not a number
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "99999999999",
+        "2junk",
+        "6" + kMarkRequester6 + "1001",  // no address marker
+        "7short",
+    };
+    for (const auto& m : bad) EXPECT_FALSE(parse(m).has_value()) << m.toHex().constData();
+}
+
+std::vector<QByteArray> splitReads(std::initializer_list<QByteArray> reads) {
+    Splitter s;
+    std::vector<QByteArray> out;
+    for (const auto& r : reads) EXPECT_TRUE(s.feed(r, out));
+    return out;
+}
+
+std::vector<QByteArray> board() {
+    std::vector<QByteArray> msgs;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardCols; ++c)
+            msgs.push_back(cell((r + c) % 2, r % 3 ? QByteArray("word") : hex("C6BBB9FB"), r, c, c % 2));
+    msgs.push_back(kBoardEnd);
+    return msgs;
+}
+
+TEST(Splitter, TwoMessagesInOneRead) {
+    const QByteArray a = userInfo('2', "1001", "bob", 15), b = cell(true, "x", 10, 1, 0);
+    EXPECT_EQ(splitReads({a + b}), (std::vector<QByteArray>{a, b}));
+    EXPECT_EQ(splitReads({cursor(2, 12) + a}), (std::vector<QByteArray>{"5212", a}));
+    EXPECT_EQ(splitReads({cursor(2, 1) + a}), (std::vector<QByteArray>{"521", a}));
+    EXPECT_EQ(splitReads({a + kBoardEnd}), (std::vector<QByteArray>{a, kBoardEnd}));
+    EXPECT_EQ(splitReads({QByteArray("1") + cell(true, "y", 1, 0, 1) + "52-1"}),
+              (std::vector<QByteArray>{"1", "41y4ARS101", "52-1"}));
+}
+
+TEST(Splitter, OneMessageOverThreeReads) {
+    const QByteArray m = userInfo('3', "1001", hex("D5C5C8FD"), 42);
+    EXPECT_EQ(splitReads({m.left(3), m.mid(3, 12), m.mid(15)}), std::vector<QByteArray>{m});
+    const QByteArray c = cell(true, hex("C6BBB9FB"), 12, 5, 0);
+    EXPECT_EQ(splitReads({c.left(1), c.mid(1, 6), c.mid(7)}), std::vector<QByteArray>{c});
+    EXPECT_EQ(splitReads({"4", "4e", "nd"}), std::vector<QByteArray>{kBoardEnd});
+}
+
+TEST(Splitter, WholeBoardBackToBackInAnyCutting) {
+    const auto msgs = board();
+    ASSERT_EQ(msgs.size(), 79u);
+    QByteArray all;
+    for (const auto& m : msgs) all += m;
+    for (int step : {1, 2, 7, 64, int(all.size())}) {
+        Splitter s;
+        std::vector<QByteArray> out;
+        for (qsizetype at = 0; at < all.size(); at += step) ASSERT_TRUE(s.feed(all.mid(at, step), out));
+        EXPECT_EQ(out, msgs) << step;
+        EXPECT_TRUE(s.pending().isEmpty());
+    }
+}
+
+TEST(Splitter, OpenEndedKindsRunToTheEndOfTheRead) {
+    EXPECT_EQ(splitReads({"8hello41x4ARS001"}), std::vector<QByteArray>{"8hello41x4ARS001"});
+    EXPECT_EQ(splitReads({"9100144end"}), std::vector<QByteArray>{"9100144end"});
+    EXPECT_EQ(splitReads({"zz"}), std::vector<QByteArray>{"zz"});
+}
+
+TEST(Splitter, DropsThePeerPastTheCap) {
+    Splitter s;
+    std::vector<QByteArray> out;
+    const QByteArray open = "41" + QByteArray(1000, 'a');  // a cell whose "4ARS" never comes
+    bool ok = true;
+    for (int i = 0; i < 100 && ok; ++i) ok = s.feed(i ? QByteArray(1000, 'a') : open, out);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(s.pending().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "BoardView.h"
+#include "ChildUnit.h"
+#include "Ports.h"
+#include "db/testdb.h"
+#include "loopback.h"
+#include "qvtest/app.h"
+#include "speech/engine.h"
+#include "tsPublic.h"
+#include "ui/clock.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace qv::cobbleton;
+using loopback::freePort;
+using loopback::waitFor;
+
+namespace {
+
+struct Game : ::testing::Test {
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::ui::FakeClock clock;
+    qv::ui::FakePacer pacer;
+    qv::ui::SeededRandom random{7};
+    qv::speech::FakeEngines engines;
+    // A window closed by its quit box deletes itself.
+    QPointer<TChildFrm> server;
+    QPointer<TChildFrm> client;
+
+    TChildFrm* open(const QString& number, const QString& name) {
+        auto* w = new TChildFrm;
+        qv::shared::Systems s;
+        s.UserID = db.addUser({number, name});
+        s.UserNumber = number;
+        s.UserName = name;
+        s.DefBook = QStringLiteral("4");
+        s.DefClass = QStringLiteral("1");
+        s.GroupSize = 20;
+        s.Connection = &db.connection();
+        w->ApplySystems(s);
+        w->show();
+        return w;
+    }
+    void SetUp() override {
+        qvtest::app("cobbleton_tests");
+        qv::shared::SetLauncherDir(db.dir());
+        ports().game = freePort();
+        ports().loopbackOnly = true;
+        db.addWords(40, QStringLiteral("word"), 4, 1);
+        server = open(QStringLiteral("1001"), QStringLiteral("张三"));
+        client = open(QStringLiteral("1002"), QStringLiteral("李四"));
+    }
+    void TearDown() override {
+        delete client.data();
+        delete server.data();
+        qv::shared::SetLauncherDir({});
+    }
+    void connectBoth() {
+        server->btnCreaServClick();
+        ASSERT_EQ(prompter.lastText(), QStringLiteral("创建服务器成功!"));
+        client->connectToServer(QStringLiteral("127.0.0.1"), false);
+        // The client's own introduction comes back to it through the server's relay, so its table is
+        // the place to look for the host.
+        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == "1002" && client->net().users().size() == 2; }));
+        EXPECT_EQ(client->net().users()[0].number, "1002");
+        EXPECT_EQ(client->net().users()[1].name, QStringLiteral("张三"));
+    }
+    // The rival panel of `w` shows `other`'s board.
+    static bool mirrors(TChildFrm* w, TChildFrm* other) {
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                const Cell& cell = other->model().cell(r, c);
+                QLabel* l = w->rivalLabel(r, c);
+                if (l->isVisibleTo(w->pnlRival()) != cell.shown) return false;
+                if (cell.shown && l->text() != cell.text) return false;
+            }
+        return true;
+    }
+};
+
+TEST_F(Game, ServerAndClientPlayTogetherOverLoopback) {
+    connectBoth();
+    EXPECT_FALSE(server->btnCreaServ()->isEnabled());
+    EXPECT_FALSE(client->btnConn()->isEnabled());
+    EXPECT_EQ(server->net().rivalName(), QStringLiteral("李四"));
+    EXPECT_EQ(client->dbgOnlineUser()->rowCount(), 2);
+    EXPECT_EQ(client->LocalIP(), qv::shared::GetLocalIP());
+
+    // A new game on the server starts the client's game too; each board shows in the other's panel.
+    server->sbNewClick();
+    ASSERT_TRUE(server->model().running());
+    ASSERT_TRUE(waitFor([&] { return client->model().running(); }));
+    EXPECT_TRUE(waitFor([&] { return mirrors(client, server) && mirrors(server, client); }));
+    EXPECT_TRUE(client->pnlRival()->isVisible());
+    EXPECT_TRUE(client->rivalLabel(0, 0)->textFormat() == Qt::PlainText);
+
+    // Boards go out without pausing the window's thread.
+    for (const auto& wait : pacer.waits) EXPECT_NE(wait.ms, 1);
+
+    // A push on the client reaches the server's panel.
+    client->tMoveTimer();
+    EXPECT_EQ(client->model().lowestRow(0), 1);
+    EXPECT_TRUE(waitFor([&] { return mirrors(server, client); }));
+
+    // The pointer over column 4 moves the rival's marker.
+    QMouseEvent move(QEvent::MouseMove, QPointF(4 * kCellW + 10, 100), QPointF(), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(client->pBack(), &move);
+    EXPECT_TRUE(waitFor([&] { return server->imgRi()->isVisibleTo(server->pnlRival()) &&
+                                     server->imgRi()->x() == server->rivalLabel(0, 4)->x(); }));
+
+    // Both players are in each other's online table, the own row in red.
+    QTableWidget* t = server->dbgOnlineUser();
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("张三"));
+    EXPECT_EQ(t->item(0, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(t->item(1, 1)->text(), QStringLiteral("李四"));
+    EXPECT_EQ(t->item(1, 2)->text(), QStringLiteral("0"));
+    EXPECT_EQ(server->comOnlineList()->count(), 2);
+
+    // The client quits: the server's table loses its row.
+    prompter.answers.push_back(qv::ui::Answer::Yes);
+    client->spQuitClick();
+    EXPECT_TRUE(waitFor([&] { return server->dbgOnlineUser()->rowCount() == 1; }));
+    EXPECT_TRUE(server->mMessage()->toPlainText().contains(QStringLiteral("玩家\"李四\"退出游戏")));
+    EXPECT_FALSE(server->pnlRival()->isVisible());
+}
+
+TEST_F(Game, ThirdConnectionIsClosed) {
+    connectBoth();
+    QTcpSocket second, third;
+    second.connectToHost(QHostAddress::LocalHost, ports().game);
+    // Broadcasts reach the first client only, so the second learns nothing; it holds the second slot.
+    ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
+    third.connectToHost(QHostAddress::LocalHost, ports().game);
+    EXPECT_TRUE(waitFor([&] { return third.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(second.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(Game, FloodingPeerIsDropped) {
+    server->btnCreaServClick();
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, ports().game);
+    ASSERT_TRUE(waitFor([&] { return peer.state() == QAbstractSocket::ConnectedState; }));
+    peer.write("41" + QByteArray(70000, 'a'));  // a cell that never ends
+    EXPECT_TRUE(waitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(Game, ServerThatCannotListenSaysSo) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, ports().game));
+    server->btnCreaServClick();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("创建服务器失败!"));
+    EXPECT_TRUE(server->btnCreaServ()->isEnabled());
+}
+
+TEST_F(Game, ColumnAtTheBaseAsksForANewGame) {
+    server->sbNewClick();
+    for (int i = 0; i < 12; ++i) server->tMoveTimer();
+    ASSERT_TRUE(server->model().gameOverNow());
+    prompter.answers.push_back(qv::ui::Answer::Yes);
+    server->tMoveTimer();
+    EXPECT_EQ(prompter.shown.back().title, QStringLiteral("游戏结束"));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("是否继续新游戏？"));
+    EXPECT_EQ(server->model().lowestRow(0), 0);  // started again
+    EXPECT_TRUE(server->tMove().isActive());
+}
+
+TEST_F(Game, RefusedConnectionSaysSo) {
+    client->connectToServer(QStringLiteral("127.0.0.1"), false);  // nobody listens on the game port
+    ASSERT_TRUE(waitFor([&] { return !prompter.shown.empty(); }));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("   系统提示  \n\n连接服务器失败!"));
+    EXPECT_TRUE(client->btnConn()->isEnabled());
+}
+
+TEST_F(Game, ChatBoxOnlyClearsTheMessages) {
+    connectBoth();
+    ASSERT_FALSE(client->mMessage()->toPlainText().isEmpty());
+    client->btnSendMessClick();
+    EXPECT_TRUE(client->mMessage()->toPlainText().isEmpty());
+}
+
+TEST_F(Game, AlonePlaysWithoutPeer) {
+    server->sbNewClick();
+    EXPECT_TRUE(server->model().running());
+    EXPECT_TRUE(server->tMove().isActive());
+    EXPECT_EQ(server->tMove().interval(), 15000);
+    server->tMoveTimer();
+    EXPECT_EQ(server->model().lowestRow(2), 1);
+    // The slide: 45 frames of 2 ms.
+    int frames = 0;
+    for (const auto& w : pacer.waits) frames += w.ms == 2;
+    EXPECT_EQ(frames, 45);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// One falling-word board drawn in a single QPainter pass: the panel colour, the meaning backdrop,
+// the meaning rows and word slots on their pictures, and the burst pictures. BoardPanel is the
+// widget that shows it and turns clicks into cells.
+#include "FallBoard.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace qv::tumbleduel {
+
+// Meaning and word columns of a board `width` wide whose backdrop lies along its left side (the
+// mouse board) or its right side (the keyboard board): both word columns face the centre.
+struct BoardGeometry {
+    static constexpr int kPanelWidth = 340;
+    static constexpr int kBackdropWidth = 160;
+    bool backdropRight = false;
+    int width = kPanelWidth;
+    int backdropLeft() const { return backdropRight ? width - kBackdropWidth : 0; }
+    int meaningLeft() const { return backdropLeft() + (kBackdropWidth - qv::tumblestack::CellWidth) / 2; }
+    int wordLeft() const {
+        const int free = (width - kBackdropWidth - qv::tumblestack::CellWidth) / 2;
+        return backdropRight ? free : kBackdropWidth + free;
+    }
+};
+
+void paintBoard(QPainter& p, const qv::tumblestack::FallBoard& board, const BoardGeometry& g, int height);
+
+class BoardPanel : public QWidget {
+public:
+    BoardPanel(const qv::tumblestack::FallBoard& board, BoardGeometry geometry, QWidget* parent);
+    const BoardGeometry& geometry() const { return geometry_; }
+    // Left clicks on a shown cell: column 0 a meaning row, 1 a word slot. None: the panel takes no
+    // mouse input.
+    std::function<void(int column, int index)> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    const qv::tumblestack::FallBoard& board_;
+    BoardGeometry geometry_;
+};
+
+}  // namespace qv::tumbleduel

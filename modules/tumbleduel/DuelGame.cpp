@@ -1,0 +1,65 @@
+#include "DuelGame.h"
+
+namespace qv::tumbleduel {
+
+using qv::tumblestack::BoardRules;
+
+BoardRules DuelGame::rules(Side side) {
+    BoardRules r;
+    r.openingTurn = false;
+    r.selectionFollowsLanding = false;
+    r.atListEnd = BoardRules::AtListEnd::Wrap;
+    r.meaningHome = side == Mouse ? -1 : qv::tumblestack::VisibleRows / 2;
+    r.wrongCountsMeaning = side == Mouse;
+    return r;
+}
+
+DuelGame::DuelGame(DuelHost& host)
+    : hosts_{SideHost(host, Mouse), SideHost(host, Keyboard)},
+      boards_{FallBoard(hosts_[0], rules(Mouse)), FallBoard(hosts_[1], rules(Keyboard))} {}
+
+bool DuelGame::start(std::vector<BoardWord> list) {
+    if (list.empty()) return false;
+    streak_ = {};
+    over_ = false;
+    if (!boards_[Mouse].start(std::move(list))) return false;
+    boards_[Keyboard].startLike(boards_[Mouse]);
+    return true;
+}
+
+void DuelGame::clear() {
+    for (FallBoard& b : boards_) b.clear();
+    streak_ = {};
+    over_ = false;
+}
+
+void DuelGame::togglePause() {
+    for (FallBoard& b : boards_) b.togglePause();
+}
+
+DuelGame::Tick DuelGame::fallTick() {
+    if (over_) return Tick::Over;
+    for (FallBoard& b : boards_) b.fallTick();
+    // A full board stops at its next step (its phase is then Over) and takes no more input.
+    if (boards_[Mouse].full() && boards_[Keyboard].full()) {
+        over_ = true;
+        return Tick::Over;
+    }
+    return Tick::Running;
+}
+
+bool DuelGame::burstTick(Side s) {
+    FallBoard& b = boards_[size_t(s)];
+    const bool wasBursting = b.bursting();
+    b.burstTick();
+    if (!wasBursting || b.bursting()) return false;
+    // The close-up after a match has run.
+    int& streak = streak_[size_t(s)];
+    ++streak;
+    FallBoard& target = boards_[size_t(other(s))];
+    if (streak < kPenaltyStreak || target.phase() != FallBoard::Phase::Running) return false;
+    streak = 0;
+    return target.pushExtraWord();
+}
+
+}  // namespace qv::tumbleduel

@@ -1,0 +1,156 @@
+// The duel window offscreen: the second-player sign-in, the mouse board by clicks, the keyboard
+// board by synthesised key events (keypad included), each user's grades.
+#include "ChildUnit.h"
+#include "qvtest/duel_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace qv::tumbleduel;
+using qv::tumblestack::CellHeight;
+using qv::tumblestack::VisibleRows;
+
+namespace {
+
+struct Window : qvtest::DuelWindowTest<TChildFrm> {
+    void SetUp() override {
+        addPlayers("tumbleduel_tests");
+        db.begin();
+        db.addWords(40, QStringLiteral("w"), 4, 1);
+        db.commit();
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* to = w->focusWidget() ? w->focusWidget() : w.get();
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(to, &e);
+    }
+    void clickAt(QWidget* panel, QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &e);
+    }
+    int meaningRowOf(const FallBoard& b, int id) {
+        for (int r = 0; r < VisibleRows; ++r)
+            if (b.meaningLabel(r).wordId == id) return r;
+        return -1;
+    }
+};
+
+TEST_F(Window, ACancelledSignInOpensNoWindow) {
+    EXPECT_FALSE(cancelOpen());
+}
+
+TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(w->UserR()->text(), "小红");
+    key(Qt::Key_A);  // before the first start keys do nothing
+    w->sbNew()->click();
+    ASSERT_TRUE(w->game().started()) << prompter.lastText().toStdString();
+    EXPECT_TRUE(w->tMove().isActive());
+    for (int i = 0; i < 1000 && w->game().board(Keyboard).fallSlot() < 2; ++i) w->tMoveTimer();
+    const FallBoard& kb = w->game().board(Keyboard);
+    ASSERT_EQ(kb.fallSlot(), 2);
+
+    // Word cursor: A (and keypad 1) up, Z (and F11) down, wrapping over the falling word's slot.
+    key(Qt::Key_A);
+    EXPECT_EQ(kb.selWord(), 1);
+    key(Qt::Key_1, Qt::KeypadModifier);
+    EXPECT_EQ(kb.selWord(), 2);
+    key(Qt::Key_1);  // the 1 above the letters is no game key
+    EXPECT_EQ(kb.selWord(), 2);
+    key(Qt::Key_A);
+    EXPECT_EQ(kb.selWord(), 0);
+    key(Qt::Key_F11);
+    EXPECT_EQ(kb.selWord(), 2);
+    key(Qt::Key_Z);
+    EXPECT_EQ(kb.selWord(), 1);
+    // A held key repeats its key-down, and every repeat moves the cursor.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w.get(), &repeat);
+    EXPECT_EQ(kb.selWord(), 2);
+    // Meaning cursor: Up and keypad 8 up, Down and keypad 2 down, from row 5.
+    key(Qt::Key_8, Qt::KeypadModifier);
+    EXPECT_EQ(kb.selMeaning(), 6);
+    key(Qt::Key_Down);
+    key(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(kb.selMeaning(), 4);
+    const int word = kb.slot(2).wordId;
+    const int row = meaningRowOf(kb, word);
+    for (int i = 0; i < VisibleRows && kb.selMeaning() != row; ++i) key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(kb.bursting());
+    EXPECT_TRUE(w->tBurst(Keyboard).isActive());
+    EXPECT_EQ(grade(two, word), 1);  // the keyboard player is player two
+    // Keys in an option control belong to the board too.
+    w->spMove()->setFocus();
+    const int interval = w->spMove()->value();
+    key(Qt::Key_Up);
+    EXPECT_EQ(w->spMove()->value(), interval);
+    for (int i = 0; i < 10 && kb.bursting(); ++i) w->tBurstTimer(Keyboard);
+    EXPECT_FALSE(w->tBurst(Keyboard).isActive());
+
+    // The mouse board: click the falling word, then its meaning.
+    const FallBoard& mb = w->game().board(Mouse);
+    const BoardGeometry& g = w->pLeft()->geometry();
+    const int slot = mb.fallSlot();
+    const int mword = mb.slot(slot).wordId;
+    clickAt(w->pLeft(), QPoint(g.wordLeft() + 5, mb.slot(slot).top + 5));
+    EXPECT_EQ(mb.selWord(), slot);
+    clickAt(w->pLeft(), QPoint(g.meaningLeft() + 5, qv::tumblestack::meaningTop(meaningRowOf(mb, mword)) + 5));
+    EXPECT_TRUE(mb.bursting());
+    EXPECT_EQ(grade(one, mword), 1);
+    // The keyboard board takes no clicks.
+    const int before = kb.selWord();
+    clickAt(w->pRight(), QPoint(w->pRight()->geometry().wordLeft() + 5, kb.slot(0).top + 5));
+    EXPECT_EQ(kb.selWord(), before);
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 1).isEmpty());
+}
+
+TEST_F(Window, WithInputModeOneTheKeyboardBoardGradesPlayerOne) {
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(w->keyboardUser(), one);
+    EXPECT_EQ(w->mouseUser(), two);
+    EXPECT_EQ(w->UserL()->text(), "小明");
+    w->sbNew()->click();
+    const FallBoard& kb = w->game().board(Keyboard);
+    const int word = kb.slot(0).wordId;
+    const int row = meaningRowOf(kb, word);
+    for (int i = 0; i < VisibleRows && kb.selMeaning() != row; ++i) key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(grade(one, word), 1);
+}
+
+// Both stacks full: the game-over question; "是" replays the list.
+TEST_F(Window, TheGameEndsWhenBothBoardsAreFull) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    for (int i = 0; i < 20000 && prompter.shown.empty(); ++i) w->tMoveTimer();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "游戏结束");
+    EXPECT_EQ(prompter.lastText(), "是否继续新游戏？");
+    EXPECT_FALSE(w->game().over());
+    EXPECT_EQ(w->game().board(Mouse).fallSlot(), 0);
+    EXPECT_TRUE(w->tMove().isActive());
+}
+
+TEST_F(Window, PauseStopsBothBoardsAndTheKeys) {
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(w->sbStop()->isEnabled());
+    w->sbNew()->click();
+    w->sbStop()->click();
+    EXPECT_FALSE(w->tMove().isActive());
+    EXPECT_FALSE(w->pBack()->isEnabled());
+    key(Qt::Key_A);
+    EXPECT_EQ(w->game().board(Keyboard).selWord(), 0);
+    w->sbStop()->click();
+    EXPECT_TRUE(w->tMove().isActive());
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Writes a picture of the duel window mid-game, for tools/screenshot-tumbleduel.sh.
+//   tumbleduel_shot <launcher-dir> <png>   (Words/ck.db gets users "demo" and "demo2")
+#include "ChildUnit.h"
+#include "qvtest/shot.h"
+#include "db/db.h"
+#include "tsPublic.h"
+#include "ui/fonts.h"
+#include "ui/keys.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <cstdio>
+
+using namespace qv::tumbleduel;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tumbleduel_shot <launcher-dir> <png>\n");
+        return 2;
+    }
+    qv::ui::setupFonts();
+    qv::shared::SetLauncherDir(QString::fromLocal8Bit(argv[1]));
+    qv::db::Connection conn(qv::shared::WordDatabasePath());
+    qv::shared::Systems s = qvtest::demoSystems(conn);
+    s.HeadName = QStringLiteral("Head001");
+    s.UserName = QStringLiteral("小明");
+    qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
+    const int two = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
+
+    qv::ui::ScriptedPrompter boxes;
+    qv::ui::FakePacer pacer;  // the extra word's slide runs without waiting
+    TChildFrm w;
+    w.qv::shared::ModuleFrame::ApplySystems(s);
+    w.applyPlayers({two, QStringLiteral("demo2"), QStringLiteral("小红"), QStringLiteral("Head006"), 0});
+    w.resize(1280, 800);
+    w.show();
+    w.sbNew()->click();
+    // Four words landed on each board, one more falling; the keyboard cursor on a word and a meaning.
+    for (int i = 0; i < 2000 && w.game().board(Keyboard).fallSlot() < 4; ++i) w.tMoveTimer();
+    for (int i = 0; i < 30; ++i) w.tMoveTimer();
+    for (int vk : {qv::ui::vk::A, qv::ui::vk::Up}) w.FormKeyDown(vk);
+    const FallBoard& mb = w.game().board(Mouse);
+    w.actClickExecute(1, mb.fallSlot() - 2);
+    QApplication::processEvents();
+    const int rc = qvtest::saveShot(w, argv[2], boxes);
+    w.tMove().stop();
+    return rc;
+}

@@ -1,0 +1,366 @@
+#include "ChildUnit.h"
+
+#include "DrillControls.h"
+#include "TextFit.h"
+#include "tsPublic.h"
+#include "mediapak/mediapak.h"
+#include "ui/busycursor.h"
+#include "ui/clock.h"
+#include "ui/keys.h"
+#include "ui/pacer.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qv::wordduel {
+
+using qv::shared::setPointSize;
+
+namespace {
+
+constexpr int kWordHeight = 105;
+constexpr int kRowHeight = 60;
+constexpr int kRowGap = 2;
+constexpr int kRows = 7;  // "不认识" and the six choices
+constexpr int kSignHeight = kRows * kRowHeight + (kRows - 1) * kRowGap;
+constexpr int kPlayerWidth = 97;
+constexpr int kBarWidth = 14;
+constexpr int kMarkSize = 52;
+constexpr int kChoiceFont = 16;
+constexpr int kDefaultWordFont = 36;
+
+const char* const kRowStyle = "QLabel { background: navy; color: white; padding-left: 12px; }";
+const char* const kCorrectStyle = "QLabel { background: black; color: white; padding-left: 12px; }";
+const char* const kBarStyle = "QLabel { background: white; }";
+const char* const kBarCommitted = "QLabel { background: teal; }";
+
+qv::shared::FrameConfig duelConfig() {
+    qv::shared::FrameConfig c;
+    c.caption = QStringLiteral("Quillstead对战");
+    c.selection = qv::shared::FrameConfig::Selection::Flat;
+    c.secondList = true;
+    c.statsQueries = 2;
+    c.quitName = QStringLiteral("spQuit");
+    c.pause = qv::shared::FrameConfig::Pause::None;
+    c.hint = QStringLiteral(
+        "　游戏规则：点击开始按钮之后，电脑给出单词，玩家选择相应的汉语词义，如果在规定时间内选择正确，电脑读取下一单词。\n"
+        "  游戏目的：快速熟悉单词，提高词汇量。");
+    return c;
+}
+
+
+QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int px) {
+    auto* l = new QLabel(QStringLiteral("0"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QString::fromLatin1(colour)));
+    return l;
+}
+
+}  // namespace
+
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
+    tMove_.setInterval(1000);
+    connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
+    buildView();
+    syncView();
+}
+
+TChildFrm::~TChildFrm() { tMove_.stop(); }
+
+void TChildFrm::buildView() {
+    auto* area = new QVBoxLayout(playArea());
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+
+    panel2_ = new QWidget(playArea());
+    panel2_->setObjectName(QStringLiteral("Panel2"));
+    auto* p2 = new QVBoxLayout(panel2_);
+    p2->setContentsMargins(0, 0, 0, 0);
+    p2->setSpacing(0);
+    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
+    p2->addWidget(lWord_);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+
+    // The player columns: the signed-in user beside the mouse side's counters (left), the second
+    // player beside the keyboard side's (right).
+    auto playerColumn = [&](int side, const char* name, QLabel*& picture, QLabel*& user) {
+        auto* col = new QWidget(panel2_);
+        col->setObjectName(QString::fromLatin1(name));
+        col->setFixedWidth(kPlayerWidth);
+        auto* v = new QVBoxLayout(col);
+        v->setContentsMargins(2, 4, 2, 4);
+        v->setSpacing(2);
+        picture = new QLabel(col);
+        picture->setObjectName(side == 0 ? QStringLiteral("iUserL") : QStringLiteral("iUserR"));
+        picture->setFixedSize(70, 70);
+        picture->setScaledContents(true);
+        v->addWidget(picture, 0, Qt::AlignHCenter);
+        user = new QLabel(col);
+        user->setObjectName(side == 0 ? QStringLiteral("UserL") : QStringLiteral("UserR"));
+        user->setAlignment(Qt::AlignCenter);
+        v->addWidget(user);
+        const char* names[2][4] = {{"LRighTime", "LErrorTime", "Linte", "lTimeLeft"},
+                                   {"RRighTime", "RErrorTime", "Rinte", "lTime"}};
+        timeCaptions_[size_t(side)] = new QLabel(QStringLiteral("剩余时间"), col);
+        v->addWidget(timeCaptions_[size_t(side)], 0, Qt::AlignHCenter);
+        counters_[size_t(side)][3] = counterLabel(col, names[side][3], "red", 32);
+        v->addWidget(counters_[size_t(side)][3]);
+        const char* captions[3] = {"答对次数", "答错次数", "本次积分"};
+        const char* colours[3] = {"blue", "red", "purple"};
+        for (int i = 0; i < 3; ++i) {
+            v->addWidget(new QLabel(QString::fromUtf8(captions[i]), col), 0, Qt::AlignHCenter);
+            counters_[size_t(side)][size_t(i)] = counterLabel(col, names[side][i], colours[i], 24);
+            v->addWidget(counters_[size_t(side)][size_t(i)]);
+        }
+        v->addStretch(1);
+        return col;
+    };
+    // The bar strips: a cursor bar beside the rows, and the marks beside it.
+    auto barStrip = [&](int side, const char* name, int width, QLabel*& bar, const char* barName) {
+        auto* strip = new QWidget(panel2_);
+        strip->setObjectName(QString::fromLatin1(name));
+        strip->setFixedSize(width, kSignHeight);
+        strip->setMouseTracking(true);
+        bar = new QLabel(strip);
+        bar->setObjectName(QString::fromLatin1(barName));
+        bar->setFixedSize(kBarWidth, kRowHeight);
+        bar->move(side == 0 ? width - kBarWidth : 0, 0);
+        const char* markNames[2][2] = {{"iRight", "iError"}, {"rRight", "rError"}};
+        for (int r = 0; r < 2; ++r) {
+            auto* m = new QLabel(strip);
+            m->setObjectName(QString::fromLatin1(markNames[side][r]));
+            m->setFixedSize(kMarkSize, kMarkSize);
+            m->setScaledContents(true);
+            m->hide();
+            marks_[size_t(side)][size_t(r)] = m;
+        }
+        return strip;
+    };
+
+    body->addWidget(playerColumn(0, "Panel4", iUserL_, userL_), 0, Qt::AlignTop);
+    panel1_ = barStrip(0, "Panel1", 72, lLeft_, "lLeft");
+    panel1_->installEventFilter(this);
+    lLeft_->installEventFilter(this);
+    body->addWidget(panel1_, 0, Qt::AlignTop);
+
+    pSign_ = new QWidget(panel2_);
+    pSign_->setObjectName(QStringLiteral("pSign"));
+    pSign_->setFixedHeight(kSignHeight);
+    pSign_->setAttribute(Qt::WA_StyledBackground);
+    pSign_->setStyleSheet(QStringLiteral("#pSign { background: red; }"));
+    auto* sign = new QVBoxLayout(pSign_);
+    sign->setContentsMargins(0, 0, 0, 0);
+    sign->setSpacing(kRowGap);
+    for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
+        auto* r = new QLabel(pSign_);
+        r->setObjectName(tag == DuelModel::kRowNo ? QStringLiteral("LabelNo") : QStringLiteral("Label%1").arg(tag));
+        r->setProperty("Tag", tag);
+        r->setFixedHeight(kRowHeight);
+        r->setMouseTracking(true);
+        r->installEventFilter(this);
+        setPointSize(r, kChoiceFont);
+        if (tag == DuelModel::kRowNo) r->setText(QStringLiteral("不认识"));
+        sign->addWidget(r);
+        rows_[size_t(tag + 1)] = r;
+    }
+    body->addWidget(pSign_, 1, Qt::AlignTop);
+    panel13_ = barStrip(1, "Panel13", 70, lRight_, "lRight");
+    body->addWidget(panel13_, 0, Qt::AlignTop);
+    body->addWidget(playerColumn(1, "pCenter", iUserR_, userR_), 0, Qt::AlignTop);
+    p2->addLayout(body);
+    p2->addStretch(1);
+    area->addWidget(panel2_, 1);
+    setPlayerViews(iUserL_, userL_, iUserR_, userR_);
+    for (QLabel* c : timeCaptions_) c->hide();
+
+    // The drill's own options.
+    const qv::shared::DrillOptions options = qv::shared::addDrillOptions(this, ownOptions(), 20, 15);
+    seSpeed_ = options.seSpeed;
+    comWordFont_ = options.comWordFont;
+    cbSel_ = options.cbSel;
+    connect(seSpeed_, &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
+    connect(comWordFont_, &QComboBox::currentIndexChanged, this, [this] { syncView(); });
+    connect(cbSel_, &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(i); });
+    model_.setSeconds(seSpeed_->value());
+
+    for (QWidget* w : std::initializer_list<QWidget*>{mHint(), seSpeed_, comWordFont_, cbSel_, clbClass()})
+        if (w) w->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int TChildFrm::wordFontSize() const {
+    const QString t = comWordFont_->currentText();
+    return t.isEmpty() ? kDefaultWordFont : t.toInt();
+}
+
+void TChildFrm::placeBar(QLabel* bar, int tag) { bar->move(bar->x(), row(tag)->y()); }
+
+void TChildFrm::syncView() {
+    const bool newQuestion = model_.questionNo() != shownQuestion_;
+    shownQuestion_ = model_.questionNo();
+    lWord_->setText(model_.question());
+    const int lWordSize = model_.direction() == 0 ? wordFontSize() : kChoiceFont;
+    const int choiceSize = model_.direction() == 0 ? kChoiceFont : wordFontSize();
+    setPointSize(lWord_, qv::shared::fitFontHeight(lWord_->font(), lWordSize, kWordHeight));
+    for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
+        QLabel* r = row(tag);
+        if (tag >= 0) r->setText(model_.rows()[size_t(tag)]);
+        setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize, kRowHeight));
+        const bool black = model_.correctShown() && tag == model_.correctRow();
+        r->setStyleSheet(QString::fromLatin1(black ? kCorrectStyle : kRowStyle));
+    }
+    lWord_->setProperty("Tag", model_.correctRow());
+    const QLabel* bars[2] = {lLeft_, lRight_};
+    for (int s : {0, 1}) {
+        const DuelModel::Score& side = model_.side(DuelModel::Side(s));
+        QLabel* bar = const_cast<QLabel*>(bars[s]);
+        placeBar(bar, side.cursor);
+        bar->setStyleSheet(QString::fromLatin1(side.committed ? kBarCommitted : kBarStyle));
+        bar->setVisible(model_.playing());
+        for (int r : {0, 1}) {
+            QLabel* m = marks_[size_t(s)][size_t(r)];
+            const bool shown = side.mark != DuelModel::kNoMark && side.markRight == (r == 0) && model_.judging();
+            m->setVisible(shown);
+            if (shown) m->move(s == 0 ? 2 : kBarWidth + 2, row(side.mark)->y() + (kRowHeight - kMarkSize) / 2);
+        }
+        counters_[size_t(s)][0]->setText(QString::number(side.right));
+        counters_[size_t(s)][1]->setText(QString::number(side.wrong));
+        counters_[size_t(s)][2]->setText(QString::number(side.score()));
+        if (side.right + side.wrong > 0)
+            counters_[size_t(s)][2]->setStyleSheet(
+                QStringLiteral("QLabel { color: %1; }").arg(side.score() > 0 ? QStringLiteral("blue") : QStringLiteral("red")));
+        counters_[size_t(s)][3]->setText(model_.playing() ? QString::number(model_.ticks()) : QString());
+    }
+    for (QLabel* c : timeCaptions_) c->setVisible(model_.playing());
+    pSign_->setVisible(model_.playing());
+    // Each question gets a full first second: a tick that fell due while the window was held never
+    // judges the next question at once.
+    if (!model_.timerRunning())
+        tMove_.stop();
+    else if (newQuestion || !tMove_.isActive())
+        tMove_.start();
+}
+
+void TChildFrm::sbNewClick() {
+    qv::ui::BusyCursor busy;
+    // The lists are selected once per window; a new game replays them from the start.
+    if (!dsCK.isOpen() && !selectLists()) return;
+    openStats();
+    if (checkEmptyGroup()) return;
+    model_.newGame(qv::shared::readStudyWords(dsCK), qv::shared::readStudyWords(dsRand));
+    syncView();
+}
+
+void TChildFrm::tMoveTimer() {
+    model_.tick();
+    syncView();
+}
+
+void TChildFrm::Label5MouseMove(int tag) {
+    if (!model_.timerRunning() || model_.side(DuelModel::Mouse).committed) return;
+    if (model_.side(DuelModel::Mouse).cursor == tag) return;
+    model_.hover(tag);
+    syncView();
+}
+
+void TChildFrm::Label5Click() {
+    if (!model_.timerRunning() || model_.side(DuelModel::Mouse).committed) return;
+    if (systems().Sound) pPlaySound("MusPoint");
+    model_.click();
+    syncView();
+    lLeft_->repaint();
+}
+
+bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    DuelModel::Key k = DuelModel::Key::Other;
+    switch (qv::ui::virtualKey(key, modifiers)) {
+    case qv::ui::vk::Up:
+    case qv::ui::vk::Numpad8: k = DuelModel::Key::Up; break;
+    case qv::ui::vk::Down:
+    case qv::ui::vk::Numpad2: k = DuelModel::Key::Down; break;
+    case qv::ui::vk::Return: k = DuelModel::Key::Enter; break;
+    default: return false;
+    }
+    if (!model_.key(k)) return false;
+    syncView();
+    return true;
+}
+
+// A closed window waits for its deletion: its clock must not judge anything meanwhile.
+void TChildFrm::freeGameControls() { tMove_.stop(); }
+
+void TChildFrm::showEvent(QShowEvent* e) {
+    ModuleFrame::showEvent(e);
+    for (auto& side : marks_) {
+        if (side[0]->pixmap().isNull()) pLoadBitmap(side[0], "Right");
+        if (side[1]->pixmap().isNull()) pLoadBitmap(side[1], "Error");
+    }
+}
+
+void TChildFrm::keyPressEvent(QKeyEvent* e) {
+    if (FormKeyDown(e->key(), e->modifiers()))
+        e->accept();
+    else
+        ModuleFrame::keyPressEvent(e);
+}
+
+bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->parent() != pSign_) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        return FormKeyDown(k->key(), k->modifiers());
+    }
+    const bool rowLabel = watched->parent() == pSign_;
+    if (rowLabel || watched == panel1_ || watched == lLeft_) {
+        if (event->type() == QEvent::MouseMove && watched != lLeft_) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (rowLabel) {
+                Label5MouseMove(watched->property("Tag").toInt());
+            } else {
+                // Over the strip: the row whose band holds the pointer.
+                const int y = int(m->position().y());
+                for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag)
+                    if (row(tag)->y() < y && y < row(tag)->y() + kRowHeight) Label5MouseMove(tag);
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && (rowLabel || watched == lLeft_)) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() == Qt::LeftButton) Label5Click();
+        }
+        return false;
+    }
+    return ModuleFrame::eventFilter(watched, event);
+}
+
+// DuelHost
+
+int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
+
+void TChildFrm::speak(const QString& word) { speakWord(word); }
+
+void TChildFrm::recordAnswer(int userId, int wordId, bool right) {
+    qv::shared::RecordAnswer(*systems().Connection, userId, wordId, 1, right);
+}
+
+void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
+
+void TChildFrm::holdJudged() {
+    syncView();
+    repaint();
+    qv::ui::pacer().blockingWait(DuelModel::kJudgedWaitMs);
+}
+
+}  // namespace qv::wordduel

@@ -1,0 +1,94 @@
+#pragma once
+// The two-player drill's main window: the shared module frame around a view of DuelModel, with the
+// second player signed in before the window opens.
+#include "DuelModel.h"
+#include "DuelFrame.h"
+
+#include <QTimer>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace qv::wordduel {
+
+class TChildFrm : public qv::shared::DuelFrame, private DuelHost {
+    Q_OBJECT
+public:
+    TChildFrm();
+    ~TChildFrm() override;
+
+    const DuelModel& model() const { return model_; }
+
+    // Controls, for the handlers and for tests.
+    QWidget* Panel2() const { return panel2_; }
+    QLabel* lWord() const { return lWord_; }
+    QLabel* row(int tag) const { return rows_[size_t(tag + 1)]; }
+    QLabel* lLeft() const { return lLeft_; }
+    QLabel* lRight() const { return lRight_; }
+    QLabel* UserL() const { return userL_; }
+    QLabel* UserR() const { return userR_; }
+    QLabel* iUserL() const { return iUserL_; }
+    QLabel* iUserR() const { return iUserR_; }
+    // Counters: side 0 mouse (left), 1 keyboard (right); 0 right, 1 wrong, 2 score, 3 seconds left.
+    QLabel* counter(int side, int which) const { return counters_[size_t(side)][size_t(which)]; }
+    QLabel* mark(int side, bool right) const { return marks_[size_t(side)][right ? 0 : 1]; }
+    QSpinBox* seSpeed() const { return seSpeed_; }
+    QComboBox* comWordFont() const { return comWordFont_; }
+    QComboBox* cbSel() const { return cbSel_; }
+    QTimer& tMove() { return tMove_; }
+
+    // Handlers.
+    void sbNewClick() override;
+    void tMoveTimer();
+    void Label5MouseMove(int tag);
+    void Label5Click();
+    // True when the key is consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void playersApplied() override { model_.setPlayers(mouseUser(), keyboardUser()); }
+    void freeGameControls() override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // DuelHost
+    int randomBelow(int n) override;
+    void speak(const QString& word) override;
+    void recordAnswer(int userId, int wordId, bool right) override;
+    void requeryStats() override;
+    void holdJudged() override;
+
+    void buildView();
+    void syncView();
+    void placeBar(QLabel* bar, int tag);
+    int wordFontSize() const;
+
+    DuelModel model_;
+    QTimer tMove_;
+    QWidget* panel2_ = nullptr;
+    QLabel* lWord_ = nullptr;
+    QWidget* pSign_ = nullptr;
+    std::array<QLabel*, 7> rows_{};  // Tag -1 to 5
+    QWidget* panel1_ = nullptr;
+    QWidget* panel13_ = nullptr;
+    QLabel* lLeft_ = nullptr;
+    QLabel* lRight_ = nullptr;
+    std::array<std::array<QLabel*, 2>, 2> marks_{};
+    std::array<std::array<QLabel*, 4>, 2> counters_{};
+    std::array<QLabel*, 2> timeCaptions_{};
+    QLabel* userL_ = nullptr;
+    QLabel* userR_ = nullptr;
+    QLabel* iUserL_ = nullptr;
+    QLabel* iUserR_ = nullptr;
+    QSpinBox* seSpeed_ = nullptr;
+    QComboBox* comWordFont_ = nullptr;
+    QComboBox* cbSel_ = nullptr;
+    int shownQuestion_ = 0;
+};
+
+}  // namespace qv::wordduel

@@ -1,0 +1,105 @@
+#pragma once
+// The two-player drill without widgets: one six-choice question for two players at one computer,
+// one answering with the mouse and one with the keyboard, a countdown in seconds, and a judgement
+// for each side when both have committed or the time is up. The window (ChildUnit) is a view over
+// it and supplies the outside world through DuelHost.
+#include "StudyWords.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace qv::wordduel {
+
+using DuelWord = qv::shared::StudyWord;
+
+class DuelHost {
+public:
+    virtual ~DuelHost() = default;
+    virtual int randomBelow(int n) = 0;
+    virtual void speak(const QString& word) = 0;
+    virtual void recordAnswer(int userId, int wordId, bool right) = 0;
+    virtual void requeryStats() = 0;
+    // Repaint and hold the screen for JudgedWaitMs; nothing else runs meanwhile. Called twice per
+    // judgement: with the correct row highlighted, then with the marks and counts.
+    virtual void holdJudged() = 0;
+};
+
+class DuelModel {
+public:
+    static constexpr int kRowNo = -1;  // "不认识"
+    static constexpr int kNoMark = -2;
+    static constexpr int kJudgedWaitMs = 2000;
+    enum Side { Mouse = 0, Keyboard = 1 };
+
+    struct Score {
+        int pick = kRowNo;     // the mouse bar's row, or the row committed with Enter
+        int cursor = kRowNo;   // the bar's row (the keyboard's moves before it commits)
+        bool committed = false;
+        int right = 0;
+        int wrong = 0;
+        int mark = kNoMark;    // the row a mark stands at
+        bool markRight = false;
+        int score() const { return right - wrong; }
+    };
+
+    explicit DuelModel(DuelHost& host) : host_(host) {}
+
+    // Options: seconds per question, and the direction (0 word to meaning, 1 meaning to word, 2 random).
+    void setSeconds(int s) { seconds_ = s; }
+    void setShowMode(int m) { mode_ = m; }
+    // The users who answer with the mouse and with the keyboard.
+    void setPlayers(int mouseUser, int keyboardUser) { users_ = {mouseUser, keyboardUser}; }
+
+    // "新游戏": the first word of the list again; the counts run on. False when the list is empty.
+    bool newGame(std::vector<DuelWord> words, std::vector<DuelWord> distractors);
+    // One second of the countdown; judges at zero.
+    void tick();
+    // The mouse player: pointer over a row, click (on a row or on the bar).
+    void hover(int row);
+    bool click();
+    enum class Key { Up, Down, Enter, Other };
+    // The keyboard player; false when the key is not taken (no question, or already committed).
+    bool key(Key k);
+
+    bool playing() const { return playing_; }
+    bool timerRunning() const { return timer_; }
+    bool judging() const { return judging_; }
+    bool correctShown() const { return correctShown_; }
+    int questionNo() const { return questionNo_; }
+    const QString& question() const { return question_; }
+    const std::array<QString, 6>& rows() const { return rows_; }
+    int correctRow() const { return correct_; }
+    int direction() const { return direction_; }
+    int ticks() const { return ticks_; }
+    int curWordId() const { return curWordId_; }
+    const Score& side(Side s) const { return sides_[s]; }
+
+private:
+    void ask();
+    void judge();
+
+    DuelHost& host_;
+    int seconds_ = 15;
+    int mode_ = 0;
+    std::array<int, 2> users_{};
+    std::vector<DuelWord> words_;
+    std::vector<DuelWord> rand_;
+    size_t pos_ = 0;
+
+    bool playing_ = false;
+    bool timer_ = false;
+    bool judging_ = false;
+    bool correctShown_ = false;
+    int questionNo_ = 0;
+    QString question_;
+    std::array<QString, 6> rows_{};
+    int correct_ = 0;
+    int direction_ = 0;
+    int ticks_ = 0;
+    int curWordId_ = 0;
+    std::array<Score, 2> sides_{};
+};
+
+}  // namespace qv::wordduel

@@ -1,0 +1,143 @@
+#include "DuelModel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using qv::wordduel::DuelModel;
+using qv::wordduel::DuelWord;
+
+namespace {
+
+struct FakeHost : qv::wordduel::DuelHost {
+    std::vector<int> randoms;  // consumed in order, then 0
+    std::map<std::pair<int, int>, std::vector<bool>> answers;  // (user, word) -> results
+    int holds = 0;
+    int requeries = 0;
+    std::function<void()> onHold;
+    std::vector<bool> got(int user, int word) { return answers[{user, word}]; }
+    int randomBelow(int n) override {
+        if (randoms.empty()) return 0;
+        const int r = randoms.front();
+        randoms.erase(randoms.begin());
+        return r % n;
+    }
+    void speak(const QString&) override {}
+    void recordAnswer(int user, int word, bool right) override { answers[{user, word}].push_back(right); }
+    void requeryStats() override { ++requeries; }
+    void holdJudged() override {
+        ++holds;
+        if (onHold) onHold();
+    }
+};
+
+std::vector<DuelWord> words() {
+    return {{1, "nation", "国家"}, {2, "station", "车站"}, {3, "motion", "运动"}, {4, "lotion", "洗液"},
+            {5, "potion", "药水"}, {6, "notion", "概念"}, {7, "cat", "猫"}};
+}
+
+constexpr int kMouseUser = 11, kKeyUser = 22;
+
+struct Model : ::testing::Test {
+    FakeHost host;
+    DuelModel m{host};
+    void SetUp() override {
+        m.setSeconds(3);
+        m.setPlayers(kMouseUser, kKeyUser);
+        host.randoms = {2};  // the answer of the first question is in row 2
+        ASSERT_TRUE(m.newGame(words(), words()));
+        ASSERT_EQ(m.correctRow(), 2);
+    }
+    void keys(std::initializer_list<DuelModel::Key> ks) {
+        for (auto k : ks) m.key(k);
+    }
+};
+
+TEST_F(Model, BothPlayersAnswerAndEachUsersOwnRowsChange) {
+    EXPECT_EQ(m.question(), "nation");
+    EXPECT_EQ(m.rows()[2], "国家");
+    m.hover(2);
+    EXPECT_TRUE(m.click());
+    EXPECT_EQ(host.holds, 0);  // the keyboard player has not committed yet
+    using K = DuelModel::Key;
+    // The marks stand beside each side's row while the judgement is held.
+    int keyMark = 0;
+    bool mouseMarkRight = false;
+    host.onHold = [&] {
+        keyMark = m.side(DuelModel::Keyboard).mark;
+        mouseMarkRight = m.side(DuelModel::Mouse).markRight;
+    };
+    keys({K::Down, K::Down, K::Enter});  // -1 -> 0 -> 1: wrong
+    EXPECT_EQ(keyMark, 1);
+    EXPECT_TRUE(mouseMarkRight);
+    EXPECT_EQ(host.holds, 2);
+    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{true});
+    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{false});
+    EXPECT_EQ(host.requeries, 1);
+    const auto& mouse = m.side(DuelModel::Mouse);
+    const auto& kb = m.side(DuelModel::Keyboard);
+    EXPECT_EQ(mouse.right, 1);
+    EXPECT_EQ(mouse.score(), 1);
+    EXPECT_EQ(kb.wrong, 1);
+    EXPECT_EQ(kb.score(), -1);
+    // The next question: both bars and picks back on "不认识", the clock full.
+    EXPECT_EQ(m.question(), "station");
+    EXPECT_EQ(m.ticks(), 3);
+    EXPECT_EQ(kb.cursor, DuelModel::kRowNo);
+    EXPECT_EQ(mouse.pick, DuelModel::kRowNo);
+}
+
+TEST_F(Model, OneAnswersAndTheTimeOutJudgesTheOtherAsItStands) {
+    using K = DuelModel::Key;
+    keys({K::Up, K::Up, K::Up, K::Up, K::Enter});  // -1 -> 5 -> 4 -> 3 -> 2
+    EXPECT_FALSE(m.key(K::Down));                  // committed: keys no longer taken
+    m.hover(2);                                    // the mouse player hovers the right row, no click
+    m.tick();
+    m.tick();
+    EXPECT_EQ(host.holds, 0);
+    m.tick();
+    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{true});
+    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{true});
+    EXPECT_EQ(m.side(DuelModel::Keyboard).right, 1);
+}
+
+TEST_F(Model, NeitherAnswersAWrongAnswerForBothWithoutMarksOrCounts) {
+    m.hover(4);
+    m.hover(DuelModel::kRowNo);
+    for (int i = 0; i < 3; ++i) m.tick();
+    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{false});
+    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{false});
+    for (DuelModel::Side s : {DuelModel::Mouse, DuelModel::Keyboard}) {
+        EXPECT_EQ(m.side(s).wrong, 0);
+        EXPECT_EQ(m.side(s).right, 0);
+    }
+}
+
+TEST_F(Model, TheCorrectRowShowsDuringTheFirstHoldAndNothingIsTakenMeanwhile) {
+    bool shownFirst = false;
+    host.onHold = [&] {
+        if (host.holds == 1) shownFirst = m.correctShown() && m.judging();
+        EXPECT_FALSE(m.click());
+        EXPECT_FALSE(m.key(DuelModel::Key::Enter));
+    };
+    for (int i = 0; i < 3; ++i) m.tick();
+    EXPECT_TRUE(shownFirst);
+    EXPECT_FALSE(m.correctShown());
+}
+
+TEST_F(Model, TheListRepeatsAndANewGameKeepsTheCounts) {
+    for (int q = 0; q < 8; ++q) {
+        m.hover(m.correctRow());
+        m.click();
+        m.key(DuelModel::Key::Enter);
+    }
+    EXPECT_EQ(m.question(), "station");  // 7 words, then the first again, then the second
+    EXPECT_EQ(m.side(DuelModel::Mouse).right, 8);
+    ASSERT_TRUE(m.newGame(words(), words()));
+    EXPECT_EQ(m.question(), "nation");
+    EXPECT_EQ(m.side(DuelModel::Mouse).right, 8);
+    EXPECT_FALSE(m.newGame({}, words()));
+}
+
+}  // namespace

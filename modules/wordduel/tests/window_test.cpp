@@ -1,0 +1,143 @@
+// The duel window offscreen: the second-player sign-in, the mouse and keyboard players, the grades
+// of each user and the per-question clock.
+#include "ChildUnit.h"
+#include "qvtest/duel_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using qv::wordduel::DuelModel;
+using qv::wordduel::TChildFrm;
+
+namespace {
+
+struct Window : qvtest::DuelWindowTest<TChildFrm> {
+    void SetUp() override {
+        addPlayers("wordduel_tests");
+        const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
+                                  {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
+        for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(to ? to : static_cast<QObject*>(w.get()), &e);
+    }
+    void mouse(QObject* target, QEvent::Type type) {
+        QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
+};
+
+TEST_F(Window, ACancelledSignInOpensNoWindow) {
+    EXPECT_FALSE(cancelOpen());
+}
+
+TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(w->UserL()->text(), "小明");
+    EXPECT_EQ(w->UserR()->text(), "小红");
+    EXPECT_EQ(w->mouseUser(), one);
+    EXPECT_EQ(w->keyboardUser(), two);
+    w->sbNew()->click();
+    ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+    EXPECT_TRUE(w->tMove().isActive());
+    const int correct = w->model().correctRow();
+    const int word = w->model().curWordId();
+
+    // The mouse player hovers and clicks the right row.
+    mouse(w->row(correct), QEvent::MouseMove);
+    EXPECT_EQ(w->lLeft()->y(), w->row(correct)->y());
+    mouse(w->row(correct), QEvent::MouseButtonRelease);
+    EXPECT_TRUE(w->model().side(DuelModel::Mouse).committed);
+    // The keyboard player: keypad 2 moves down from "不认识" to row 0 (keypad modifier), then Enter.
+    key(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 0);
+    EXPECT_EQ(w->lRight()->y(), w->row(0)->y());
+    key(Qt::Key_2);  // the 2 above the letters is no game key
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 0);
+    const int keyRow = correct == 0 ? 1 : 0;
+    if (keyRow == 1) key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    // Judged and on to the next question.
+    EXPECT_NE(w->model().curWordId(), word);
+    EXPECT_EQ(pacer.waits.size(), 2u);
+    EXPECT_EQ(w->counter(0, 0)->text(), "1");
+    EXPECT_EQ(w->counter(1, 1)->text(), "1");
+    EXPECT_EQ(w->counter(1, 2)->text(), "-1");
+    auto gradeOf = [&](int user) { return grade(user, word); };
+    EXPECT_EQ(gradeOf(one), 1);
+    EXPECT_EQ(gradeOf(two), -1);
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
+    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 1).isEmpty());
+}
+
+TEST_F(Window, WithTheSignedInUserOnTheKeyboardTheGradesFollowTheKeyboardSide) {
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(w->mouseUser(), two);
+    EXPECT_EQ(w->keyboardUser(), one);
+    EXPECT_EQ(w->UserL()->text(), "小明");  // the left panel still shows the signed-in user
+    w->sbNew()->click();
+    const int correct = w->model().correctRow();
+    key(Qt::Key_8, Qt::KeypadModifier);  // from "不认识" up wraps to row 5
+    EXPECT_EQ(w->model().side(DuelModel::Keyboard).cursor, 5);
+    key(Qt::Key_Down);  // and down from 5 back to "不认识"
+    for (int i = 0; i <= correct; ++i) key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    // The keyboard side is right; the mouse never moved and is judged "不认识" at the time-out.
+    const int word = w->model().curWordId();
+    const bool keyRight = true;
+    for (int i = 0; i < 15; ++i) w->tMoveTimer();
+    EXPECT_NE(w->model().curWordId(), word);
+    auto gradeOf = [&](int user) { return grade(user, word); };
+    EXPECT_EQ(gradeOf(two), -1);  // the mouse player
+    EXPECT_EQ(gradeOf(one), keyRight ? 1 : -1);
+    EXPECT_EQ(w->counter(0, 1)->text(), "0");  // "不认识": wrong, but no count
+}
+
+// Each question starts its one-second clock afresh: a tick overdue after the judgement's waits
+// cannot take a second off the next question.
+TEST_F(Window, EachQuestionRestartsItsClock) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    for (int i = 0; i < 15; ++i) w->tMoveTimer();
+    EXPECT_EQ(w->model().ticks(), 15);
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_GT(w->tMove().remainingTime(), 900);
+    EXPECT_EQ(w->counter(0, 3)->text(), "15");
+}
+
+// A pacer that really blocks, as the judgement's waits do.
+struct BlockingPacer : qv::ui::Pacer {
+    int ms;
+    explicit BlockingPacer(int m) : ms(m) { qv::ui::setPacer(this); }
+    ~BlockingPacer() override { qv::ui::setPacer(nullptr); }
+    void blockingWait(int) override { QThread::msleep(ulong(ms)); }
+    void pumpingWait(int) override { QThread::msleep(ulong(ms)); }
+    bool busy() const override { return false; }
+};
+
+// With one second per question, a tick that fell due while the judgement blocked the window would
+// judge the next question at once; the clock starts afresh instead.
+TEST_F(Window, ATickOverdueAfterTheJudgementDoesNotJudgeTheNextQuestion) {
+    ASSERT_TRUE(open());
+    w->seSpeed()->setValue(1);
+    w->sbNew()->click();
+    constexpr int kInterval = 400;
+    w->tMove().setInterval(kInterval);
+    BlockingPacer blocking(kInterval + 100);
+    w->tMoveTimer();  // time-out: judged (blocking twice), then the next question
+    const int question = w->model().questionNo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->model().questionNo(), question);
+    EXPECT_EQ(w->model().ticks(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "DuelFrame.h"
+
+#include "mediapak/mediapak.h"
+
+#include <QLabel>
+
+namespace qv::shared {
+
+bool DuelFrame::ApplySystems(const Systems& systems) {
+    ModuleFrame::ApplySystems(systems);
+    const std::optional<SecondPlayer> p = signInSecondPlayer(systems);
+    if (!p) return false;
+    applyPlayers(*p);
+    return true;
+}
+
+void DuelFrame::applyPlayers(const SecondPlayer& player2) {
+    player2_ = player2;
+    if (iUserL_) {
+        pLoadJpeg(iUserL_, systems().HeadName.toUtf8().constData());
+        UserL_->setText(systems().UserName);
+        pLoadJpeg(iUserR_, player2_.HeadName.toUtf8().constData());
+        UserR_->setText(player2_.UserName);
+    }
+    playersApplied();
+}
+
+void DuelFrame::setPlayerViews(QLabel* iUserL, QLabel* UserL, QLabel* iUserR, QLabel* UserR) {
+    iUserL_ = iUserL;
+    UserL_ = UserL;
+    iUserR_ = iUserR;
+    UserR_ = UserR;
+}
+
+}  // namespace qv::shared

@@ -1,0 +1,286 @@
+#include "FightInter.h"
+
+#include "mediapak/mediapak.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv::shared {
+
+namespace {
+
+const QString kHint = QStringLiteral("提示...");
+// Every user can be player two, the signed-in one included.
+const QString kUserSql = QStringLiteral("select UserID,UserNumber,UserName,headName,UserPassword from [TUser]");
+
+QStringList headNames() {
+    QStringList out;
+    for (int i = 1; i <= 14; ++i) out << QStringLiteral("Head%1").arg(i, 3, 10, QLatin1Char('0'));
+    return out;
+}
+
+QFont kaiti(int px) {
+    QFont f;
+    f.setFamily(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
+    f.setPixelSize(px);
+    f.setBold(true);
+    return f;
+}
+
+// The header: the title in black with a red copy 3 pixels left and 2 higher over it.
+class FightTitle : public QWidget {
+public:
+    explicit FightTitle(QWidget* parent) : QWidget(parent) {
+        setFont(kaiti(32));
+        setFixedHeight(56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QString text = QStringLiteral("选择用户信息");
+        p.setPen(Qt::black);
+        p.drawText(rect(), Qt::AlignCenter, text);
+        p.setPen(Qt::red);
+        p.drawText(rect().translated(-3, -2), Qt::AlignCenter, text);
+    }
+};
+
+QComboBox* modeBox(QWidget* parent, int index) {
+    auto* c = new QComboBox(parent);
+    c->addItems({QStringLiteral("鼠标"), QStringLiteral("键盘")});
+    c->setCurrentIndex(index);
+    return c;
+}
+
+QLabel* avatar(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setFixedSize(49, 57);
+    l->setScaledContents(true);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return l;
+}
+
+}  // namespace
+
+TFightInterFrm::TFightInterFrm(const Systems& systems, QWidget* parent)
+    : QDialog(parent), systems_(systems), users_(systems.Connection, kUserSql) {
+    setWindowTitle(QStringLiteral("选择用户"));
+    setObjectName(QStringLiteral("FightInterFrm"));
+    QFont f = font();
+    f.setFamily(qv::ui::installedFace(QStringLiteral("宋体")));
+    f.setPixelSize(14);
+    setFont(f);
+    setFixedSize(531, 359);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(8, 4, 8, 8);
+    top->addWidget(new FightTitle(this));
+
+    auto* panels = new QHBoxLayout;
+    auto panel = [&](const QString& name) {
+        auto* box = new QGroupBox(this);
+        box->setObjectName(name);
+        box->setFixedSize(250, 217);
+        box->setStyleSheet(QStringLiteral("#%1 { background: #dfe8f6; border: 1px solid #7f9db9; }").arg(name));
+        panels->addWidget(box);
+        auto* g = new QGridLayout(box);
+        g->setVerticalSpacing(6);
+        const char* labels[] = {"用户编码：", "用户名称：", "密码：", "头像：", "操作方式："};
+        for (int r = 0; r < 5; ++r) g->addWidget(new QLabel(QString::fromUtf8(labels[r]), box), r, 0);
+        return std::pair{box, g};
+    };
+    auto [left, lg] = panel(QStringLiteral("pLeft"));
+    Edit3 = new QLineEdit(left);
+    Edit1 = new QLineEdit(left);
+    Edit1->setReadOnly(true);
+    Edit2 = new QLineEdit(left);
+    Edit2->setReadOnly(true);
+    Edit2->setEchoMode(QLineEdit::Password);
+    ComboBox1 = new QComboBox(left);
+    ComboBox1->addItems(headNames());
+    Image2 = avatar(left);
+    cbMode = modeBox(left, 0);
+    auto [right, rg] = panel(QStringLiteral("pRight"));
+    // The login id box lies over the drop-down list of every login id; its button stays visible.
+    auto* numberRow = new QHBoxLayout;
+    numberRow->setSpacing(0);
+    edNumber = new QLineEdit(right);
+    DBLookupComboBox1 = new QComboBox(right);
+    DBLookupComboBox1->setFixedWidth(22);
+    numberRow->addWidget(edNumber);
+    numberRow->addWidget(DBLookupComboBox1);
+    edName = new QLineEdit(right);
+    edPass = new QLineEdit(right);
+    edPass->setEchoMode(QLineEdit::Password);
+    cbHead = new QComboBox(right);
+    cbHead->setEditable(true);
+    cbHead->addItems(headNames());
+    ImageHead = avatar(right);
+    cbModeR = modeBox(right, 1);
+    cbModeR->setEnabled(false);
+
+    const std::pair<const char*, QWidget*> names[] = {
+        {"Edit3", Edit3},   {"Edit1", Edit1},   {"Edit2", Edit2},   {"ComboBox1", ComboBox1},
+        {"Image2", Image2}, {"cbMode", cbMode}, {"edNumber", edNumber}, {"DBLookupComboBox1", DBLookupComboBox1},
+        {"edName", edName}, {"edPass", edPass}, {"cbHead", cbHead}, {"ImageHead", ImageHead}, {"cbModeR", cbModeR}};
+    for (const auto& [n, w] : names) w->setObjectName(QString::fromLatin1(n));
+
+    auto fill = [](QGridLayout* g, QWidget* number, QLayout* numberRow, QWidget* name, QWidget* pass, QWidget* head,
+                   QLabel* picture, QWidget* mode) {
+        if (number) g->addWidget(number, 0, 1);
+        if (numberRow) g->addLayout(numberRow, 0, 1);
+        g->addWidget(name, 1, 1);
+        g->addWidget(pass, 2, 1);
+        auto* h = new QHBoxLayout;
+        h->addWidget(head, 1);
+        h->addWidget(picture);
+        g->addLayout(h, 3, 1);
+        g->addWidget(mode, 4, 1);
+    };
+    fill(lg, Edit3, nullptr, Edit1, Edit2, ComboBox1, Image2, cbMode);
+    fill(rg, nullptr, numberRow, edName, edPass, cbHead, ImageHead, cbModeR);
+    top->addLayout(panels);
+
+    auto* buttons = new QHBoxLayout;
+    btnOK = new QPushButton(QStringLiteral("确 定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    suiButton1 = new QPushButton(QStringLiteral("返回"), this);
+    suiButton1->setObjectName(QStringLiteral("suiButton1"));
+    for (QPushButton* b : {btnOK, suiButton1}) {
+        b->setFixedSize(109, 41);
+        b->setFont(kaiti(32));
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addSpacing(40);
+    buttons->addWidget(suiButton1);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+
+    edNumber->installEventFilter(this);
+    Edit3->installEventFilter(this);
+    connect(DBLookupComboBox1, &QComboBox::activated, this, &TFightInterFrm::DBLookupComboBox1CloseUp);
+    connect(cbHead, &QComboBox::currentTextChanged, this, &TFightInterFrm::cbHeadChange);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TFightInterFrm::ComboBox1Change);
+    connect(cbMode, &QComboBox::currentIndexChanged, this, &TFightInterFrm::cbModeChange);
+    connect(btnOK, &QPushButton::clicked, this, &TFightInterFrm::btnOKClick);
+    connect(suiButton1, &QPushButton::clicked, this, &TFightInterFrm::suiButton1Click);
+}
+
+TFightInterFrm::~TFightInterFrm() = default;
+
+void TFightInterFrm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+bool TFightInterFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && (watched == edNumber || watched == Edit3)) edNumberExit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFightInterFrm::FormShow() {
+    try {
+        users_.open();
+    } catch (const std::exception&) {
+        qv::ui::prompter().inform(this, kHint, QStringLiteral("词库数据有误"));
+    }
+    {
+        const QSignalBlocker block(DBLookupComboBox1);
+        DBLookupComboBox1->clear();
+        DBLookupComboBox1->addItems(users_.numbers());
+        DBLookupComboBox1->setCurrentIndex(-1);
+    }
+    Edit3->setText(systems_.UserNumber);
+    Edit1->setText(systems_.UserName);
+    {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentText(systems_.HeadName);
+        if (ComboBox1->findText(systems_.HeadName) >= 0) ComboBox1->setCurrentIndex(ComboBox1->findText(systems_.HeadName));
+    }
+    pLoadJpeg(Image2, systems_.HeadName.toUtf8().constData());
+    headChanged_ = false;
+}
+
+void TFightInterFrm::fillFrom(const UserRow& user) {
+    edName->setText(user.UserName.isEmpty() ? edNumber->text() : user.UserName);
+    const QString head = user.headName.isEmpty() ? cbHead->itemText(0) : user.headName;
+    {
+        // Showing a user's own avatar is no choice of player two.
+        const QSignalBlocker block(cbHead);
+        cbHead->setCurrentText(head);
+    }
+    pLoadJpeg(ImageHead, head.toUtf8().constData());
+}
+
+// The boxes show the user with exactly this login id, or else the first whose id begins with it.
+void TFightInterFrm::edNumberExit() {
+    const QString typed = edNumber->text();
+    std::optional<UserRow> user = users_.findExact(typed);
+    if (!user) user = users_.findByPrefix(typed);
+    if (user) fillFrom(*user);
+    lookedUp_ = typed;
+}
+
+void TFightInterFrm::DBLookupComboBox1CloseUp(int index) {
+    if (index < 0) return;
+    edNumber->setText(DBLookupComboBox1->itemText(index));
+    edNumberExit();
+}
+
+void TFightInterFrm::cbHeadChange() {
+    headChanged_ = true;
+    pLoadJpeg(ImageHead, cbHead->currentText().toUtf8().constData());
+}
+
+void TFightInterFrm::ComboBox1Change() { pLoadJpeg(Image2, ComboBox1->currentText().toUtf8().constData()); }
+
+void TFightInterFrm::cbModeChange() { cbModeR->setCurrentIndex(cbMode->currentIndex() == 0 ? 1 : 0); }
+
+// Signing in matches the whole login id: "ab" is never taken for "abc".
+void TFightInterFrm::btnOKClick() {
+    const QString number = edNumber->text();
+    // Enter in the login id box signs in without leaving it: the boxes must show that user too.
+    if (lookedUp_ != number) edNumberExit();
+    if (!users_.findExact(number) && !users_.findByPrefix(number)) {
+        qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
+        edNumber->setFocus();
+        return;
+    }
+    const std::optional<UserRow> user = users_.checkSignIn(number, edPass->text());
+    if (!user) {
+        qv::ui::prompter().inform(this, kHint, QStringLiteral("用户名密码有误，请重新输入！"));
+        edNumber->setFocus();
+        return;
+    }
+    if (headChanged_) users_.storeHead(user->UserID, cbHead->currentText());
+    player2Id_ = user->UserID;
+    accept();
+}
+
+SecondPlayer TFightInterFrm::secondPlayer() const {
+    return {player2Id_, edNumber->text(), edName->text(), cbHead->currentText(), cbMode->currentIndex()};
+}
+
+std::optional<SecondPlayer> signInSecondPlayer(const Systems& systems, QWidget* parent) {
+    TFightInterFrm dialog(systems, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.secondPlayer();
+}
+
+}  // namespace qv::shared

@@ -1,0 +1,167 @@
+// The second-player sign-in dialog of the duels.
+#include "FightInter.h"
+#include "Passwords.h"
+#include "UserTable.h"
+#include "db/testdb.h"
+#include "../support/qvtest/app.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace qv::shared;
+using qv::testdb::TempDatabase;
+
+namespace {
+
+struct Dialog : ::testing::Test {
+    TempDatabase db;
+    qv::ui::ScriptedPrompter boxes;
+    int one = 0, abc = 0, ab = 0;
+    std::unique_ptr<TFightInterFrm> d;
+
+    void SetUp() override {
+        qvtest::app("frame_tests");
+        one = db.addUser({QStringLiteral("p1"), QStringLiteral("甲"), StoredPassword(QStringLiteral("x")),
+                          QStringLiteral("Head003")});
+        // "abc" is listed before "ab": a prefix look-up of "ab" finds "abc".
+        abc = db.addUser({QStringLiteral("abc"), QStringLiteral("长"), StoredPassword(QStringLiteral("c")),
+                          QStringLiteral("Head007")});
+        ab = db.addUser({QStringLiteral("ab"), QStringLiteral("短"), QStringLiteral("plain"), QStringLiteral("")});
+        Systems s;
+        s.UserID = one;
+        s.UserNumber = QStringLiteral("p1");
+        s.UserName = QStringLiteral("甲");
+        s.HeadName = QStringLiteral("Head003");
+        s.Connection = &db.connection();
+        d = std::make_unique<TFightInterFrm>(s);
+        d->show();
+    }
+    void TearDown() override { d.reset(); }
+
+    QString head(int id) {
+        return qv::db::scalar(db.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"), {{"u", id}})
+            .toString();
+    }
+    bool ok(const QString& number, const QString& password) {
+        d->edNumber->setText(number);
+        d->edPass->setText(password);
+        d->btnOKClick();
+        return d->QDialog::result() == QDialog::Accepted;
+    }
+};
+
+TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
+    EXPECT_EQ(d->Edit3->text(), "p1");
+    EXPECT_EQ(d->Edit1->text(), "甲");
+    EXPECT_EQ(d->ComboBox1->currentText(), "Head003");
+    EXPECT_FALSE(d->Image2->pixmap().isNull());
+    EXPECT_EQ(d->DBLookupComboBox1->count(), 3);
+
+    d->edNumber->setText(QStringLiteral("a"));
+    d->edNumberExit();
+    EXPECT_EQ(d->edName->text(), "长");
+    EXPECT_EQ(d->cbHead->currentText(), "Head007");
+    EXPECT_FALSE(d->ImageHead->pixmap().isNull());
+    // The whole id finds its own user, not the longer one listed first; empty fields get defaults.
+    d->edNumber->setText(QStringLiteral("ab"));
+    d->edNumberExit();
+    EXPECT_EQ(d->edName->text(), "短");
+    EXPECT_EQ(d->cbHead->currentText(), "Head001");
+    d->DBLookupComboBox1CloseUp(1);
+    EXPECT_EQ(d->edNumber->text(), "abc");
+    EXPECT_EQ(d->edName->text(), "长");
+}
+
+TEST_F(Dialog, OkNeedsTheExactIdAndItsPasswordAndUpgradesAPlainOne) {
+    EXPECT_FALSE(ok(QStringLiteral("zz"), QStringLiteral("c")));
+    EXPECT_EQ(boxes.lastText(), "用户不存在，请注册或重新输入！");
+    EXPECT_FALSE(ok(QStringLiteral("a"), QStringLiteral("c")));
+    EXPECT_EQ(boxes.lastText(), "用户名密码有误，请重新输入！");
+    EXPECT_FALSE(ok(QStringLiteral("ab"), QStringLiteral("c")));
+    EXPECT_EQ(boxes.lastText(), "用户名密码有误，请重新输入！");
+    EXPECT_TRUE(ok(QStringLiteral("ab"), QStringLiteral("plain")));
+    const SecondPlayer p = d->secondPlayer();
+    EXPECT_EQ(p.UserID, ab);
+    EXPECT_EQ(p.UserNumber, "ab");
+    EXPECT_EQ(p.InputMode, 0);
+    const QString stored =
+        qv::db::scalar(db.connection(), QStringLiteral("SELECT UserPassword FROM TUser WHERE UserID = :u"), {{"u", ab}})
+            .toString();
+    EXPECT_NE(stored, "plain");
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("plain"), stored));
+    // Nothing but a changed avatar is written: ab's empty avatar stays empty.
+    EXPECT_EQ(head(ab), "");
+}
+
+TEST_F(Dialog, PlayerOneMayBePlayerTwoAndAChosenAvatarIsStoredOnlyOnOk) {
+    d->cbHead->setCurrentText(QStringLiteral("Head012"));
+    d->suiButton1->click();
+    EXPECT_EQ(d->QDialog::result(), QDialog::Rejected);
+    EXPECT_EQ(head(abc), "Head007");
+
+    d->edNumber->setText(QStringLiteral("abc"));
+    d->edNumberExit();
+    d->cbHead->setCurrentText(QStringLiteral("Head012"));
+    EXPECT_FALSE(ok(QStringLiteral("abc"), QStringLiteral("wrong")));
+    EXPECT_EQ(head(abc), "Head007");
+    EXPECT_TRUE(ok(QStringLiteral("abc"), QStringLiteral("c")));
+    EXPECT_EQ(head(abc), "Head012");
+
+    d->setResult(0);
+    EXPECT_TRUE(ok(QStringLiteral("p1"), QStringLiteral("x")));
+    EXPECT_EQ(d->secondPlayer().UserID, one);
+}
+
+TEST_F(Dialog, TheModeOfPlayerTwoIsAlwaysTheOtherDevice) {
+    EXPECT_FALSE(d->cbModeR->isEnabled());
+    EXPECT_EQ(d->cbModeR->currentIndex(), 1);
+    d->cbMode->setCurrentIndex(1);
+    EXPECT_EQ(d->cbModeR->currentText(), "鼠标");
+    EXPECT_TRUE(ok(QStringLiteral("abc"), QStringLiteral("c")));
+    EXPECT_EQ(d->secondPlayer().InputMode, 1);
+    d->cbMode->setCurrentIndex(0);
+    EXPECT_EQ(d->cbModeR->currentText(), "键盘");
+}
+
+// Every user can be player two, also the one whose id is 34.
+TEST(FightInterUsers, NoUserIsLeftOut) {
+    qvtest::app("frame_tests");
+    TempDatabase db;
+    int last = 0;
+    db.begin();
+    while (last < 34) last = db.addUser({QStringLiteral("u%1").arg(last + 1), QString(), QStringLiteral("pw")});
+    db.commit();
+    ASSERT_EQ(last, 34);
+    Systems s;
+    s.Connection = &db.connection();
+    TFightInterFrm d(s);
+    d.FormShow();
+    EXPECT_EQ(d.DBLookupComboBox1->count(), 34);
+    d.edNumber->setText(QStringLiteral("u34"));
+    d.edPass->setText(QStringLiteral("pw"));
+    d.btnOKClick();
+    EXPECT_EQ(d.secondPlayer().UserID, 34);
+}
+
+// The modal form the duels use: "返回" gives no second player.
+TEST(FightInterModal, ReturnGivesNoPlayer) {
+    qvtest::app("frame_tests");
+    TempDatabase db;
+    Systems s;
+    s.Connection = &db.connection();
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TFightInterFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->suiButton1->click();
+    });
+    EXPECT_FALSE(signInSecondPlayer(s));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// A duel window of type F offscreen on a test database, with the fakes of platform/ui: player one
+// "u1" (book 4, class 1) signed in, player two "u2" signed in through the second-player dialog.
+#include "UserTable.h"
+#include "db/testdb.h"
+#include "qvtest/app.h"
+#include "qvtest/duel.h"
+#include "speech/engine.h"
+#include "tsPublic.h"
+#include "ui/clock.h"
+#include "ui/pacer.h"
+#include "ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qvtest {
+
+template <class F>
+class DuelWindowTest : public ::testing::Test {
+protected:
+    void addPlayers(const char* appName) {
+        app(appName);
+        qv::shared::SetLauncherDir(db.dir());
+        one = db.addUser({QStringLiteral("u1"), QStringLiteral("小明"), QStringLiteral("a"), QStringLiteral("Head002"),
+                          QStringLiteral("4"), QStringLiteral("1")});
+        two = db.addUser({QStringLiteral("u2"), QStringLiteral("小红"), qv::shared::StoredPassword(QStringLiteral("b")),
+                          QStringLiteral("Head004")});
+    }
+    void TearDown() override {
+        w.reset();
+        qv::shared::SetLauncherDir({});
+    }
+    // Player two signs in; player one plays the mouse with mode 0, the keyboard with mode 1.
+    bool open(int mode = 0) {
+        w = std::make_unique<F>();
+        qv::shared::Systems s;
+        s.UserID = one;
+        s.UserNumber = QStringLiteral("u1");
+        s.UserName = QStringLiteral("小明");
+        s.HeadName = QStringLiteral("Head002");
+        s.DefBook = QStringLiteral("4");
+        s.DefClass = QStringLiteral("1");
+        s.Connection = &db.connection();
+        answerSecondPlayer(QStringLiteral("u2"), QStringLiteral("b"), mode);
+        if (!w->ApplySystems(s)) return false;
+        w->resize(1280, 800);
+        w->show();
+        return true;
+    }
+    // "返回" in the dialog: the window refuses to open.
+    bool cancelOpen() {
+        w = std::make_unique<F>();
+        qv::shared::Systems s;
+        s.Connection = &db.connection();
+        answerSecondPlayer(QString(), QString());
+        return w->ApplySystems(s);
+    }
+    int grade(int user, int word) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", user}, {"w", word}})
+            .toInt();
+    }
+
+    qv::testdb::TempDatabase db;
+    qv::ui::ScriptedPrompter prompter;
+    qv::ui::FakePacer pacer;
+    qv::ui::SeededRandom random{3};
+    qv::speech::FakeEngines engines;
+    int one = 0, two = 0;
+    std::unique_ptr<F> w;
+};
+
+}  // namespace qvtest

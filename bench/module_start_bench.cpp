@@ -29,7 +29,7 @@ namespace {
 // second-player dialog first: their start ends with that dialog painted, which is then left with
 // "返回".
 const char* const kModules[] = {"Learn",    "Tumblestack", "Dominoes",  "Farhollow",
-                                "Sentence", "Cobbleton",   "Wordduel", "Tumbleduel"};
+                                "Sentence", "Cobbleton",   "Wordduel", "Tumbleduel", "Tileduel"};
 
 QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
 

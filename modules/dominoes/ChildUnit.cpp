@@ -1,14 +1,13 @@
 #include "ChildUnit.h"
 
 #include "StudyWords.h"
+#include "TileOptions.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
 #include "ui/prompter.h"
 
-#include <QColorDialog>
 #include <QEvent>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +19,6 @@
 namespace qv::dominoes {
 
 namespace {
-
 
 const QColor kPlacedColor(123, 33, 2);     // 139643
 const QColor kPressedColor(255, 255, 255);  // the edit box's own colour
@@ -37,27 +35,8 @@ qv::shared::FrameConfig dominoesConfig() {
     c.speechSpeed = 100;
     c.speechFlags = 100;
     c.stopSpeechAtClose = false;
-    c.hint = QStringLiteral("　游戏规则：点击开始按钮之后，电脑给玩家发单词，玩家可以随意选择一个单词放到桌中间，"
-                            "点击鼠标右键将改变单词的横或者竖的排列方式，单词放好之后不能再移动，"
-                            "玩家继续选择单词放到桌上，但是要求后来放置的单词的字母要能够正好填入先前放置的单词的空格内，否则放置无效。"
-                            "可取单词上限为25个，取完单词之后，玩家确认不可再连接，选择退出游戏，开始计分，与其他单词连接成功一个得1分，剩余的单词每个负1分。"
-                            "\n  游戏目的：提高单词拼写能力。");
+    c.hint = tileRulesText();
     return c;
-}
-
-QFont defaultTileFont() {
-    QFont f(QStringLiteral("楷体_GB2312"));
-    f.setPixelSize(19);
-    f.setBold(true);
-    return f;
-}
-
-// The study group as tiles take it; a word without characters cannot carry a blank and is left out.
-std::vector<TileWord> readWords(qv::db::DataSet& ds) {
-    std::vector<TileWord> out;
-    for (qv::shared::StudyWord& w : qv::shared::readStudyWords(ds))
-        if (!w.word.isEmpty()) out.push_back({w.id, std::move(w.word), std::move(w.meaning)});
-    return out;
 }
 
 }  // namespace
@@ -65,15 +44,8 @@ std::vector<TileWord> readWords(qv::db::DataSet& ds) {
 TChildFrm::TChildFrm() : ModuleFrame(dominoesConfig()), model_(*this) {
     selColor_ = kPlacedColor;
     moveColor_ = kPressedColor;
-    chooseColor = [this](const QColor& current) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(current, this);
-        return c.isValid() ? std::optional(c) : std::nullopt;
-    };
-    chooseFont = [this](const QFont& current) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, current, this);
-        return ok ? std::optional(f) : std::nullopt;
-    };
+    chooseColor = colorDialog(this);
+    chooseFont = fontDialog(this);
     buildView();
 }
 
@@ -84,17 +56,11 @@ QColor TChildFrm::tableColor() const { return kTableColor; }
 void TChildFrm::buildView() {
     auto* area = new QVBoxLayout(playArea());
     area->setContentsMargins(0, 0, 0, 0);
-    pBack_ = new QWidget(playArea());
-    pBack_->setObjectName(QStringLiteral("pBack"));
-    pBack_->setAutoFillBackground(true);
-    QPalette pal = pBack_->palette();
-    pal.setColor(QPalette::Window, kTableColor);
-    pBack_->setPalette(pal);
+    const TablePanel table = makeTablePanel(playArea(), kTableColor);
+    pBack_ = table.pBack;
+    iBack_ = table.iBack;
     pBack_->installEventFilter(this);
     area->addWidget(pBack_, 1);
-    iBack_ = new QLabel(pBack_);
-    iBack_->setObjectName(QStringLiteral("iBack"));
-    iBack_->setScaledContents(true);
     tiles_ = std::make_unique<TileTableView>(
         pBack_, TileTableView::Handlers{[this](int i, tile::ShiftState s, QPoint at) { TileMouseDown(i, s, at); },
                                         [this](QPoint at) { TileMouseMove(at); }, [this] { TileMouseUp(); }});
@@ -110,56 +76,20 @@ void TChildFrm::buildView() {
     lHint_->setObjectName(QStringLiteral("lHint"));
     underClassList()->addWidget(lHint_);
 
-    auto colourRow = [this](const QString& caption, const QString& name, QLineEdit*& box, QPushButton*& button) {
-        ownOptions()->addWidget(new QLabel(caption, this));
-        auto* row = new QHBoxLayout;
-        box = new QLineEdit(this);
-        box->setObjectName(name);
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        button = new QPushButton(QStringLiteral("..."), this);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedWidth(40);
-        row->addWidget(box, 1);
-        row->addWidget(button);
-        ownOptions()->addLayout(row);
-    };
-    colourRow(QStringLiteral("选中颜色："), QStringLiteral("edSel"), edSel_, btSel_);
-    colourRow(QStringLiteral("移动颜色："), QStringLiteral("edMove"), edMove_, btMove_);
-    showColor(edSel_, selColor_);
-    showColor(edMove_, moveColor_);
+    const TileOptionRows rows = addTileOptions(this, ownOptions(), selColor_, moveColor_, DominoesModel::kDefaultCell);
+    edSel_ = rows.edSel;
+    edMove_ = rows.edMove;
+    edFont_ = rows.edFont;
+    btSel_ = rows.btSel;
+    btMove_ = rows.btMove;
+    btFont_ = rows.btFont;
+    seSize_ = rows.seSize;
     connect(btSel_, &QPushButton::clicked, this, [this] { btSelClick(); });
     connect(btMove_, &QPushButton::clicked, this, [this] { btMoveClick(); });
 
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(QStringLiteral("边框："), this));
-    seSize_ = new QSpinBox(this);
-    seSize_->setObjectName(QStringLiteral("seSize"));
-    seSize_->setRange(20, 50);
-    seSize_->setSingleStep(5);
-    seSize_->setValue(DominoesModel::kDefaultCell);
-    sizeRow->addWidget(seSize_, 1);
-    ownOptions()->addLayout(sizeRow);
     connect(seSize_, &QSpinBox::valueChanged, this, [this](int v) { seSizeChange(v); });
 
-    ownOptions()->addWidget(new QLabel(QStringLiteral("字体："), this));
-    auto* fontRow = new QHBoxLayout;
-    edFont_ = new QLineEdit(QStringLiteral("示例"), this);
-    edFont_->setObjectName(QStringLiteral("edFont"));
-    edFont_->setReadOnly(true);
-    edFont_->setFocusPolicy(Qt::NoFocus);
-    edFont_->setFont(defaultTileFont());
-    btFont_ = new QPushButton(QStringLiteral("..."), this);
-    btFont_->setFocusPolicy(Qt::NoFocus);
-    btFont_->setFixedWidth(40);
-    fontRow->addWidget(edFont_, 1);
-    fontRow->addWidget(btFont_);
-    ownOptions()->addLayout(fontRow);
     connect(btFont_, &QPushButton::clicked, this, [this] { btFontClick(); });
-}
-
-void TChildFrm::showColor(QLineEdit* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
 }
 
 void TChildFrm::showEvent(QShowEvent* e) {
@@ -191,7 +121,7 @@ void TChildFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
     if (newGroup() != Group::Started) return;
     model_.setTableSize(pBack_->size());
-    if (model_.start(readWords(dsCK))) {
+    if (model_.start(readTileWords(dsCK))) {
         actCreateExecute();
         sbFetch_->setEnabled(true);
     }
@@ -234,11 +164,7 @@ void TChildFrm::seSizeChange(int size) {
 }
 
 void TChildFrm::pickColor(QColor& colour, QLineEdit* box) {
-    const std::optional<QColor> c = chooseColor(colour);
-    if (!c) return;
-    colour = *c;
-    showColor(box, colour);
-    syncView();
+    if (qv::dominoes::pickColor(chooseColor, colour, box)) syncView();
 }
 
 void TChildFrm::btSelClick() { pickColor(selColor_, edSel_); }
@@ -247,11 +173,7 @@ void TChildFrm::btSelClick() { pickColor(selColor_, edSel_); }
 void TChildFrm::btMoveClick() { pickColor(moveColor_, edMove_); }
 
 void TChildFrm::btFontClick() {
-    const std::optional<QFont> f = chooseFont(edFont_->font());
-    if (!f) return;
-    edFont_->setFont(*f);
-    btFont_->setFixedHeight(std::max(1, edFont_->height() - 1));
-    tiles_->setFont(*f);
+    if (const std::optional<QFont> f = pickFont(chooseFont, edFont_, btFont_)) tiles_->setFont(*f);
 }
 
 void TChildFrm::syncView() {
@@ -265,7 +187,7 @@ void TChildFrm::freeGameControls() { tiles_->free(); }
 
 std::optional<std::vector<TileWord>> TChildFrm::reselect() {
     if (!selectMainList()) return std::nullopt;
-    return readWords(dsCK);
+    return readTileWords(dsCK);
 }
 
 int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }

@@ -3,6 +3,7 @@
 // of DominoesModel.
 #include "DominoesModel.h"
 #include "ModuleFrame.h"
+#include "TileOptions.h"
 #include "TileTableView.h"
 
 #include <QColor>
@@ -47,8 +48,8 @@ public:
     QColor tableColor() const;
 
     // The colour and font dialogs; tests put scripted answers here. nullopt: cancelled.
-    std::function<std::optional<QColor>(const QColor& current)> chooseColor;
-    std::function<std::optional<QFont>(const QFont& current)> chooseFont;
+    qv::dominoes::ColorChooser chooseColor;
+    qv::dominoes::FontChooser chooseFont;
 
     // Handlers.
     void sbNewClick() override;
@@ -83,7 +84,6 @@ private:
     void TileMouseMove(QPoint at);
     void TileMouseUp();
     void syncView();
-    void showColor(QLineEdit* box, const QColor& c);
     void pickColor(QColor& colour, QLineEdit* box);
 
     DominoesModel model_;

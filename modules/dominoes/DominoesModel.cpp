@@ -19,12 +19,7 @@ bool DominoesModel::start(const std::vector<TileWord>& group) {
         return false;
     }
     created_ = true;
-    table_.gather();
-    Filler::apply(table_, deal);
-    const int cell = table_.cellSize();
-    for (int i = 0; i < kFirstDeal; ++i)
-        table_.deal(i, QPoint(kDealLeft, tableSize_.height() - (cell + 5) * (i + 1)), 1, true);
-    table_.setDealCount(kFirstDeal);
+    dealOpening(table_, deal, tableSize_);
     protocol_.reset();
     firstPlaced_ = false;
     started_ = true;
@@ -40,14 +35,10 @@ void DominoesModel::renew() {
 }
 
 void DominoesModel::fetch() {
-    const int next = table_.dealCount();
-    if (next >= kTileCount) {
+    if (drawForPlayer(table_, tableSize_))
+        ++hand_;
+    else
         host_.informAllDealt();
-        return;
-    }
-    ++hand_;
-    table_.setDealCount(next + 1);
-    table_.deal(next, QPoint(kDealLeft, tableSize_.height() - table_.cellSize()), 1, true);
 }
 
 void DominoesModel::layTile(int s) {

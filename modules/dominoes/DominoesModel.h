@@ -32,8 +32,6 @@ public:
 
 class DominoesModel : private TileProtocol::Host {
 public:
-    static constexpr int kFirstDeal = 6;
-    static constexpr int kDealLeft = 300;
     static constexpr int kDefaultCell = 30;
 
     explicit DominoesModel(DominoesHost& host) : host_(host), protocol_(table_, *this) {}

@@ -164,6 +164,23 @@ void Filler::apply(DominoTable& table, const Deal& deal) {
     }
 }
 
+void dealOpening(DominoTable& table, const Filler::Deal& deal, QSize tableSize) {
+    table.gather();
+    Filler::apply(table, deal);
+    const int cell = table.cellSize();
+    for (int i = 0; i < kFirstDeal; ++i)
+        table.deal(i, QPoint(kDealLeft, tableSize.height() - (cell + 5) * (i + 1)), 1, true);
+    table.setDealCount(kFirstDeal);
+}
+
+bool drawForPlayer(DominoTable& table, QSize tableSize) {
+    const int next = table.dealCount();
+    if (next >= kTileCount) return false;
+    table.setDealCount(next + 1);
+    table.deal(next, QPoint(kDealLeft, tableSize.height() - table.cellSize()), 1, true);
+    return true;
+}
+
 void TileProtocol::press(int t, tile::ShiftState shift, QPoint at) {
     if (t < 0 || t >= kTileCount || host_.ignoresPress(t)) return;
     selected_ = t;

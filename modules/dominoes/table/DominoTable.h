@@ -141,6 +141,16 @@ public:
     static void apply(DominoTable& table, const Deal& deal);
 };
 
+// A deal starts with six tiles for the player, shown face up in a column of rows stacked upward
+// from the table's bottom edge at left 300, where the player's later draws appear too.
+constexpr int kFirstDeal = 6;
+constexpr int kDealLeft = 300;
+// A new game on the table: the tiles gathered, the prepared words put on them, the player's six
+// dealt.
+void dealOpening(DominoTable& table, const Filler::Deal& deal, QSize tableSize);
+// The player draws the next tile; false when all 25 are dealt.
+bool drawForPlayer(DominoTable& table, QSize tableSize);
+
 // The mouse protocol of a tile table. A press selects the tile and brings it to the front; with
 // exactly the left button on a face-up tile its word is spoken and it shows the pressed colour.
 // Then, if moves are allowed: the left button on a placed tile pans the table; on a tile in the

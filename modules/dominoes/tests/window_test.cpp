@@ -1,9 +1,7 @@
 // The dominoes window offscreen, played with real mouse events routed through the window: deal,
 // drag, turn, lay with the chord, the options, the mastery and game-over questions.
 #include "ChildUnit.h"
-#include "qvtest/app.h"
-#include "qvtest/fakes.h"
-#include "tsPublic.h"
+#include "TileWindowTest.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,42 +20,8 @@ using qv::ui::Answer;
 
 namespace {
 
-// Every blank on the first character, so the tiles of a test are known. Made after the fakes' seeded
-// source, so it is the one in use.
-struct FirstCharacter : qv::ui::Random {
-    FirstCharacter() { qv::ui::setRandom(this); }
-    ~FirstCharacter() override { qv::ui::setRandom(nullptr); }
-    int below(int) override { return 0; }
-    double unit() override { return 0; }
-};
-
-struct Window : ::testing::Test, qvtest::WindowFakes {
-    Window() : WindowFakes(7) {}
-    FirstCharacter firstCharacter;
-    int user = 0;
-    QPointer<TChildFrm> w;
-
-    void SetUp() override {
-        qvtest::app("dominoes_tests");
-        user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
-    }
-    void TearDown() override {
-        delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void open(std::initializer_list<const char*> words) {
-        for (const char* word : words) db.addWord({QString::fromLatin1(word), QStringLiteral("词义"), 1, 4});
-        w = new TChildFrm;
-        qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
-        s.OrderMode = qv::shared::woAlphabet;
-        s.Sound = false;
-        w->ApplySystems(s);
-        w->resize(1200, 800);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    TWordStyle* tile(int i) const { return w->tile(i); }
-    QWidget* cell(int i, int c = 0) const { return tile(i)->Cells()[size_t(c)]; }
+struct Window : qvtest::TileWindowTest<TChildFrm> {
+    const char* appName() const override { return "dominoes_tests"; }
 
     // Drags tile i by its first cell so that its top-left lands on `to`, with the left button held.
     void dragTo(int i, QPoint to) {

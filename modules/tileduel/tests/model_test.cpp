@@ -1,0 +1,488 @@
+// Dominoes against the computer driven by a fake host: the deal, the turn clock, the computer's
+// first tile and its search, the glide, drawing, the end questions, the refusals while the
+// computer moves, and whole games between a scripted player and the computer.
+#include "TileduelModel.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+using namespace qv::tileduel;
+using qv::dominoes::kTileCount;
+
+namespace {
+
+struct FakeHost : TileduelHost {
+    std::vector<TileWord> group;
+    std::deque<int> rolls;  // answers of randomBelow after the deal's blanks
+    std::vector<QString> boxes;
+    std::vector<int> right;
+    std::deque<bool> answers;  // end questions; empty: Cancel
+    std::function<void()> onOpponentPass;
+    std::function<void()> onRenew;
+    int sounds = 0;
+    bool pending = false;
+    std::vector<int> delays;
+
+    std::optional<std::vector<TileWord>> reselect() override { return group; }
+    int randomBelow(int n) override {
+        if (rolls.empty()) return 0;  // every blank on the first character
+        const int r = rolls.front();
+        rolls.pop_front();
+        return r < n ? r : n - 1;
+    }
+    void speak(const QString&) override {}
+    void turnSound() override { ++sounds; }
+    void recordRight(int id) override { right.push_back(id); }
+    void showEmptyGroup() override { boxes.push_back(QStringLiteral("empty")); }
+    void informAllDealt() override { boxes.push_back(QStringLiteral("牌已取完！")); }
+    void informOpponentPass() override {
+        boxes.push_back(QStringLiteral("对手PASS"));
+        if (onOpponentPass) onOpponentPass();
+    }
+    bool askNewGame(const QString& title, const QString&) override {
+        boxes.push_back(title);
+        if (answers.empty()) return false;
+        const bool ok = answers.front();
+        answers.pop_front();
+        return ok;
+    }
+    void renewGame() override {
+        if (onRenew) onRenew();
+    }
+    void scheduleStep(int ms) override {
+        pending = true;
+        delays.push_back(ms);
+    }
+};
+
+// One word per tile: tile i gets words[i % size].
+std::vector<TileWord> words(std::initializer_list<const char*> list) {
+    std::vector<TileWord> out;
+    int id = 1;
+    for (const char* w : list) out.push_back({id++, QString::fromLatin1(w), QStringLiteral("义")});
+    return out;
+}
+
+// 25 words: the player's six, the computer's six, then the thirteen to draw.
+std::vector<TileWord> deal(const char* player, const char* computer, const char* rest) {
+    std::vector<TileWord> out;
+    for (int i = 0; i < kTileCount; ++i) {
+        const char* w = i < 6 ? player : (i < 12 ? computer : rest);
+        out.push_back({i + 1, QString::fromLatin1(w), QStringLiteral("义")});
+    }
+    return out;
+}
+
+constexpr tile::ShiftState kLeft = tile::ssLeft;
+constexpr tile::ShiftState kRight = tile::ssRight;
+constexpr tile::ShiftState kChord = tile::ssLeft | tile::ssRight;
+
+struct Duel : ::testing::Test {
+    FakeHost host;
+    TileduelModel m{host};
+
+    void SetUp() override {
+        m.setTableSize({900, 700});
+        host.onRenew = [this] { m.renew(), m.start(host.group); };
+    }
+    void startWith(std::vector<TileWord> group) {
+        host.group = std::move(group);
+        ASSERT_TRUE(m.start(host.group));
+    }
+    // Runs the computer's move to its end, as the window's timer would.
+    int runMove() {
+        int steps = 0;
+        while (host.pending && steps < 1000) {
+            host.pending = false;
+            m.step();
+            ++steps;
+        }
+        return steps;
+    }
+    void timeOut() {
+        for (int i = 0; i < 30; ++i) m.tick();
+    }
+    void layHere(int t) {
+        m.press(t, kLeft, {5, 5});
+        m.press(t, kChord, {5, 5});
+        m.release();
+    }
+    int openBlank() const {
+        for (int i = 0; i < kTileCount; ++i)
+            if (m.tile(i).placed && m.tile(i).blankOpen()) return i;
+        return -1;
+    }
+    int playerTile() const {
+        for (int i = 0; i < m.dealCount(); ++i)
+            if (m.tile(i).status == 1 && !m.tile(i).placed) return i;
+        return -1;
+    }
+    // The player lays a tile crosswise with its second cell on the open blank.
+    void fillBlank(int t) {
+        const int a = openBlank();
+        ASSERT_GE(a, 0);
+        if (m.tile(t).vert == m.tile(a).vert) m.press(t, kRight, {5, 5});
+        const QPoint by = m.table().cellPos(a, m.tile(a).id - 1) - m.table().cellPos(t, 1);
+        m.press(t, kLeft, {5, 5});
+        m.move(QPoint(5, 5) + by);
+        m.press(t, kChord, {5, 5});
+        m.release();
+    }
+    // After a computer move: its tile lies crosswise on its target, the two cells on each other.
+    void expectLaidCrosswise(const ComputerMove& mv) {
+        EXPECT_NE(m.tile(mv.tile).vert, m.tile(mv.target).vert);
+        EXPECT_EQ(m.table().cellPos(mv.tile, mv.tileCell), m.table().cellPos(mv.target, mv.targetCell));
+        EXPECT_TRUE(m.tile(mv.tile).placed);
+        EXPECT_TRUE(m.tile(mv.tile).faceUp);
+    }
+};
+
+TEST_F(Duel, StartDealsSixToEachSideAndBeginsThePlayersTurn) {
+    startWith(words({"cat", "hat", "tea"}));
+    EXPECT_EQ(m.dealCount(), 12);
+    EXPECT_EQ(m.hintText(), "剩余牌数：13");
+    for (int i = 0; i < 12; ++i) {
+        const Tile& t = m.tile(i);
+        EXPECT_TRUE(t.shown);
+        EXPECT_EQ(t.status, i < 6 ? 1 : 0);
+        EXPECT_EQ(t.faceUp, i < 6);
+        EXPECT_EQ(t.pos, i < 6 ? QPoint(300, 700 - 35 * (i + 1)) : QPoint(0, 35 * (i - 6))) << i;
+    }
+    EXPECT_FALSE(m.tile(12).shown);
+    EXPECT_EQ(m.playerHand(), 6);
+    EXPECT_EQ(m.computerHand(), 6);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_EQ(m.turnText(), "你走");
+    EXPECT_EQ(m.secondsLeft(), 30);
+    EXPECT_TRUE(m.clockOn());
+    EXPECT_TRUE(m.surrenderEnabled());
+    EXPECT_FALSE(m.passEnabled());
+    EXPECT_EQ(host.sounds, 1);
+}
+
+// The player's first turn runs out: the computer lays one of its own tiles in the middle, walking
+// r-1, r+1, r-2, ... from a random r past the player's tiles (clamped into the dealt range).
+TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
+    struct Case {
+        int roll;
+        int fetched;  // tiles the player drew first
+        int expected;
+    } cases[] = {{3, 0, 6}, {0, 0, 6}, {5, 0, 6}, {11, 0, 11}, {8, 0, 8}, {14, 3, 11}, {12, 3, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roll);
+        startWith(words({"cat", "hat", "tea"}));
+        for (int i = 0; i < c.fetched; ++i) m.fetch();
+        host.rolls = {c.roll};
+        timeOut();
+        EXPECT_FALSE(m.computerMoving());
+        const Tile& t = m.tile(c.expected);
+        EXPECT_TRUE(t.placed);
+        EXPECT_TRUE(t.faceUp);
+        const QSize size = m.table().tileSize(c.expected);
+        EXPECT_EQ(t.pos, QPoint((900 - size.width()) / 2, (700 - size.height()) / 2));
+        EXPECT_EQ(m.computerScore(), 1);
+        EXPECT_EQ(m.computerHand(), 5);
+        EXPECT_EQ(m.turn(), Turn::Player);
+        EXPECT_EQ(m.secondsLeft(), 30);
+    }
+}
+
+// The search over a hand-made table: one placed tile "ca " (blank 't') and the computer's hand.
+TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> hand;  // word, 1-based blank
+        std::optional<ComputerMove> expected;
+    } cases[] = {
+        // "hat" could lay its blank 'a' on the placed 'a', but "tea" fills the open blank.
+        {"fill preferred", {{"ham", 2}, {"tea", 3}}, ComputerMove{2, 0, 0, 2, true}},
+        {"lowest index, first character", {{"tot", 2}, {"tt", 2}}, ComputerMove{1, 0, 0, 2, true}},
+        {"upper case fills", {{"xT", 1}}, ComputerMove{1, 0, 1, 2, true}},
+        {"blank on a letter", {{"ham", 2}}, ComputerMove{1, 0, 1, 1, false}},
+        // The placed tile's open blank shows a space: the 't' it hides is no letter to lay on.
+        {"a hidden letter is no letter", {{"ta", 1}}, std::nullopt},
+        {"nothing fits", {{"zq", 1}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DominoTable table;
+        auto put = [&](int i, const char* w, int blank, int status) {
+            Tile& t = table[i];
+            t.source = QString::fromLatin1(w);
+            t.words = t.source;
+            t.words[blank - 1] = u' ';
+            t.id = blank;
+            t.blankChar = t.source[blank - 1];
+            t.status = status;
+            t.shown = true;
+        };
+        put(0, "cat", 3, 1);
+        table[0].placed = true;
+        int i = 1;
+        for (const auto& [w, blank] : c.hand) put(i++, w, blank, 0);
+        table.setDealCount(i);
+        const std::optional<ComputerMove> got = searchMove(table);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->tile, c.expected->tile);
+        EXPECT_EQ(got->target, c.expected->target);
+        EXPECT_EQ(got->tileCell, c.expected->tileCell);
+        EXPECT_EQ(got->targetCell, c.expected->targetCell);
+        EXPECT_EQ(got->fillsTarget, c.expected->fillsTarget);
+    }
+}
+
+// A tenth of the distance per step; under 10 pixels on an axis the step is 0 and the tile jumps.
+// Distances compare as magnitudes: glides to the left and upwards glide too (they used to jump).
+TEST(Glide, StepsATenthOfTheWayOrJumps) {
+    struct Case {
+        QPoint from, dest;
+        size_t steps;
+        QPoint first;
+    } cases[] = {
+        {{0, 0}, {100, 100}, 8, {10, 10}},     {{100, 100}, {0, 0}, 8, {90, 90}},
+        {{0, 0}, {-100, 50}, 8, {-10, 5}},     {{0, 100}, {55, 0}, 8, {5, 90}},
+        {{0, 0}, {9, 100}, 0, {}},             {{0, 0}, {100, -9}, 0, {}},
+        {{10, 10}, {10, 10}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<QPoint> path = glidePath(c.from, c.dest);
+        EXPECT_EQ(path.size(), c.steps) << c.dest.x() << "," << c.dest.y();
+        if (!path.empty()) {
+            EXPECT_EQ(path.front(), c.first);
+        }
+    }
+}
+
+TEST_F(Duel, ComputerTurnsItsTileCrosswiseWaitsGlidesAndScores) {
+    startWith(words({"aa"}));
+    layHere(0);
+    EXPECT_EQ(m.playerScore(), 1);
+    EXPECT_EQ(m.turn(), Turn::Computer);
+    EXPECT_EQ(m.turnText(), "对手走");
+    ASSERT_TRUE(m.computerMoving());
+    EXPECT_EQ(host.delays.back(), 1000);
+    const int c = 6;  // the computer's first tile in hand
+    EXPECT_TRUE(m.tile(c).faceUp);
+    EXPECT_TRUE(m.tile(c).vert);
+    EXPECT_GT(runMove(), 1);
+    EXPECT_EQ(host.delays.back(), 10);
+    expectLaidCrosswise(ComputerMove{c, 0, 1, 0, true});
+    EXPECT_EQ(m.tile(0).id, 0);
+    EXPECT_EQ(m.tile(0).words, "aa");
+    EXPECT_EQ(m.computerScore(), 1);
+    EXPECT_EQ(m.computerHand(), 5);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_TRUE(host.right.empty());  // neither the first tile nor the computer's fill is an answer
+}
+
+TEST_F(Duel, PressesOnTheComputersTilesAreIgnoredOnEitherTurn) {
+    startWith(words({"aa"}));
+    const QPoint at = m.tile(7).pos;
+    m.press(7, kLeft, {5, 5});
+    m.move({50, 50});
+    m.release();
+    EXPECT_EQ(m.selected(), -1);
+    EXPECT_EQ(m.tile(7).pos, at);
+    layHere(0);
+    m.press(8, kRight, {5, 5});
+    EXPECT_EQ(m.selected(), 0);
+    // The player's own tiles can still be selected on the computer's turn, but not moved.
+    const QPoint mine = m.tile(1).pos;
+    m.press(1, kLeft, {5, 5});
+    m.move({40, 40});
+    m.release();
+    EXPECT_EQ(m.selected(), 1);
+    EXPECT_EQ(m.tile(1).pos, mine);
+}
+
+TEST_F(Duel, PassIsEnabledOnlyFromAPlayersTurnThatBeginsWithAllDealt) {
+    startWith(words({"aa"}));
+    for (int i = 0; i < 13; ++i) m.fetch();
+    EXPECT_EQ(m.dealCount(), 25);
+    EXPECT_FALSE(m.passEnabled());
+    m.fetch();
+    EXPECT_EQ(host.boxes.back(), "牌已取完！");
+    m.pass();
+    EXPECT_EQ(m.turn(), Turn::Player);  // refused
+    layHere(0);
+    EXPECT_FALSE(m.passEnabled());
+    runMove();
+    EXPECT_TRUE(m.passEnabled());
+    m.pass();
+    EXPECT_EQ(m.turn(), Turn::Computer);
+    EXPECT_FALSE(m.passEnabled());
+    runMove();
+    EXPECT_EQ(m.turn(), Turn::Player);
+}
+
+TEST_F(Duel, NewGameAnsweredCancelKeepsTheGameWithTheClockStopped) {
+    startWith(words({"aa"}));
+    layHere(0);
+    runMove();
+    m.tick();
+    const int seconds = m.secondsLeft();
+    EXPECT_FALSE(m.newGameAsked());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes.back(), "重新游戏...");
+    EXPECT_EQ(m.scoreText(), "玩家答对 1，余牌 5\n对手答对 1，余牌 5\n\n是否进行新游戏？");
+    EXPECT_FALSE(m.clockOn());
+    for (int i = 0; i < 60; ++i) m.tick();
+    EXPECT_EQ(m.secondsLeft(), seconds);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_TRUE(m.tile(0).placed);
+    // The game goes on without a time limit; OK renews.
+    host.answers = {true};
+    EXPECT_TRUE(m.newGameAsked());
+    EXPECT_EQ(m.playerScore(), 0);
+    EXPECT_TRUE(m.clockOn());
+    EXPECT_FALSE(m.tile(0).placed);
+}
+
+TEST_F(Duel, SurrenderAsksKindThree) {
+    startWith(words({"aa"}));
+    m.surrender();
+    EXPECT_EQ(host.boxes.back(), "玩家投降...");
+    EXPECT_FALSE(m.clockOn());
+}
+
+TEST_F(Duel, TheQuitQuestionHoldsTheClock) {
+    startWith(words({"aa"}));
+    const bool was = m.holdClock();
+    m.tick();
+    EXPECT_EQ(m.secondsLeft(), 30);
+    m.resumeClock(was);
+    m.tick();
+    EXPECT_EQ(m.secondsLeft(), 29);
+}
+
+// Everything that could pull the tiles from under the computer's move waits for its end: a new
+// game, surrender, "取牌", "PASS", the clock running out, and a second computer move.
+TEST_F(Duel, NothingRunsInsideTheComputersMove) {
+    startWith(words({"aa"}));
+    for (int i = 0; i < 13; ++i) m.fetch();
+    layHere(0);
+    runMove();
+    ASSERT_TRUE(m.passEnabled());
+    fillBlank(playerTile());
+    ASSERT_TRUE(m.computerMoving());
+    const int sounds = host.sounds;
+    host.answers = {true, true};
+    EXPECT_FALSE(m.newGameAsked());
+    m.surrender();
+    m.fetch();
+    m.pass();
+    for (int i = 0; i < 100; ++i) m.tick();
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(host.sounds, sounds);
+    EXPECT_EQ(m.turn(), Turn::Computer);
+    EXPECT_EQ(m.computerScore(), 1);
+    runMove();
+    EXPECT_EQ(m.computerScore(), 2);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_EQ(m.secondsLeft(), 30);
+    EXPECT_EQ(host.sounds, sounds + 1);
+}
+
+TEST_F(Duel, AnAbandonedMoveTakesNoFurtherStep) {
+    startWith(words({"aa"}));
+    layHere(0);
+    ASSERT_TRUE(m.computerMoving());
+    const QPoint at = m.tile(6).pos;
+    m.abandonMove();
+    host.pending = true;
+    runMove();
+    EXPECT_EQ(m.tile(6).pos, at);
+    EXPECT_FALSE(m.tile(6).placed);
+}
+
+// The computer's hand is empty and nothing is left to draw: "对手PASS", and the player's turn. A
+// box left open past the clock cannot begin a second computer move.
+TEST_F(Duel, OpponentPassHandsTheTurnBackOnce) {
+    startWith(words({"aa"}));
+    for (int i = 0; i < 13; ++i) m.fetch();
+    layHere(0);
+    runMove();
+    for (int round = 0; round < 5; ++round) {
+        fillBlank(playerTile());
+        runMove();
+    }
+    ASSERT_EQ(m.computerHand(), 0);
+    host.onOpponentPass = [this] {
+        for (int i = 0; i < 100; ++i) m.tick();
+    };
+    fillBlank(playerTile());
+    const int sounds = host.sounds;
+    runMove();
+    ASSERT_EQ(host.boxes, std::vector<QString>{"对手PASS"});
+    EXPECT_EQ(host.sounds, sounds + 1);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_EQ(m.secondsLeft(), 30);
+    EXPECT_FALSE(m.computerMoving());
+}
+
+// The player's hand runs out while tiles remain: one is drawn for the player before the computer
+// moves; with none left, "牌已取完！" first. The computer keeps a tile it can never lay and gives
+// up (kind 2) once it can neither lay nor draw.
+TEST_F(Duel, PlayerDrawsWhenTheHandRunsOutAndTheComputerGivesUp) {
+    std::vector<TileWord> group = deal("aa", "aa", "aa");
+    group[11].word = QStringLiteral("zq");  // the computer's tile that fits nowhere
+    startWith(group);
+    host.rolls = {0};
+    timeOut();  // the computer lays tile 6 first
+    ASSERT_TRUE(m.tile(6).placed);
+    for (int round = 0; round < 20 && host.boxes.empty(); ++round) {
+        fillBlank(playerTile());
+        runMove();
+    }
+    EXPECT_EQ(m.tile(12).status, 0);  // the computer drew when only its stuck tile was left
+    EXPECT_EQ(m.tile(13).status, 1);  // drawn for the player when its hand ran out
+    EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已取完！", "对手投降..."}));
+    EXPECT_EQ(m.dealCount(), 25);
+    EXPECT_EQ(m.playerHand(), 0);
+    EXPECT_EQ(m.computerHand(), 1);
+    EXPECT_FALSE(m.clockOn());
+}
+
+// A whole game between the scripted player and the computer: each lays a tile a turn and draws
+// when its hand runs out; the last fill leaves both hands empty, kind 1 is asked and the computer
+// does not move again.
+TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
+    startWith(words({"aa", "aaa"}));
+    layHere(0);
+    runMove();
+    int turns = 0;
+    while (host.boxes.empty() && turns < 40) {
+        const int t = playerTile();
+        ASSERT_GE(t, 0);
+        fillBlank(t);
+        ASSERT_TRUE(m.tile(t).placed) << t;
+        if (m.computerMoving()) {
+            runMove();
+            ASSERT_EQ(m.turn(), Turn::Player);
+            expectLaidCrosswise(m.lastMove());
+        }
+        ++turns;
+    }
+    ASSERT_EQ(host.boxes, std::vector<QString>{"游戏结束..."});
+    EXPECT_EQ(m.dealCount(), 25);
+    EXPECT_EQ(m.playerHand(), 0);
+    EXPECT_EQ(m.computerHand(), 0);
+    EXPECT_EQ(m.playerScore() + m.computerScore(), 25);
+    EXPECT_EQ(int(host.right.size()), m.playerScore() - 1);  // the first tile fills no blank
+    EXPECT_FALSE(m.computerMoving());
+    EXPECT_FALSE(m.clockOn());
+    for (int i = 0; i < kTileCount; ++i) EXPECT_TRUE(m.tile(i).placed) << i;
+}
+
+TEST_F(Duel, AnEmptyGroupStartsNoGame) {
+    host.group = {};
+    EXPECT_FALSE(m.start({}));
+    EXPECT_EQ(host.boxes.back(), "empty");
+    EXPECT_FALSE(m.started());
+    EXPECT_FALSE(m.clockOn());
+}
+
+}  // namespace

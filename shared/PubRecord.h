@@ -60,6 +60,10 @@ typedef void (*TInitGame)(TGameLaunchInfo* info);
 typedef void (*TIdle)();
 }
 
+// Posted (never sent) by the hand game to TGameLaunchInfo::MainWnd once its window is gone or could
+// not be made; the launcher then unloads the game's library. WM_USER + 1.
+constexpr unsigned int WM_GAMECLOSED = 0x0401;
+
 // The cell record of the grid games: one cell or card, in memory inside one module.
 struct TWord {
     std::int32_t WordId = 0;  // TWord.ID

@@ -99,6 +99,17 @@ TMainFrm::TMainFrm(const QString& launcherDir, QWidget* parent) : QMainWindow(pa
         TViewFrm manager(Systems, this);
         manager.exec();
     };
+    HandGame = new HandGameHost(this);
+    startHandGame = [this](int index) { StartHandGame(index); };
+}
+
+void TMainFrm::StartHandGame(int index) {
+    // The hand-game file table: one game.
+    static const char* const kHandGames[] = {"Fennock.dll"};
+    if (index < 0 || index >= int(std::size(kHandGames))) return;
+    const QString path = dir_ + QLatin1Char('/') + moduleFileName(QString::fromLatin1(kHandGames[index]));
+    HandGame->start(path, qv::shared::MakeGameLaunchInfo(Systems.UserID, Systems.UserName, &ADO,
+                                                         HandGame->mainWindowHandle()));
 }
 
 // The window's controls are made once sign-in has succeeded, so the sign-in dialog appears without

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "HandGameHost.h"
 #include "ModuleSlots.h"
 #include "PubRecord.h"
 #include "db/db.h"
@@ -54,8 +55,9 @@ public:
     std::function<bool(TInterFrm&)> runSignIn;
     // Opens the custom word book manager modally; tests replace it.
     std::function<void()> showWordBookManager;
-    // Hands the hand game's start to its host; empty until hosting exists.
+    // Starts the hand game of the hand-game file table's `index` through HandGame; tests replace it.
     std::function<void(int)> startHandGame;
+    void StartHandGame(int index);
 
     QString launcherDir() const { return dir_; }
     QString musicFile() const;
@@ -66,6 +68,7 @@ public:
     static qv::shared::Systems startingSystems();
     qv::shared::Systems Systems = startingSystems();
     ModuleSlots ModuleHandles;
+    HandGameHost* HandGame = nullptr;
     qv::db::Connection ADO;
 
     QListWidget* clbBook = nullptr;

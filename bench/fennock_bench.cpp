@@ -1,0 +1,122 @@
+// The hand game: one frame of a running round through tobrin (deal, the slide's redraw, a frame with
+// fading cards, each presented), and the process's CPU while a round runs with no input.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Fennock.h"
+#include "MainUnit.h"
+#include "db/testdb.h"
+#include "mediapak/mediapak.h"
+#include "tobrin/tobrin.h"
+#include "win/window.h"
+
+using namespace qv::fennock;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "fennock_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+struct Game {
+    qv::testdb::TempDatabase db;
+    QObject launcher;
+    TGameLaunchInfo info{};
+    TMainForm* form = nullptr;
+
+    Game() {
+        app();
+        qv::media::setLauncherDir(db.dir());
+        db.addWords(60, QStringLiteral("word"), 0);
+        OptionFile(db.dir()).writeOptions(GameOpt{15000, QStringLiteral("0"), 3});
+        info = qv::shared::MakeGameLaunchInfo(1, QStringLiteral("bench"), &db.connection(),
+                                             RegisterWindow(&launcher, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+        InitGame(&info);
+        form = gameWindow();
+        auto notify = [this](int code, LPARAM d) { SendMessage(form->handle(), WM_GAMENOTIFY, WPARAM(code), d); };
+        notify(GN_ACCEPTED, 0);
+        form->StartButtonClick();
+        notify(GN_PEER_READY, 1);
+        notify(GN_GAME_DATA_SENT, 0);
+    }
+    ~Game() {
+        form->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_DealAndSlide(benchmark::State& state) {
+    Game g;
+    RoundModel& r = g.form->round();
+    for (auto _ : state) {
+        if (r.card(0, 8)) {  // keep the board from overflowing
+            state.PauseTiming();
+            r.startForTest(GameOpt{15000, QStringLiteral("0"), 3});
+            state.ResumeTiming();
+        }
+        r.dealNow();  // one DrawTo at offset -44
+        for (int step = 0; step < 22; ++step) {
+            r.redraw();
+            g.form->present();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 23);
+    state.SetLabel("frames: one deal and its 22-step slide");
+}
+BENCHMARK(BM_DealAndSlide)->Unit(benchmark::kMicrosecond);
+
+void BM_FadeFrame(benchmark::State& state) {
+    Game g;
+    RoundModel& r = g.form->round();
+    r.startForTest(GameOpt{});
+    for (int c = 0; c < 6; ++c)
+        for (int row = 0; row < 8; ++row) r.placeForTest(c, row, c * 10 + row, row % 2 ? kBoardCardWord : kBoardCardMeaning, "card");
+    for (int row = 8; row < 10; ++row) r.placeForTest(2, row, 99, 16 * (row - 6), "fading");
+    for (auto _ : state) {
+        r.redraw();
+        g.form->present();
+    }
+    state.SetLabel("one frame: 48 still cards, 2 fading, presented");
+}
+BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMicrosecond);
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A running round with no input for two seconds, frames presented whenever the loop is about to
+// wait (as the launcher's idle call does): CPU time over wall time.
+void BM_IdleRoundCpu(benchmark::State& state) {
+    Game g;
+    auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                              g.form, [&g] { Idle(); });
+    double share = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        share = (cpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
+    }
+    QObject::disconnect(c);
+    state.counters["cpu_percent_of_core"] = share * 100;
+}
+BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

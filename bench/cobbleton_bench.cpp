@@ -2,6 +2,7 @@
 // both sides' receive splitter and handler (the server relays it back, as the game does) against a
 // bare QTcpSocket echo of the same bytes; and how long a board send (79 cell messages and the
 // terminator, plus the cursor) holds the window's thread, from a pointer move over a running game.
+#include "qvtest/app.h"
 #include "BoardView.h"
 #include "ChildUnit.h"
 #include "NetModel.h"
@@ -30,13 +31,7 @@ namespace {
 
 using namespace qv::cobbleton;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "cobbleton_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::app("cobbleton_bench"); }
 
 template <class Pred>
 bool pump(Pred done) {

@@ -1,5 +1,6 @@
 // The hand game: one frame of a running round through tobrin (deal, the slide's redraw, a frame with
 // fading cards, each presented), and the process's CPU while a round runs with no input.
+#include "qvtest/app.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -20,13 +21,7 @@ using namespace qv::fennock;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "fennock_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::app("fennock_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

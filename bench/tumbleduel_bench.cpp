@@ -1,6 +1,7 @@
 // The two-board duel's frame cost on the offscreen platform: one fall tick with both boards
 // repainted, against one QPainter pass drawing the same pictures and texts of both boards into an
 // image (target within 2x).
+#include "qvtest/app.h"
 #include "ChildUnit.h"
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
@@ -20,13 +21,7 @@ using namespace qv::tumbleduel;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tumbleduel_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::app("tumbleduel_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

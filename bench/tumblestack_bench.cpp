@@ -2,6 +2,7 @@
 // - One fall tick with the repaint it causes (the dirty cells only, and the whole play area) against
 //   one QPainter pass drawing the same pictures and texts into an image: target within 2x.
 // - A running game with no input, timers only: target under 5% of one core.
+#include "qvtest/app.h"
 #include "ChildUnit.h"
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
@@ -29,13 +30,7 @@ using qv::tumblestack::VisibleRows;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tumblestack_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::app("tumblestack_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

@@ -48,6 +48,8 @@ function(qv_add_bench name)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  # Benchmarks that start windows share the tests' QApplication helper.
+  target_include_directories(${name} PRIVATE ${QV_TEST_SUPPORT_DIR})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${QV_BIN_DIR}")

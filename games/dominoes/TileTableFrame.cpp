@@ -15,7 +15,7 @@ namespace qv::dominoes {
 
 namespace {
 
-const QColor kPlacedColor(123, 33, 2);     // 139643
+const QColor kPlacedColor(123, 33, 2);      // 139643
 const QColor kPressedColor(255, 255, 255);  // the edit box's own colour
 const QColor kTableColor(236, 233, 216);    // the table panel's
 

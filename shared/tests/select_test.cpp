@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace qv::shared;
@@ -17,6 +19,14 @@ using qv::testdb::TempDatabase;
 using qv::ui::ScriptedPrompter;
 
 namespace {
+
+// The band of a grade as the database compares it (a text ranks above every number); 0 for none.
+int bandOfGrade(const QVariant& g) {
+    if (g.isNull()) return 7;
+    if (g.typeId() == QMetaType::QString) return 1;
+    const double v = g.toDouble();
+    return v >= 5 ? 1 : v <= 0 ? 6 : v == int(v) ? 6 - int(v) : 0;
+}
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -42,9 +52,7 @@ protected:
     std::map<int, int> bandsOf(DataSet& ds) {
         std::map<int, int> out;
         for (ds.first(); !ds.eof(); ds.next()) {
-            const QVariant g = ds.value(QStringLiteral("Grade"));
-            const int band = g.isNull() ? 7 : g.toInt() >= 5 ? 1 : g.toInt() <= 0 ? 6 : 6 - g.toInt();
-            ++out[band];
+            ++out[bandOfGrade(ds.value(QStringLiteral("Grade")))];
         }
         return out;
     }
@@ -153,6 +161,139 @@ TEST_F(SelectTest, OrderModeDecidesWhichWordsABandGives) {
     }
     ASSERT_TRUE(SelectStudyWords(ds, user, woRandom, 3, QStringLiteral("4"), QStringLiteral("0"), true));
     EXPECT_EQ(ds.recordCount(), 3);
+}
+
+// The selection as plain SQL over the whole word table with its grades: a counting query per band,
+// then a union of each band's first rows. Equal sort values are taken in ID order.
+std::vector<std::vector<QVariant>> referenceSelection(qv::db::Connection& c, int user, int mode, int count,
+                                                      const QString& books, const QString& classes) {
+    const QString temp = QStringLiteral(
+        "(SELECT TWord.ID, TWord.isCus, TWord.单词, TWord.词意, TWord.Class, TWord.词频, TWord.逆序, TWord.Tag, "
+        "S.UserID, S.Grade, S.RightTime, S.MistakeTime, S.EndDate "
+        "FROM TWord LEFT JOIN TUserStatus AS S ON S.WordID = TWord.ID AND S.UserID = :UserId) AS Temp");
+    const QStringList bands = {"Grade >= 5", "Grade = 4",  "Grade = 3",    "Grade = 2",
+                               "Grade = 1",  "Grade <= 0", "Grade IS NULL"};
+    const QStringList order = {"random()", "单词 COLLATE NOCASE, EndDate", "TLen, EndDate, (+单词) COLLATE NOCASE",
+                               "逆序 COLLATE NOCASE, EndDate", "词频 DESC, EndDate"};
+    QString cond = QStringLiteral("Class IN (%1) AND (Tag IN (%2)").arg(classes, books);
+    cond += books.split(u',').contains(QStringLiteral("18")) ? QStringLiteral(" OR isCus <> 0)") : QStringLiteral(")");
+    const qv::db::Params user_{{"UserId", user}};
+    std::vector<int> found;
+    for (int b = 0; b < 6; ++b)
+        found.push_back(
+            qv::db::scalar(c, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 AND %3").arg(temp, bands[b], cond),
+                           user_)
+                .toInt());
+    const std::vector<int> quota = GradeQuotas(count, found);
+    QStringList parts;
+    for (int b = 0; b < 7; ++b)
+        if (quota[size_t(b)] > 0)
+            parts << QStringLiteral(
+                         "SELECT * FROM (SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE %2 AND %3 "
+                         "ORDER BY %4, ID LIMIT %5) AS T")
+                         .arg(temp, bands[b], cond, order[mode])
+                         .arg(quota[size_t(b)]);
+    if (parts.isEmpty()) parts << QStringLiteral("SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE 0").arg(temp);
+    DataSet ds(&c);
+    ds.open(parts.join(QStringLiteral(" UNION ")), user_);
+    std::vector<std::vector<QVariant>> rows;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        rows.emplace_back();
+        for (int i = 0; i < ds.fieldCount(); ++i) rows.back().push_back(ds.value(i));
+    }
+    return rows;
+}
+
+std::vector<std::vector<QVariant>> rowsOf(DataSet& ds) {
+    std::vector<std::vector<QVariant>> rows;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        rows.emplace_back();
+        for (int i = 0; i < ds.fieldCount(); ++i) rows.back().push_back(ds.value(i));
+    }
+    return rows;
+}
+
+// Many words with equal sort values (words that differ only in case, equal lengths, frequencies
+// and dates), odd values (no word, a text frequency, no date, a grade between two bands, a status
+// row without a grade) and another user's grades: the ranking outside the database must choose
+// exactly the rows that the plain SQL chooses, in the same order.
+TEST_F(SelectTest, ChoosesTheRowsOfThePlainSqlInEveryOrderMode) {
+    std::mt19937 rng(7);
+    const QString letters = QStringLiteral("abcAB");
+    const QStringList odd = {QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("中文"),
+                             QStringLiteral("Straße")};
+    const QStringList dates = {QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("2024-03-05 10:00:00"),
+                               QStringLiteral("2023-12-31 23:59:59")};
+    std::vector<qv::testdb::StatusRow> status;
+    t.begin();
+    for (int i = 0; i < 1500; ++i) {
+        QString w;
+        if (rng() % 40 == 0) {
+            w = odd[int(rng() % odd.size())];
+        } else {
+            for (int k = 0, n = 1 + int(rng() % 4); k < n; ++k) w += letters[int(rng() % letters.size())];
+        }
+        const QVariant freq = rng() % 10 == 0 ? QVariant() : QVariant(double(rng() % 4) + (rng() % 3 == 0 ? 0.5 : 0.0));
+        const int tags[] = {1, 2, 3, 18};
+        const int id = t.addWord({w, QStringLiteral("意"), int(rng() % 5), tags[rng() % 4], rng() % 20 == 0, freq});
+        const int r = int(rng() % 100);
+        if (r < 60) {
+            const QVariant grade = r < 2 ? QVariant() : r < 4 ? QVariant(2.5) : QVariant(int(rng() % 26) - 4);
+            const QVariant date = rng() % 8 == 0 ? QVariant() : QVariant(dates[int(rng() % dates.size())]);
+            status.push_back({user, id, grade, 1, 0, date});
+        }
+        if (rng() % 3 == 0) status.push_back({other, id, int(rng() % 20), 1, 0, dates[0]});
+    }
+    // Answered in any order, as words are.
+    std::shuffle(status.begin(), status.end(), rng);
+    for (const qv::testdb::StatusRow& row : status) t.addStatus(row);
+    qv::db::exec(t.connection(), QStringLiteral("UPDATE TWord SET 单词 = NULL, 逆序 = NULL WHERE ID IN (5, 77)"));
+    qv::db::exec(t.connection(), QStringLiteral("UPDATE TWord SET 词频 = 'often' WHERE ID IN (9, 300)"));
+    qv::db::exec(t.connection(), QStringLiteral("UPDATE TUserStatus SET Grade = 'x' WHERE WordID IN (12, 13, 14)"));
+    t.commit();
+
+    const auto compareAll = [&](const char* when) {
+        for (const auto& [books, classes] :
+             {std::pair{"1,2,3,18", "0,1,2,3,4"}, {"2", "1,3"}, {"18", "0,2"}, {"3,1", "4"}}) {
+            const QString b = QString::fromLatin1(books), c = QString::fromLatin1(classes);
+            for (int count : {3, 10, 30, 100}) {
+                const std::string where =
+                    std::string(when) + ": " + books + " / " + classes + " count " + std::to_string(count);
+                for (int mode : {woAlphabet, woLength, woReverse, woFrequency}) {
+                    ASSERT_TRUE(SelectStudyWords(ds, user, mode, count, b, c, true));
+                    EXPECT_EQ(rowsOf(ds), referenceSelection(t.connection(), user, mode, count, b, c))
+                        << where << " mode " << mode;
+                }
+                // Random order: as many words of each band, and only words of the books and classes.
+                ASSERT_TRUE(SelectStudyWords(ds, user, woRandom, count, b, c, true));
+                std::map<int, int> expectedBands;
+                for (const auto& row : referenceSelection(t.connection(), user, woRandom, count, b, c))
+                    ++expectedBands[bandOfGrade(row[9])];
+                EXPECT_EQ(bandsOf(ds), expectedBands) << where;
+                const std::vector<int> bookList = *ParseNumberList(b), classList = *ParseNumberList(c);
+                const auto has = [](const std::vector<int>& list, int n) {
+                    return std::count(list.begin(), list.end(), n) > 0;
+                };
+                std::set<int> ids;
+                for (ds.first(); !ds.eof(); ds.next()) {
+                    ids.insert(ds.integer(QStringLiteral("ID")));
+                    EXPECT_TRUE(has(bookList, ds.integer(QStringLiteral("Tag"))) ||
+                                (has(bookList, UserBookTag) && ds.integer(QStringLiteral("isCus"))))
+                        << where;
+                    EXPECT_TRUE(has(classList, ds.integer(QStringLiteral("Class")))) << where;
+                }
+                EXPECT_EQ(int(ids.size()), ds.recordCount()) << where;
+            }
+        }
+    };
+    compareAll("the user's rows are most of the status table");
+    t.begin();
+    for (int u = 0; u < 3; ++u) {
+        const int more = t.addUser({QStringLiteral("more%1").arg(u)});
+        for (int id = 1; id <= 1500; ++id) t.addStatus({more, id, id % 7});
+    }
+    t.commit();
+    compareAll("the user's rows are few of the status table");
 }
 
 TEST_F(SelectTest, CustomBookAddsFlaggedWordsOfEveryBookInBothForms) {

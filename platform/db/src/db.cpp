@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 
 #include <sqlite3.h>
 
@@ -101,11 +103,13 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
     if (rc != SQLITE_OK) throw fileError(db, rc);
 }
 
-void bindParams(sqlite3* db, sqlite3_stmt* st, const Params& params) {
+// `bound`: a parameter the caller binds itself.
+void bindParams(sqlite3* db, sqlite3_stmt* st, const Params& params, const char* bound = nullptr) {
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= n; ++i) {
         const char* raw = sqlite3_bind_parameter_name(st, i);
         if (!raw) throw DbError(QStringLiteral("unnamed parameter in SQL"));
+        if (bound && std::strcmp(raw, bound) == 0) continue;
         const QString name = QString::fromUtf8(raw);
         // Parameter names compare like the database's column names: without regard to case.
         bool found = false;
@@ -135,6 +139,37 @@ QVariant columnValue(sqlite3_stmt* st, int c) {
         return QVariant();
     }
 }
+
+// The aggregate function behind forEachRow: its first argument is the visitor, passed as a pointer
+// parameter, the rest the row's columns.
+constexpr const char* kVisitFunction = "qv_visit_rows";
+constexpr const char* kVisitorParam = ":qv_visitor";
+constexpr const char* kVisitorType = "qv::db::Visitor";
+
+struct Visitor {
+    const std::function<void(const RowView&)>* visit;
+    std::exception_ptr error;
+};
+
+void visitStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    // The pointer is looked up once per statement and kept in the aggregate's own memory.
+    auto** kept = static_cast<Visitor**>(sqlite3_aggregate_context(context, sizeof(Visitor*)));
+    if (kept && !*kept) *kept = static_cast<Visitor*>(sqlite3_value_pointer(argv[0], kVisitorType));
+    Visitor* v = kept ? *kept : nullptr;
+    if (!v) {
+        sqlite3_result_error(context, "qv_visit_rows: no visitor", -1);
+        return;
+    }
+    if (v->error) return;
+    try {
+        (*v->visit)(RowView(argv + 1, argc - 1));
+    } catch (...) {
+        v->error = std::current_exception();
+        sqlite3_result_error(context, "qv_visit_rows: the visitor failed", -1);
+    }
+}
+
+void visitFinal(sqlite3_context* context) { sqlite3_result_null(context); }
 
 sqlite3* requireConnection(Connection* c) {
     if (!c) throw DbError(QStringLiteral("no connection"));
@@ -171,6 +206,8 @@ void Connection::open() {
     }
     sqlite3_busy_timeout(db, busyMs_);
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_create_function_v2(db, kVisitFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, visitStep,
+                               visitFinal, nullptr);
     // SQLite reads the file lazily; touch the schema now so that a file that is not a database
     // fails here, when it is opened, and not at some later query.
     char* err = nullptr;
@@ -500,6 +537,81 @@ int Prepared::execute() {
     const int changed = sqlite3_changes(db_);
     sqlite3_reset(st_);
     return changed;
+}
+
+// ---- values and row readers ----
+
+int compareValues(const Value& a, const Value& b, Collation collation) {
+    using T = Value::Type;
+    // The storage classes in SQLite's order; integers and reals are one class.
+    const auto rank = [](T t) { return t == T::Null ? 0 : t == T::Integer || t == T::Real ? 1 : t == T::Text ? 2 : 3; };
+    const int ra = rank(a.type), rb = rank(b.type);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0: return 0;
+    case 1: {
+        if (a.type == T::Integer && b.type == T::Integer) return a.integer < b.integer ? -1 : a.integer > b.integer;
+        // long double holds every 64-bit integer exactly, as SQLite's own mixed comparison assumes.
+        const long double x = a.type == T::Integer ? (long double)a.integer : a.real;
+        const long double y = b.type == T::Integer ? (long double)b.integer : b.real;
+        return x < y ? -1 : x > y;
+    }
+    default: {
+        const size_t n = std::min(a.bytes.size(), b.bytes.size());
+        if (n == 0) return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size();
+        const int r = ra == 2 && collation == Collation::NoCase
+                          ? sqlite3_strnicmp(a.bytes.data(), b.bytes.data(), int(n))
+                          : std::memcmp(a.bytes.data(), b.bytes.data(), n);
+        if (r != 0) return r;
+        return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size();
+    }
+    }
+}
+
+std::int64_t RowView::integer(int column) const { return sqlite3_value_int64(values_[column]); }
+
+Value RowView::value(int column) const {
+    sqlite3_value* v = values_[column];
+    Value out;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out.type = Value::Type::Integer;
+        out.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        out.type = Value::Type::Real;
+        out.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        out.type = Value::Type::Text;
+        out.bytes = {reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v))};
+        break;
+    case SQLITE_BLOB:
+        out.type = Value::Type::Blob;
+        out.bytes = {static_cast<const char*>(sqlite3_value_blob(v)), size_t(sqlite3_value_bytes(v))};
+        break;
+    default: break;
+    }
+    return out;
+}
+
+void forEachRow(Connection& connection, const QString& columns, const QString& from, const Params& params,
+                const std::function<void(const RowView&)>& visit) {
+    sqlite3* db = connection.handle();
+    Statement s;
+    const QByteArray sql = QStringLiteral("SELECT %1(%2, %3) %4")
+                               .arg(QLatin1String(kVisitFunction), QLatin1String(kVisitorParam), columns, from)
+                               .toUtf8();
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
+    if (rc != SQLITE_OK) throw fileError(db, rc);
+    Visitor visitor{&visit, nullptr};
+    rc = sqlite3_bind_pointer(s.st, sqlite3_bind_parameter_index(s.st, kVisitorParam), &visitor, kVisitorType, nullptr);
+    if (rc != SQLITE_OK) throw fileError(db, rc);
+    bindParams(db, s.st, params, kVisitorParam);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (visitor.error) std::rethrow_exception(visitor.error);
+    if (rc != SQLITE_DONE) throw fileError(db, rc);
 }
 
 // ---- Transaction ----

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace qv::db {
 
@@ -216,6 +218,43 @@ private:
     sqlite3_stmt* st_ = nullptr;
     std::vector<QVariant> row_;
 };
+
+// A value as SQLite stores it, for ranking rows outside the database exactly as its ORDER BY ranks
+// them (compareValues). A text's or a blob's bytes are not owned: they stay where the value was read.
+struct Value {
+    enum class Type { Null, Integer, Real, Text, Blob };
+    Type type = Type::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;  // a text's UTF-8 or a blob's bytes
+};
+
+// SQLite's BINARY and NOCASE collations (NOCASE folds the ASCII letters only).
+enum class Collation { Binary, NoCase };
+
+// SQLite's order of two values: NULL first, then numbers by value (integers and reals alike), then
+// texts under the collation, then blobs by their bytes. Negative, zero or positive.
+int compareValues(const Value& a, const Value& b, Collation collation = Collation::Binary);
+
+// One row as a pass over rows sees it (forEachRow); valid only during the call that receives it.
+class RowView {
+public:
+    RowView(sqlite3_value** values, int count) : values_(values), count_(count) {}
+    int columnCount() const { return count_; }
+    std::int64_t integer(int column) const;  // the value as an integer (NULL gives 0)
+    Value value(int column) const;           // its bytes last as long as the call that receives the row
+
+private:
+    sqlite3_value** values_;
+    int count_;
+};
+
+// Calls `visit` with the `columns` (a select list) of every row of "SELECT <columns> <from>", in the
+// order the database takes the rows. The rows are visited inside the database, without the cost of
+// handing each one out: for a pass over many rows of which only a few are kept. An exception from
+// `visit` ends the pass and goes on to the caller.
+void forEachRow(Connection& connection, const QString& columns, const QString& from, const Params& params,
+                const std::function<void(const RowView&)>& visit);
 
 // BEGIN on construction; commit() makes the work lasting. Left without commit() (an exception), it
 // rolls back whatever the database still holds open.

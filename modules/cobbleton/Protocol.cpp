@@ -5,6 +5,12 @@ namespace qv::cobbleton::proto {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isFlag(char c) { return c == '0' || c == '1'; }
+bool ipChar(char c) { return isDigit(c) || c == '.'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+constexpr qsizetype kMaxNumberRun = 16;  // a score's digits or an address's digits and dots, with room
+constexpr qsizetype kCellReach = 4096;   // how far a cell's "4ARS" is looked for when telling its start
 
 // A decimal number as the wire writes it: optional "-", digits, no leading zeros, fits an int.
 std::optional<int> number(const QByteArray& s) {
@@ -20,36 +26,92 @@ std::optional<int> number(const QByteArray& s) {
     return start ? -v : v;
 }
 
+void appendNumber(QByteArray& out, qint64 v) {
+    char digits[24];
+    int k = 0;
+    quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    do {
+        digits[k++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) out += '-';
+    while (k) out += digits[--k];
+}
+
 const QByteArray& nameMark(char kind) { return kind == MSG_USERINFO ? kMarkName2 : kMarkName3; }
 const QByteArray& scoreMark(char kind) { return kind == MSG_USERINFO ? kMarkScore2 : kMarkScore3; }
 const QByteArray& numberMark(char kind) { return kind == MSG_USERINFO ? kMarkNumber2 : kMarkNumber3; }
 
-bool startsWithNoCase(const QByteArray& buf, qsizetype at, const QByteArray& what) {
-    return buf.size() - at >= what.size() && buf.mid(at, what.size()).toUpper() == what.toUpper();
+bool bytesAt(const QByteArray& buf, qsizetype at, const QByteArray& what) {
+    return buf.size() - at >= what.size() && QByteArrayView(buf).sliced(at, what.size()) == QByteArrayView(what);
 }
 
-// A message that plainly begins at `at`: a cell whose "4ARS" has arrived, "44end", or an identity
-// message with its first marker. Digits of a trailing number stop there.
-bool plainStart(const QByteArray& buf, qsizetype at) {
-    if (at >= buf.size()) return false;
-    const char k = buf[at];
-    if (k == MSG_CELL) {
-        if (startsWithNoCase(buf, at, kBoardEnd)) return true;
-        return at + 1 < buf.size() && (buf[at + 1] == '0' || buf[at + 1] == '1') &&
-               buf.indexOf(kMarkCell, at + 2) >= 0;
+// The bytes that have arrived from `at` could still be `what` (letters in either case).
+bool prefixOf(const QByteArray& buf, qsizetype at, const QByteArray& what) {
+    const qsizetype have = std::min(buf.size() - at, what.size());
+    for (qsizetype i = 0; i < have; ++i)
+        if (upper(buf[at + i]) != upper(what[i])) return false;
+    return true;
+}
+
+// A message with a fixed opening begins at `at`: "44end", or a kind 2, 3, 6 or 7 with its marker.
+bool markedStart(const QByteArray& buf, qsizetype at) {
+    switch (buf[at]) {
+    case MSG_CELL: return buf.size() - at >= kBoardEnd.size() && prefixOf(buf, at, kBoardEnd);
+    case MSG_USERINFO: return bytesAt(buf, at + 1, kMarkNumber2);
+    case MSG_HOSTINFO: return bytesAt(buf, at + 1, kMarkNumber3);
+    case MSG_VIEWREADY: return bytesAt(buf, at + 1, kMarkRequester6);
+    case MSG_VIEWREQUEST: return bytesAt(buf, at + 1, kMarkRequester7);
+    default: return false;
     }
-    if (k == MSG_USERINFO || k == MSG_HOSTINFO) return buf.mid(at + 1, kMarkSize) == numberMark(k);
+}
+
+// A cell begins at `at`: "4", its flag, then its "4ARS" before any other "40" or "41". Words and
+// meanings hold no digits, so of several such pairs before one "4ARS" the last begins the cell.
+bool cellStart(const QByteArray& buf, qsizetype at) {
+    const qsizetype n = buf.size();
+    if (at + 1 >= n || buf[at] != MSG_CELL || !isFlag(buf[at + 1])) return false;
+    const qsizetype reach = std::min(n, at + 2 + kCellReach);
+    for (qsizetype i = at + 2; i + 1 < reach; ++i) {
+        if (buf[i] != MSG_CELL) continue;
+        if (isFlag(buf[i + 1])) return false;
+        if (bytesAt(buf, i, kMarkCell)) return true;
+    }
     return false;
 }
 
+bool plainStart(const QByteArray& buf, qsizetype at) {
+    return at < buf.size() && (markedStart(buf, at) || cellStart(buf, at));
+}
+
+// The first place in [from, to) where a message plainly begins; `to` when there is none.
+qsizetype nextStart(const QByteArray& buf, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i) {
+        const char c = buf[i];
+        const bool opens = c == MSG_CELL || c == MSG_USERINFO || c == MSG_HOSTINFO || c == MSG_VIEWREADY ||
+                           c == MSG_VIEWREQUEST;
+        if (opens && plainStart(buf, i)) return i;
+    }
+    return to;
+}
+
 // The end of a number made of `allowed` characters from `at`, stopping where a message plainly begins.
-qsizetype trailingEnd(const QByteArray& buf, qsizetype at, bool (*allowed)(char)) {
+qsizetype numberEnd(const QByteArray& buf, qsizetype at, bool (*allowed)(char)) {
     qsizetype i = at;
-    while (i < buf.size() && allowed(buf[i]) && !(i > at && plainStart(buf, i))) ++i;
+    while (i < buf.size() && i - at < kMaxNumberRun && allowed(buf[i]) && !(i > at && plainStart(buf, i))) ++i;
     return i;
 }
 
-bool ipChar(char c) { return isDigit(c) || c == '.'; }
+// The whole first message of a read on its own: it is complete and passes its checks.
+bool beginsWhole(const QByteArray& read, const ScoreCheck& check) {
+    const qsizetype end = messageEnd(read, 0, check);
+    return end > 0 && parse(read.left(end)).has_value();
+}
+
+// What is left of a read is a cell that still waits for its "4ARS".
+bool cellAwaitingMarker(const QByteArray& pending) {
+    return pending.size() >= 2 && pending[0] == MSG_CELL && isFlag(pending[1]) && pending.indexOf(kMarkCell, 2) < 0;
+}
 
 }  // namespace
 
@@ -58,9 +120,21 @@ QByteArray userInfo(char kind, const QByteArray& number, const QByteArray& name,
            scoreMark(kind) + QByteArray::number(score);
 }
 
+void appendCell(QByteArray& out, bool shown, const QByteArray& text, int row, int column, int status) {
+    out += MSG_CELL;
+    out += shown ? '1' : '0';
+    out += text;
+    out += kMarkCell;
+    appendNumber(out, row);
+    appendNumber(out, column);
+    appendNumber(out, status);
+}
+
 QByteArray cell(bool shown, const QByteArray& text, int row, int column, int status) {
-    return QByteArray(1, MSG_CELL) + (shown ? "1" : "0") + text + kMarkCell + QByteArray::number(row) +
-           QByteArray::number(column) + QByteArray::number(status);
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    appendCell(out, shown, text, row, column, status);
+    return out;
 }
 
 QByteArray cursor(int column, int lowestRow) {
@@ -72,38 +146,40 @@ QByteArray viewReady(const QByteArray& requester, const QByteArray& localIp) {
 }
 
 QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, const QByteArray& ip) {
-    // The receiver skips nine bytes after the kind; the marker of a view answer fills them.
-    return QByteArray(1, MSG_VIEWREQUEST) + QByteArray("7") + kMarkRequester6.mid(1) + target +
+    // The receiver skips the nine bytes after the kind; "7请求用户" fills them.
+    return QByteArray(1, MSG_VIEWREQUEST) + kMarkRequester7 + target +
            kMarkRequester + requester + kMarkClientIp + ip;
 }
 
 QByteArray quit(const QByteArray& number) { return QByteArray(1, MSG_QUIT) + number; }
 
-qsizetype messageEnd(const QByteArray& buf, qsizetype at) {
+qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& check) {
     const qsizetype n = buf.size();
     if (at >= n) return 0;
-    const auto prefixOf = [&](const QByteArray& what, qsizetype from) {  // the arrived bytes could still be `what`
-        const qsizetype have = std::min(n - from, what.size());
-        return buf.mid(from, have).toUpper() == what.left(have).toUpper();
-    };
-    switch (buf[at]) {
+    // A message whose fixed parts do not match, or whose marker is missing, ends where the next begins.
+    const auto malformed = [&](qsizetype from) { return nextStart(buf, from, n); };
+    const char kind = buf[at];
+    switch (kind) {
     case MSG_NEWGAME:
         return at + 1;
     case MSG_CELL: {
-        if (prefixOf(kBoardEnd, at)) return n - at >= kBoardEnd.size() ? at + kBoardEnd.size() : 0;
+        if (prefixOf(buf, at, kBoardEnd)) return n - at >= kBoardEnd.size() ? at + kBoardEnd.size() : 0;
+        if (!isFlag(buf[at + 1])) return malformed(at + 1);
         const qsizetype mark = buf.indexOf(kMarkCell, at + 2);
+        const qsizetype text = mark < 0 ? n : mark;
+        const qsizetype next = nextStart(buf, at + 2, text);
+        if (next < text) return next;
         if (mark < 0) return 0;
         const qsizetype d = mark + kMarkCell.size();
         if (n - d < 3) return 0;
         const char d1 = buf[d], d2 = buf[d + 1], d3 = buf[d + 2];
         const auto col = [](char c) { return c >= '0' && c <= '5'; };
-        const auto status = [](char c) { return c == '0' || c == '1'; };
         if (d1 == '1' && d2 >= '0' && d2 <= '2' && col(d3)) {
             if (n - d < 4) return 0;
-            if (status(buf[d + 3])) return d + 4;
+            if (isFlag(buf[d + 3])) return d + 4;
         }
-        if (isDigit(d1) && col(d2) && status(d3)) return d + 3;
-        return n;
+        if (isDigit(d1) && col(d2) && isFlag(d3)) return d + 3;
+        return malformed(d);
     }
     case MSG_CURSOR: {
         const qsizetype r = at + 2;
@@ -115,43 +191,64 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at) {
     }
     case MSG_USERINFO:
     case MSG_HOSTINFO: {
-        const char k = buf[at];
-        if (!prefixOf(numberMark(k), at + 1)) return n;
-        const qsizetype s = buf.indexOf(scoreMark(k), at + 1 + kMarkSize);
-        if (s < 0) return 0;
-        const qsizetype digits = s + kMarkSize;
+        if (!prefixOf(buf, at + 1, numberMark(kind))) return malformed(at + 1);
+        const qsizetype fields = at + 1 + kMarkSize;
+        if (n < fields) return 0;
+        const qsizetype sm = buf.indexOf(scoreMark(kind), fields);
+        const qsizetype to = sm < 0 ? n : sm;
+        const qsizetype next = nextStart(buf, fields, to);
+        if (next < to) return next;
+        if (sm < 0) return 0;
+        const qsizetype digits = sm + kMarkSize;
         if (digits >= n) return 0;
-        const qsizetype e = trailingEnd(buf, digits, isDigit);
-        return e > digits ? e : n;
+        qsizetype e = numberEnd(buf, digits, isDigit);
+        if (e == digits) return malformed(digits);
+        if (check && e - digits >= 2 && buf[e - 1] == '1' && (e == n || plainStart(buf, e))) {
+            const qsizetype nm = buf.indexOf(nameMark(kind), fields);
+            const QByteArray user = buf.mid(fields, (nm >= 0 && nm < sm ? nm : sm) - fields);
+            if (!check(user, buf.mid(digits, e - digits).toLongLong())) --e;  // the "1" is a new game
+        }
+        return e;
     }
     case MSG_VIEWREADY:
     case MSG_VIEWREQUEST: {
-        const bool ready = buf[at] == MSG_VIEWREADY;
-        if (ready && !prefixOf(kMarkRequester6, at + 1)) return n;
+        const bool ready = kind == MSG_VIEWREADY;
+        if (ready && !prefixOf(buf, at + 1, kMarkRequester6)) return malformed(at + 1);
+        const qsizetype fields = at + 1 + kMarkSize;
+        if (n < fields) return 0;
         const QByteArray& ipMark = ready ? kMarkServerIp : kMarkClientIp;
-        const qsizetype m = buf.indexOf(ipMark, at + 1 + kMarkSize);
+        const qsizetype m = buf.indexOf(ipMark, fields);
+        const qsizetype to = m < 0 ? n : m;
+        const qsizetype next = nextStart(buf, fields, to);
+        if (next < to) return next;
         if (m < 0) return 0;
-        return trailingEnd(buf, m + ipMark.size(), ipChar);
+        const qsizetype address = m + ipMark.size();
+        if (address >= n) return 0;
+        return numberEnd(buf, address, ipChar);
     }
     default:
         return n;  // kinds 0, 8, 9 and anything unknown run to the end of the read
     }
 }
 
-bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out) {
-    if (pending_.size() + read.size() > kMaxPending) {
+bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const ScoreCheck& check) {
+    if (cellAwaitingMarker(pending_) && beginsWhole(read, check)) {
+        out.push_back(pending_);  // a cell without its "4ARS": parse() refuses it
         pending_.clear();
-        return false;
     }
     pending_ += read;
     qsizetype at = 0;
     while (at < pending_.size()) {
-        const qsizetype end = messageEnd(pending_, at);
+        const qsizetype end = messageEnd(pending_, at, check);
         if (end == 0) break;
         out.push_back(pending_.mid(at, end - at));
         at = end;
     }
     pending_.remove(0, at);
+    if (pending_.size() > kMaxPending) {
+        pending_.clear();
+        return false;
+    }
     return true;
 }
 

@@ -17,7 +17,7 @@ public:
     void write(int, const QByteArray& b) override { written += std::size_t(b.size()); }
     void closeConnection(int) override {}
     void startNewGame() override {}
-    void viewRequested(const QByteArray& r) override { written += std::size_t(r.size()); }
+    void viewRequested(int, const QByteArray& r) override { written += std::size_t(r.size()); }
     void viewReady(int, const QByteArray& ip) override { written += std::size_t(ip.size()); }
     void changed() override {}
 };

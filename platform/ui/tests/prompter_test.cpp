@@ -46,3 +46,18 @@ TEST(Prompter, EmptyTitleStaysBlankOnScreen) {
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.trimmed().isEmpty()) << seen.toStdString();
 }
+
+// A box with one Yes button shows just "是" and answers Yes.
+TEST(Prompter, YesBoxHasOneYesButton) {
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) captions << b->text();
+        box->buttons().front()->click();
+    });
+    EXPECT_EQ(prompter().ask(nullptr, QStringLiteral("系统提示"), QStringLiteral("连接服务器失败!"), Buttons::Yes,
+                             Icon::Warning),
+              Answer::Yes);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("是")});
+}

@@ -31,7 +31,15 @@ namespace {
 
 using namespace qv::cobbleton;
 
-QApplication& app() { return qvtest::app("cobbleton_bench"); }
+// The offscreen platform, so that the benchmark runs on a machine without a display.
+QApplication& app() {
+    static const bool offscreen = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }();
+    Q_UNUSED(offscreen);
+    return qvtest::app("cobbleton_bench");
+}
 
 template <class Pred>
 bool pump(Pred done) {

@@ -121,9 +121,20 @@ QByteArray userInfo(char kind, const QByteArray& number, const QByteArray& name,
 }
 
 void appendCell(QByteArray& out, bool shown, const QByteArray& text, int row, int column, int status) {
-    out += MSG_CELL;
-    out += shown ? '1' : '0';
+    const char head[2] = {MSG_CELL, shown ? '1' : '0'};
+    out.append(head, 2);
     out += text;
+    if (row >= 0 && row <= 99 && column >= 0 && column <= 9 && status >= 0 && status <= 9) {
+        // The board's own cells: the marker and the numbers in one piece.
+        char tail[8] = {'4', 'A', 'R', 'S'};
+        int k = 4;
+        if (row >= 10) tail[k++] = char('0' + row / 10);
+        tail[k++] = char('0' + row % 10);
+        tail[k++] = char('0' + column);
+        tail[k++] = char('0' + status);
+        out.append(tail, k);
+        return;
+    }
     out += kMarkCell;
     appendNumber(out, row);
     appendNumber(out, column);

@@ -31,15 +31,7 @@ namespace {
 
 using namespace qv::cobbleton;
 
-// The offscreen platform, so that the benchmark runs on a machine without a display.
-QApplication& app() {
-    static const bool offscreen = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }();
-    Q_UNUSED(offscreen);
-    return qvtest::app("cobbleton_bench");
-}
+QApplication& app() { return qvtest::benchApp("cobbleton_bench"); }
 
 template <class Pred>
 bool pump(Pred done) {

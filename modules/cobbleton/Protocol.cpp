@@ -10,7 +10,7 @@ bool ipChar(char c) { return isDigit(c) || c == '.'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 constexpr qsizetype kMaxNumberRun = 16;  // a score's digits or an address's digits and dots, with room
-constexpr qsizetype kCellReach = 4096;   // how far a cell's "4ARS" is looked for when telling its start
+constexpr qsizetype kCellReach = 512;    // how far a cell's "4ARS" is looked for when telling its start
 
 // A decimal number as the wire writes it: optional "-", digits, no leading zeros, fits an int.
 std::optional<int> number(const QByteArray& s) {
@@ -66,46 +66,87 @@ bool markedStart(const QByteArray& buf, qsizetype at) {
     }
 }
 
-// A cell begins at `at`: "4", its flag, then its "4ARS" before any other "40" or "41". Words and
-// meanings hold no digits, so of several such pairs before one "4ARS" the last begins the cell.
-bool cellStart(const QByteArray& buf, qsizetype at) {
+// What a cell's text never holds: a marked start, or a field marker of kinds 2, 3, 6 and 7.
+bool notCellText(const QByteArray& buf, qsizetype at) {
+    switch (buf[at]) {
+    case MSG_USERINFO: return bytesAt(buf, at, kMarkName2) || bytesAt(buf, at, kMarkScore2) || markedStart(buf, at);
+    case MSG_HOSTINFO: return bytesAt(buf, at, kMarkName3) || bytesAt(buf, at, kMarkScore3) || markedStart(buf, at);
+    case '\xC7': return bytesAt(buf, at, kMarkRequester);
+    case '\xB7': return bytesAt(buf, at, kMarkServerIp);
+    case '\xBF': return bytesAt(buf, at, kMarkClientIp);
+    default: return markedStart(buf, at);
+    }
+}
+
+// A cell could begin at `at`: "4", its flag, then a text up to a "4ARS" that starts no later than `limit`.
+bool cellAhead(const QByteArray& buf, qsizetype at, qsizetype limit) {
     const qsizetype n = buf.size();
     if (at + 1 >= n || buf[at] != MSG_CELL || !isFlag(buf[at + 1])) return false;
-    const qsizetype reach = std::min(n, at + 2 + kCellReach);
-    for (qsizetype i = at + 2; i + 1 < reach; ++i) {
-        if (buf[i] != MSG_CELL) continue;
-        if (isFlag(buf[i + 1])) return false;
+    const qsizetype last = std::min({limit, n - kMarkCell.size(), at + 2 + kCellReach});
+    for (qsizetype i = at + 2; i <= last; ++i) {
         if (bytesAt(buf, i, kMarkCell)) return true;
+        if (notCellText(buf, i)) return false;
     }
     return false;
 }
 
-bool plainStart(const QByteArray& buf, qsizetype at) {
-    return at < buf.size() && (markedStart(buf, at) || cellStart(buf, at));
+// A number may run straight on into a cell: its "4", its flag and the digits its text starts with.
+// Of the "40" and "41" in the digits from `at` (before `limit`), the cell takes the last that can open
+// one; -1 when none can.
+qsizetype cellInDigits(const QByteArray& buf, qsizetype at, qsizetype limit) {
+    qsizetype cell = -1;
+    for (qsizetype i = at; i < limit && i < buf.size() && i - at < kMaxNumberRun && isDigit(buf[i]); ++i)
+        if (cellAhead(buf, i, buf.size())) cell = i;
+    return cell;
 }
 
-// The first place in [from, to) where a message plainly begins; `to` when there is none.
-qsizetype nextStart(const QByteArray& buf, qsizetype from, qsizetype to) {
+// "40" or "41" inside a word or meaning that opens a cell of its own: it stands between a non-digit and
+// a text that does not start with a digit, so that numbers in texts ("word0040", "意40") stay text.
+bool opensInText(const QByteArray& buf, qsizetype at) {
+    return at >= 1 && at + 2 < buf.size() && buf[at] == MSG_CELL && isFlag(buf[at + 1]) && !isDigit(buf[at - 1]) &&
+           !isDigit(buf[at + 2]);
+}
+
+// Where, in [from, to), the next message plainly begins when the one before lacks its marker or its
+// fixed parts; `to` when nowhere. In a cell's text (`cellText`: `to` is that cell's "4ARS") a cell opens
+// as opensInText() says; elsewhere as cellAhead() says, taking the last "40" or "41" of a digit run.
+qsizetype nextStart(const QByteArray& buf, qsizetype from, qsizetype to, bool cellText) {
     for (qsizetype i = from; i < to; ++i) {
         const char c = buf[i];
-        const bool opens = c == MSG_CELL || c == MSG_USERINFO || c == MSG_HOSTINFO || c == MSG_VIEWREADY ||
-                           c == MSG_VIEWREQUEST;
-        if (opens && plainStart(buf, i)) return i;
+        if (c != MSG_CELL && c != MSG_USERINFO && c != MSG_HOSTINFO && c != MSG_VIEWREADY && c != MSG_VIEWREQUEST)
+            continue;
+        if (markedStart(buf, i)) return i;
+        if (c != MSG_CELL) continue;
+        if (cellText) {
+            if (opensInText(buf, i)) return i;
+        } else if (cellAhead(buf, i, to)) {
+            return std::max(i, cellInDigits(buf, i, to));
+        }
     }
     return to;
 }
 
-// The end of a number made of `allowed` characters from `at`, stopping where a message plainly begins.
-qsizetype numberEnd(const QByteArray& buf, qsizetype at, bool (*allowed)(char)) {
+// The end of a number of `allowed` characters from `at`: where a marked message begins, where a cell
+// that the number runs into begins, or after its last character. `plain` tells whether a message
+// plainly begins there (or the read ends).
+qsizetype numberEnd(const QByteArray& buf, qsizetype at, bool (*allowed)(char), bool* plain = nullptr) {
+    const qsizetype n = buf.size();
     qsizetype i = at;
-    while (i < buf.size() && i - at < kMaxNumberRun && allowed(buf[i]) && !(i > at && plainStart(buf, i))) ++i;
+    qsizetype cell = -1;
+    while (i < n && i - at < kMaxNumberRun && allowed(buf[i])) {
+        if (i > at && markedStart(buf, i)) break;
+        if (i > at && cell < 0 && isDigit(buf[i])) cell = cellInDigits(buf, i, n);
+        ++i;
+    }
+    if (cell > at) i = cell;
+    if (plain) *plain = i == n || cell > at || markedStart(buf, i);
     return i;
 }
 
-// The whole first message of a read on its own: it is complete and passes its checks.
-bool beginsWhole(const QByteArray& read, const ScoreCheck& check) {
-    const qsizetype end = messageEnd(read, 0, check);
-    return end > 0 && parse(read.left(end)).has_value();
+// The first message of `bytes` is complete and passes its checks.
+bool beginsWhole(const QByteArray& bytes, const ScoreCheck& check) {
+    const qsizetype end = messageEnd(bytes, 0, check);
+    return end > 0 && parse(bytes.left(end)).has_value();
 }
 
 // What is left of a read is a cell that still waits for its "4ARS".
@@ -168,7 +209,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
     const qsizetype n = buf.size();
     if (at >= n) return 0;
     // A message whose fixed parts do not match, or whose marker is missing, ends where the next begins.
-    const auto malformed = [&](qsizetype from) { return nextStart(buf, from, n); };
+    const auto malformed = [&](qsizetype from) { return nextStart(buf, from, n, false); };
     const char kind = buf[at];
     switch (kind) {
     case MSG_NEWGAME:
@@ -178,7 +219,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
         if (!isFlag(buf[at + 1])) return malformed(at + 1);
         const qsizetype mark = buf.indexOf(kMarkCell, at + 2);
         const qsizetype text = mark < 0 ? n : mark;
-        const qsizetype next = nextStart(buf, at + 2, text);
+        const qsizetype next = mark < 0 ? nextStart(buf, at + 2, n, false) : nextStart(buf, at + 2, mark, true);
         if (next < text) return next;
         if (mark < 0) return 0;
         const qsizetype d = mark + kMarkCell.size();
@@ -196,7 +237,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
         const qsizetype r = at + 2;
         if (r >= n) return 0;
         if (buf[r] == '-') return r + 1 < n ? r + 2 : 0;
-        if (buf[r] == '1' && r + 1 < n && buf[r + 1] >= '0' && buf[r + 1] <= '2' && !plainStart(buf, r + 1))
+        if (buf[r] == '1' && r + 1 < n && buf[r + 1] >= '0' && buf[r + 1] <= '2' && !markedStart(buf, r + 1))
             return r + 2;
         return r + 1;
     }
@@ -207,14 +248,15 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
         if (n < fields) return 0;
         const qsizetype sm = buf.indexOf(scoreMark(kind), fields);
         const qsizetype to = sm < 0 ? n : sm;
-        const qsizetype next = nextStart(buf, fields, to);
+        const qsizetype next = nextStart(buf, fields, to, false);
         if (next < to) return next;
         if (sm < 0) return 0;
         const qsizetype digits = sm + kMarkSize;
         if (digits >= n) return 0;
-        qsizetype e = numberEnd(buf, digits, isDigit);
+        bool plain = false;
+        qsizetype e = numberEnd(buf, digits, isDigit, &plain);
         if (e == digits) return malformed(digits);
-        if (check && e - digits >= 2 && buf[e - 1] == '1' && (e == n || plainStart(buf, e))) {
+        if (check && e - digits >= 2 && buf[e - 1] == '1' && plain) {
             const qsizetype nm = buf.indexOf(nameMark(kind), fields);
             const QByteArray user = buf.mid(fields, (nm >= 0 && nm < sm ? nm : sm) - fields);
             if (!check(user, buf.mid(digits, e - digits).toLongLong())) --e;  // the "1" is a new game
@@ -230,7 +272,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
         const QByteArray& ipMark = ready ? kMarkServerIp : kMarkClientIp;
         const qsizetype m = buf.indexOf(ipMark, fields);
         const qsizetype to = m < 0 ? n : m;
-        const qsizetype next = nextStart(buf, fields, to);
+        const qsizetype next = nextStart(buf, fields, to, false);
         if (next < to) return next;
         if (m < 0) return 0;
         const qsizetype address = m + ipMark.size();
@@ -243,8 +285,10 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
 }
 
 bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const ScoreCheck& check) {
-    if (cellAwaitingMarker(pending_) && beginsWhole(read, check)) {
-        out.push_back(pending_);  // a cell without its "4ARS": parse() refuses it
+    // A cell that the read does not finish, where the read begins a whole message of its own, lacks
+    // its "4ARS": it goes out as it is (parse() refuses it) and the read is split on its own.
+    if (cellAwaitingMarker(pending_) && !beginsWhole(pending_ + read, check) && beginsWhole(read, check)) {
+        out.push_back(pending_);
         pending_.clear();
     }
     pending_ += read;

@@ -194,6 +194,18 @@ TEST(Splitter, NumberStopsWhereAMarkedMessageBegins) {
     for (const auto& [read, want] : cases) EXPECT_EQ(splitReads({read}), want) << read.toHex().constData();
 }
 
+// Words and meanings may hold digits, "40" and "41" among them.
+TEST(Splitter, NumbersInTextsStayText) {
+    const QByteArray a = cell(true, "word0040", 3, 1, 0), b = cell(true, hex("D2E2") + "41", 12, 5, 1);
+    const QByteArray c = cell(false, "MP3 4x4", 0, 0, 1), d = cell(true, "", 7, 2, 0);
+    const QByteArray info = userInfo('2', "1401", "bob41", 3);
+    EXPECT_EQ(splitReads({a + b + c + d}), (std::vector<QByteArray>{a, b, c, d}));
+    EXPECT_EQ(splitReads({info + a}), (std::vector<QByteArray>{info, a}));
+    EXPECT_EQ(splitReads({info + d}), (std::vector<QByteArray>{info, d}));
+    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));  // "41word00" | "40..."
+    EXPECT_EQ(splitReads({b.left(4), b.mid(4)}), std::vector<QByteArray>{b});
+}
+
 // The cap bounds what is left unfinished after splitting, not the size of a read.
 TEST(Splitter, LargeReadOfWholeMessagesIsTakenWhole) {
     const auto msgs = board();

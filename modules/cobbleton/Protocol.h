@@ -86,13 +86,14 @@ using ScoreCheck = std::function<bool(const QByteArray& number, qint64 score)>;
 // - "44end" stands alone; "1" is one byte;
 // - kinds 2 and 3 end with the score's digits, kinds 6 and 7 with the address's digits and dots, and a
 //   cursor with its row ("-1", or one digit, or "10".."12" unless a marked message starts at the second
-//   digit); these stop early where a message plainly begins: a cell whose "4ARS" has arrived, "44end",
-//   or a kind 2, 3, 6 or 7 with the marker that opens it ("2用户标识", "3用户标识", "6请求用户",
-//   "7请求用户");
-// - a message whose marker is missing ends where the next one plainly begins; inside a text a cell
-//   opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and meanings
-//   stay text; a cell still waiting for its "4ARS" also ends when a read comes in that does not finish
-//   it and begins with a whole message of its own (each message is written whole);
+//   digit); these stop early where a message plainly begins: "44end", a kind 2, 3, 6 or 7 with the
+//   marker that opens it ("2用户标识", "3用户标识", "6请求用户", "7请求用户"), or a cell whose "4ARS"
+//   has arrived with no field marker before it (a number running into a cell gives the cell the last
+//   "40" or "41" of its digits);
+// - a message whose marker is missing ends where the next one plainly begins; inside a cell's text a
+//   cell opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and
+//   meanings stay text; a cell still waiting for its "4ARS" also ends when a read comes in that does
+//   not finish it and begins with a whole message of its own (each message is written whole);
 // - kinds 0, 8, 9 and an unknown first byte run to the end of what was read.
 // A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
 // address or cursor row, what has arrived is taken as the whole number. No byte is changed, dropped or

@@ -60,11 +60,13 @@ constexpr int kLabelPx = 12;
 constexpr int kTitleButtonsRoom = 120;
 
 // A font of the game. The face name is copied out of this library: Qt's font cache keeps it after
-// the library is unloaded.
+// the library is unloaded. Fully hinted: card text is drawn without antialiasing, where partly
+// hinted glyphs leave gaps inside words at some sizes.
 QFont gameFont(const char* face, int px, bool bold = true) {
     QFont f(QString::fromUtf8(face));
     f.setPixelSize(px);
     f.setBold(bold);
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 

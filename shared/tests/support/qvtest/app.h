@@ -1,7 +1,7 @@
 #pragma once
 // Test support shared by the widget tests of the shared units, the launcher and the modules.
 #include "PubRecord.h"
-#include "qvtest/qapp.h"
+#include "qapp.h"
 
 #include <QApplication>
 #include <QList>

@@ -1,6 +1,6 @@
-// One frame of the hand game: DrawTo of a full board (75 still cards, a column of 15 fading cards,
-// three cards in the hand, the ready picture) and Flip onto the window's part of the primary, at
-// 816 x 718 and 32 bits per pixel, against memcpy of the same frame's bytes.
+// Frames of the hand game: DrawTo of a full board (75 still cards, a column of 15 fading cards, three
+// cards in the hand, the ready picture) and Flip onto the window's part of the primary, at 816 x 718
+// and 32 bits per pixel, against memcpy of the same frame's bytes.
 #include "board.h"
 #include "pictures.h"
 #include "link.h"
@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,27 +82,32 @@ struct Frame {
 
 QApplication& app() { return qvtest::benchApp("tobrin_bench"); }
 
-// Argument: offsetY. 0 is most frames (deals, fades, the idle view); -20 is a frame of a new row
-// sliding in, where the card shadows are blended one by one.
-void BM_DrawToAndFlip(benchmark::State& state) {
+// The frames the hand game draws most, one after another: a fade (the fading column a step further each
+// frame, over the same still cards) and a slide (a newly dealt row moving in, every still card and
+// shadow 4 pixels further down each frame).
+struct Frames {
+    const char* name;
+    int frames;
+    void (*step)(Frame& f, int i, int& offsetY);
+};
+const Frames kFade{"fade", 15, [](Frame& f, int i, int& offsetY) {
+                       offsetY = 0;
+                       for (int r = 0; r < kBoardRows; ++r) f.board[boardIndex(2, r)]->kind = 16 + 16 * i;
+                   }};
+const Frames kSlide{"slide", 12, [](Frame&, int i, int& offsetY) { offsetY = -44 + 4 * i; }};
+
+void drawFrames(benchmark::State& state, const Frames& frames, bool flip) {
     app();
     Frame f;
+    int i = 0, offsetY = 0;
     for (auto _ : state) {
-        DrawTo(f.board, f.hand, int(state.range(0)), 3);
-        benchmark::DoNotOptimize(Flip());
+        frames.step(f, i, offsetY);
+        i = (i + 1) % frames.frames;
+        DrawTo(f.board, f.hand, offsetY, 3);
+        if (flip) benchmark::DoNotOptimize(Flip());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_DrawToAndFlip)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
-
-void BM_DrawToOnly(benchmark::State& state) {
-    app();
-    Frame f;
-    for (auto _ : state)
-        DrawTo(f.board, f.hand, int(state.range(0)), 3);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
-}
-BENCHMARK(BM_DrawToOnly)->Arg(0)->Arg(-20)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), dst(src.size());
@@ -116,5 +122,12 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const Frames* frames : {&kFade, &kSlide}) {
+        benchmark::RegisterBenchmark((std::string("BM_DrawToAndFlip/") + frames->name).c_str(), drawFrames, *frames,
+                                     true)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_DrawToOnly/") + frames->name).c_str(), drawFrames, *frames, false)
+            ->Unit(benchmark::kMicrosecond);
+    }
     return qvbench::runWithRatios(argc, argv, {{"BM_DrawToAndFlip", "BM_MemcpyFrame", 3.0}});
 }

@@ -156,6 +156,99 @@ void drawBackgroundAndShadows(const State& s, BoardCard* const* board, int dy) {
             }
 }
 
+// The still part of the frame DrawTo is asked for.
+StillPart stillPartOf(const State& s, BoardCard* const* board, int dy, int column) {
+    StillPart p;
+    p.offsetY = dy;
+    p.column = column;
+    p.pictures = s.pictures;
+    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
+        if (still(card)) p.cards[std::size_t(c * kBoardRows + r)] = card.surface;
+    });
+    return p;
+}
+
+// Draws the still part whole: the background, the still cards' shadows, the word strip, the highlight
+// and the still cards.
+void drawStillPart(const State& s, BoardCard* const* board, int dy, bool atColumn, int x) {
+    IDirectDrawSurface7* back = s.info.backBuffer;
+    drawBackgroundAndShadows(s, board, dy);
+    blit(back, 0, kStripY, s.wordStrip, true);
+    if (atColumn) blend(back, s.highlight, x, 0, kHighlightAlpha, false);
+    // The still cards, keyed, moved by offsetY and cut to the play field's size at that offset: the
+    // frame a keyed card layer would give when moved as a whole, without filling and copying a whole
+    // frame's layer in software first.
+    RECT field{0, dy, s.width, dy + s.height};
+    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
+        if (still(card) && card.surface)
+            kv_2D_IntersectBlt(back, c * kColumnWidth, dy + r * kRowHeight, &field, card.surface, nullptr, TRUE);
+    });
+}
+
+// One picture drawn over the still part: a keyed blit, or a blend that keeps `alpha` of what lies below.
+struct Later {
+    IDirectDrawSurface7* picture;
+    int x, y;
+    int alpha;  // -1: a keyed blit
+};
+
+// The part of the back buffer a picture drawn at (x, y) changes; empty when none or the picture is gone.
+RECT touched(IDirectDrawSurface7* back, const Later& l) {
+    RECT d{}, src{};
+    if (!l.picture || kv_2D_IntersectRect(back, l.x, l.y, nullptr, l.picture, nullptr, &d, &src) != 0 ||
+        d.left >= d.right || d.top >= d.bottom)
+        return RECT{};
+    return d;
+}
+
+bool isEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool contains(const RECT& outer, const RECT& r) {
+    return outer.left <= r.left && outer.top <= r.top && r.right <= outer.right && r.bottom <= outer.bottom;
+}
+long long area(const RECT& r) { return isEmpty(r) ? 0 : (long long)(r.right - r.left) * (r.bottom - r.top); }
+
+// Fewer, larger rectangles over the same pixels: two are joined when their bounding box covers little
+// more than they do (cards stacked in a column, a shadow beside its card). Copies then cost fewer calls.
+void coalesce(std::vector<RECT>& rects) {
+    std::erase_if(rects, isEmpty);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < rects.size() && !joined; ++j) {
+                const RECT& a = rects[i];
+                const RECT& b = rects[j];
+                const RECT box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                               std::max(a.bottom, b.bottom)};
+                if (area(box) <= area(a) + area(b) + 2 * (box.right - box.left) + 2 * (box.bottom - box.top)) {
+                    rects[i] = box;
+                    rects.erase(rects.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                }
+            }
+    }
+}
+
+void copyRects(IDirectDrawSurface7* dst, IDirectDrawSurface7* src, const std::vector<RECT>& rects) {
+    for (RECT r : rects) dst->Blt(&r, src, &r, DDBLT_WAIT, nullptr);
+}
+
+// Pixels of the back buffer that the primary does not show yet.
+void unshow(State& s, const std::vector<RECT>& rects) {
+    if (!s.shown) return;
+    s.unshown.insert(s.unshown.end(), rects.begin(), rects.end());
+    if (s.unshown.size() > 64)
+        coalesce(s.unshown);  // frames drawn without a Flip between them mostly repeat their rectangles
+}
+
+// The back buffer changed in a way the still part does not describe: the next frame and Flip go whole.
+void forgetFrame(State& s) {
+    s.holdsStill = false;
+    s.over.clear();
+    s.saved.clear();
+    s.shown = false;
+    s.unshown.clear();
+}
+
 }  // namespace
 
 const State& state() { return mutableState(); }
@@ -168,7 +261,8 @@ using namespace tobrin::board;
 TOBRIN_API HRESULT ReleaseDirectDrawObject() {
     State& s = mutableState();
     link::release();
-    for (IDirectDrawSurface7** p : {&s.background, &s.shadowedBackground, &s.highlight, &s.wordStrip, &s.ready})
+    for (IDirectDrawSurface7** p :
+         {&s.background, &s.shadowedBackground, &s.highlight, &s.wordStrip, &s.ready, &s.under})
         deleteSurface(*p);
     for (auto& p : s.cards)
         deleteSurface(p);
@@ -198,23 +292,48 @@ TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int wi
         kv_2D_Fill(s.wordStrip, nullptr, kMagenta);
         setMagentaKey(s.wordStrip);
     }
+    // Without it every frame is drawn whole.
+    if (kv_2D_CreateSurface(s.draw, width, height, &s.under) != 0) s.under = nullptr;
     return link::setUp(notifyWindow);
 }
 
 TOBRIN_API HRESULT Flip() {
-    const State& s = state();
+    State& s = mutableState();
     if (!s.draw)
         return KV2D_E_INSTANCE;
     RECT target;
     if (!GetWindowRect(s.drawWindow, &target))
         return KV2D_E_WINDOW;
-    return s.info.primary->Blt(&target, s.info.backBuffer, nullptr, DDBLT_DONOTWAIT, nullptr);
+    // Where the primary already shows this back buffer at the same place and size, only the pixels that
+    // changed since go out; the others are there already.
+    const bool sameSize = target.right - target.left == s.width && target.bottom - target.top == s.height;
+    if (s.shown && sameSize && std::memcmp(&target, &s.shownAt, sizeof target) == 0) {
+        coalesce(s.unshown);
+        for (const RECT& r : s.unshown) {
+            RECT to{target.left + r.left, target.top + r.top, target.left + r.right, target.top + r.bottom};
+            RECT from = r;
+            if (const HRESULT hr = s.info.primary->Blt(&to, s.info.backBuffer, &from, DDBLT_DONOTWAIT, nullptr);
+                hr != DD_OK) {
+                s.shown = false;  // partly out: the next Flip copies the whole frame
+                return hr;
+            }
+        }
+        s.unshown.clear();
+        return DD_OK;
+    }
+    const HRESULT hr = s.info.primary->Blt(&target, s.info.backBuffer, nullptr, DDBLT_DONOTWAIT, nullptr);
+    s.shown = hr == DD_OK;
+    s.shownAt = target;
+    s.unshown.clear();
+    return hr;
 }
 
 TOBRIN_API int LoadResource1(HDC cards, HDC ready, HDC background) {
     State& s = mutableState();
     if (!s.draw)
         return 0;
+    ++s.pictures;
+    forgetFrame(s);
     cutPictures(cards, kCardWidth, kCardHeight, s.cards, kCardPictures);
     deleteSurface(s.ready);
     s.ready = pictureOf(ready);
@@ -229,8 +348,11 @@ TOBRIN_API int LoadResource1(HDC cards, HDC ready, HDC background) {
 }
 
 TOBRIN_API int LoadResource2(HDC results) {
-    if (state().draw)
-        cutPictures(results, kResultWidth, kResultHeight, mutableState().results, kResultPictures);
+    State& s = mutableState();
+    if (s.draw) {
+        ++s.pictures;
+        cutPictures(results, kResultWidth, kResultHeight, s.results, kResultPictures);
+    }
     return 0;
 }
 
@@ -238,7 +360,8 @@ TOBRIN_API HRESULT CreateWord(int kind, const char* text, HFONT meaningFont, HFO
                               IDirectDrawSurface7** out) {
     if (!out)
         return DDERR_INVALIDPARAMS;
-    const State& s = state();
+    State& s = mutableState();
+    ++s.pictures;
     const bool meaning = kind == kBoardCardMeaning;
     IDirectDrawSurface7* made = nullptr;
     HRESULT r = kv_2D_DuplicateSurface(s.cards[meaning ? kMeaningCard : kWordCard], TRUE, TRUE, &made);
@@ -251,16 +374,21 @@ TOBRIN_API HRESULT CreateWord(int kind, const char* text, HFONT meaningFont, HFO
 }
 
 TOBRIN_API HRESULT GrayBox(IDirectDrawSurface7* a, IDirectDrawSurface7* b) {
+    ++mutableState().pictures;
     kv_2D_GraySurface(a, nullptr, 0);
     return kv_2D_GraySurface(b, nullptr, 0);
 }
 
-TOBRIN_API HRESULT DeleteSurf(IDirectDrawSurface7** inOut) { return kv_2D_DeleteSurface(inOut); }
+TOBRIN_API HRESULT DeleteSurf(IDirectDrawSurface7** inOut) {
+    ++mutableState().pictures;
+    return kv_2D_DeleteSurface(inOut);
+}
 
 TOBRIN_API HRESULT DrawWord(const char* text, HFONT font, COLORREF colour) {
     IDirectDrawSurface7* strip = state().wordStrip;
     if (!strip)
         return KV2D_E_INSTANCE;
+    ++mutableState().pictures;
     kv_2D_Fill(strip, nullptr, kMagenta);
     const std::size_t bytes = text ? std::strlen(text) : 0;
     const LONG white = LONG(std::min<std::size_t>(bytes * kStripLetterWidth, kStripWidth));
@@ -272,7 +400,7 @@ TOBRIN_API HRESULT DrawWord(const char* text, HFONT font, COLORREF colour) {
 }
 
 TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots], int offsetY, int column) {
-    const State& s = state();
+    State& s = mutableState();
     IDirectDrawSurface7* back = s.info.backBuffer;
     if (!s.draw || !back)
         return;
@@ -282,39 +410,64 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     const bool atColumn = column >= 0 && column < kBoardColumns;
     const int x = atColumn ? column * kColumnWidth : 0;
 
-    drawBackgroundAndShadows(s, board, dy);
-    blit(back, 0, kStripY, s.wordStrip, true);
-    if (atColumn)
-        blend(back, s.highlight, x, 0, kHighlightAlpha, false);
-    // The still cards, keyed, moved by offsetY and cut to the play field's size at that offset: the
-    // frame a keyed card layer would give when moved as a whole, without filling and copying a whole
-    // frame's layer in software first.
-    RECT field{0, dy, s.width, dy + s.height};
-    forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
-        if (still(card) && card.surface)
-            kv_2D_IntersectBlt(back, c * kColumnWidth, dy + r * kRowHeight, &field, card.surface, nullptr, TRUE);
-    });
+    // The still part changes with a deal, a step of a slide, a move of the column or a changed picture;
+    // between those (a fade, the idle view) only the later layers are drawn again over it.
+    const StillPart part = stillPartOf(s, board, dy, atColumn ? column : -1);
+    if (s.holdsStill && s.still == part) {
+        copyRects(back, s.under, s.over);
+        unshow(s, s.over);
+    } else {
+        drawStillPart(s, board, dy, atColumn, x);
+        s.holdsStill = s.under != nullptr;
+        s.still = part;
+        s.saved.clear();
+        s.shown = false;
+        s.unshown.clear();
+    }
+
+    // The later layers, in drawing order: the base marker and its shadow, the fading cards, the hand
+    // and the ready picture.
+    std::vector<Later> later;
     if (atColumn) {
-        blend(back, s.cards[kCardShadow], x + 1, kBaseShadowY, kLowShadowAlpha, false);
-        blit(back, x, kBaseMarkerY, s.cards[kBaseMarker], true);
+        later.push_back({s.cards[kCardShadow], x + 1, kBaseShadowY, int(kLowShadowAlpha)});
+        later.push_back({s.cards[kBaseMarker], x, kBaseMarkerY, -1});
     }
     forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
         if (!still(card))
-            blend(back, card.surface, c * kColumnWidth, dy + r * kRowHeight, unsigned(card.kind), false);
+            later.push_back({card.surface, c * kColumnWidth, dy + r * kRowHeight, std::min(card.kind, 256)});
     });
     if (hand && atColumn) {
         int y = kHandBottomY;
         for (int k = 0; k < kHandSlots && hand[k]; ++k, y -= kRowHeight) {
-            blend(back, s.cards[kCardShadow], x + 1, y + 1, kLowShadowAlpha, false);
-            blit(back, x, y, hand[k]->surface, true);
+            later.push_back({s.cards[kCardShadow], x + 1, y + 1, int(kLowShadowAlpha)});
+            later.push_back({hand[k]->surface, x, y, -1});
         }
     }
-    if (link::ready())
-        blit(back, kReadyX, kReadyY, s.ready, true);
+    if (link::ready()) later.push_back({s.ready, kReadyX, kReadyY, -1});
+
+    s.over.clear();
+    for (const Later& l : later) s.over.push_back(touched(back, l));
+    coalesce(s.over);
+    if (s.saved.size() > 32)
+        s.saved.clear();  // saved again where needed: the back buffer holds the still part everywhere now
+    if (s.holdsStill)
+        for (const RECT& r : s.over)
+            if (std::none_of(s.saved.begin(), s.saved.end(), [&](const RECT& k) { return contains(k, r); })) {
+                copyRects(s.under, back, {r});
+                s.saved.push_back(r);
+            }
+    unshow(s, s.over);
+    for (const Later& l : later) {
+        if (l.alpha < 0)
+            blit(back, l.x, l.y, l.picture, true);
+        else
+            blend(back, l.picture, l.x, l.y, unsigned(l.alpha), false);
+    }
 }
 
 TOBRIN_API void DrawWin(int lost) {
-    const State& s = state();
+    State& s = mutableState();
+    forgetFrame(s);
     const POINT at = lost ? kLostAt : kWonAt;
     IDirectDrawSurface7* shadow = s.results[lost ? kLostShadow : kWonShadow];
     for (int i = kResultShadowSteps; i >= 1; --i)

@@ -2,6 +2,10 @@
 // The play field's drawing state: the drawing instance, the surfaces made at set-up and the pictures
 // cut from the game's device contexts. One per process, touched only by the game window's thread.
 #include "kv2d/kv2d.h"
+#include "tobrin/BoardCard.h"
+
+#include <array>
+#include <vector>
 
 namespace tobrin::board {
 
@@ -22,6 +26,17 @@ constexpr int kStripWidth = 700;
 constexpr int kStripHeight = 42;
 constexpr int kStripLetterWidth = 13;  // white behind the strip's text: this many pixels a byte
 
+// The still part of a frame: what DrawTo draws before the base marker (the background, the still cards'
+// shadows, the word strip, the highlight and the still cards). Frames with the same still part differ
+// only in what is drawn over it.
+struct StillPart {
+    int offsetY = 0;
+    int column = -1;                                                       // the highlighted column; -1 for none
+    unsigned pictures = 0;                                                 // State::pictures when it was drawn
+    std::array<IDirectDrawSurface7*, kBoardColumns * kBoardRows> cards{};  // each cell's still card, or none
+    bool operator==(const StillPart&) const = default;
+};
+
 struct State {
     HWND drawWindow = nullptr;
     HKVDRAW draw = nullptr;
@@ -37,6 +52,23 @@ struct State {
     IDirectDrawSurface7* ready = nullptr;
     IDirectDrawSurface7* cards[kCardPictures] = {};
     IDirectDrawSurface7* results[kResultPictures] = {};
+
+    // Counts the calls that changed a picture (or a card's), so that a still part drawn before one is
+    // never taken for the same still part after it.
+    unsigned pictures = 0;
+    // The back buffer holds `still`, except in `over`, where the last frame's later layers lie; `under`
+    // keeps the still part's pixels of `saved` (which covers `over`). Without `holdsStill` the next
+    // frame is drawn whole.
+    IDirectDrawSurface7* under = nullptr;
+    bool holdsStill = false;
+    StillPart still;
+    std::vector<RECT> over;
+    std::vector<RECT> saved;
+    // The primary shows the back buffer at `shownAt`, except in `unshown`; without `shown` the next Flip
+    // copies the whole frame.
+    bool shown = false;
+    RECT shownAt{};
+    std::vector<RECT> unshown;
 };
 
 // For tests and the benchmark: what the library holds now.

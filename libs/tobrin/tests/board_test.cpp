@@ -6,7 +6,10 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 using namespace tobtest;
 using namespace tobrin;
@@ -315,6 +318,229 @@ TEST_F(BoardTest, LoadResourceLeavesTheCallersDeviceContextsUsable) {
     EXPECT_EQ(px(board::state().cards[board::kWordCard], 1, 1), kWordPx);
     EXPECT_EQ(px(board::state().cards[board::kCardShadow], 1, 1), kShadowPx);
     EXPECT_EQ(px(board::state().results[board::kLost], 1, 1), kLostPx);
+}
+
+// ---- frames against the drawing order ----
+
+// Pictures with detail everywhere: rounded magenta corners, shades that differ from pixel to pixel, a
+// shadow that is not plain black, so that a pixel drawn from the wrong place, in the wrong order or not
+// at all shows.
+struct DetailedPictures {
+    static std::uint32_t shade(int x, int y, std::uint32_t base) {
+        return (base + std::uint32_t(x * 7 + y * 13) * 0x010203u) & 0x00FFFFFFu;
+    }
+    static bool corner(int x, int y, int w, int h) { return (x < 3 || x >= w - 3) && (y < 2 || y >= h - 2); }
+    HDC cards = pictureDC(4 * 136, 44, [](int x, int y) -> std::uint32_t {
+        constexpr std::uint32_t bases[4] = {0x002040A0, 0x00A04020, 0x0040A040, 0x00101830};
+        return corner(x % 136, y, 136, 44) ? kMagentaPx : shade(x % 136, y, bases[x / 136]) & 0x00FEFEFE;
+    });
+    HDC ready =
+        pictureDC(104, 32, [](int x, int y) { return corner(x, y, 104, 32) ? kMagentaPx : shade(x, y, 0x00804000); });
+    HDC background = pictureDC(816, 718, [](int x, int y) { return shade(x, y, 0x00306090); });
+    HDC results = pictureDC(4 * 187, 57, [](int x, int y) {
+        return corner(x % 187, y, 187, 57) ? kMagentaPx : shade(x % 187, y, 0x00FF8000u >> (x / 187));
+    });
+    ~DetailedPictures() {
+        for (HDC dc : {cards, ready, background, results}) deleteDC(dc);
+    }
+};
+
+// The frame drawn step by step in the drawing order, the still cards first collected on a keyed card
+// layer that is then moved by the offset as a whole.
+class DrawingOrder {
+public:
+    DrawingOrder() {
+        const board::State& s = board::state();
+        kv_2D_CreateSurface(s.draw, s.width, s.height, &frame_);
+        kv_2D_CreateSurface(s.draw, s.width, s.height, &layer_);
+        const COLORREF magenta = board::kMagenta;
+        kv_2D_SetColorKey(layer_, &magenta);
+    }
+    ~DrawingOrder() {
+        kv_2D_DeleteSurface(&frame_);
+        kv_2D_DeleteSurface(&layer_);
+    }
+    IDirectDrawSurface7* draw(BoardCard** board, BoardCard** hand, int dy, int column) {
+        const board::State& s = board::state();
+        auto each = [&](auto f) {
+            for (int c = 0; c < kBoardColumns; ++c)
+                for (int r = 0; r < kBoardRows && board[boardIndex(c, r)]; ++r) f(*board[boardIndex(c, r)], c, r);
+        };
+        kv_2D_Fill(layer_, nullptr, board::kMagenta);
+        each([&](const BoardCard& card, int c, int r) {
+            if (card.kind < 2) kv_2D_IntersectBlt(layer_, 136 * c, 44 * r, nullptr, card.surface, nullptr, TRUE);
+        });
+        kv_2D_IntersectBlt(frame_, 0, 0, nullptr, s.background, nullptr, FALSE);
+        each([&](const BoardCard& card, int c, int r) {
+            if (card.kind < 2)
+                kv_2D_AlphaDraw(frame_, s.cards[board::kCardShadow], 136 * c + 1, dy + 44 * r + 1, 136, TRUE);
+        });
+        kv_2D_IntersectBlt(frame_, 0, 668, nullptr, s.wordStrip, nullptr, TRUE);
+        const bool atColumn = column >= 0 && column < kBoardColumns;
+        const int x = 136 * column;
+        if (atColumn) kv_2D_AlphaDraw(frame_, s.highlight, x, 0, 180, FALSE);
+        kv_2D_IntersectBlt(frame_, 0, dy, nullptr, layer_, nullptr, TRUE);
+        if (atColumn) {
+            kv_2D_AlphaDraw(frame_, s.cards[board::kCardShadow], x + 1, 668, 120, FALSE);
+            kv_2D_IntersectBlt(frame_, x, 667, nullptr, s.cards[board::kBaseMarker], nullptr, TRUE);
+        }
+        each([&](const BoardCard& card, int c, int r) {
+            if (card.kind > 1) kv_2D_AlphaDraw(frame_, card.surface, 136 * c, dy + 44 * r, unsigned(card.kind), FALSE);
+        });
+        for (int k = 0, y = 621; atColumn && k < kHandSlots && hand[k]; ++k, y -= 44) {
+            kv_2D_AlphaDraw(frame_, s.cards[board::kCardShadow], x + 1, y + 1, 120, FALSE);
+            kv_2D_IntersectBlt(frame_, x, y, nullptr, hand[k]->surface, nullptr, TRUE);
+        }
+        if (link::ready()) kv_2D_IntersectBlt(frame_, 672, 670, nullptr, s.ready, nullptr, TRUE);
+        return frame_;
+    }
+
+private:
+    IDirectDrawSurface7* frame_ = nullptr;
+    IDirectDrawSurface7* layer_ = nullptr;
+};
+
+// The first pixel where `a` at (ax, ay) and `b` differ over w x h, as "x,y: a b"; empty when none.
+std::string firstDifference(IDirectDrawSurface7* a, int ax, int ay, IDirectDrawSurface7* b, int w, int h) {
+    DDSURFACEDESC2 da, db;
+    if (a->Lock(nullptr, &da, DDLOCK_WAIT, nullptr) != DD_OK) return "cannot lock";
+    if (b->Lock(nullptr, &db, DDLOCK_WAIT, nullptr) != DD_OK) {
+        a->Unlock(nullptr);
+        return "cannot lock";
+    }
+    std::string out;
+    for (int y = 0; y < h && out.empty(); ++y) {
+        const auto* ra = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(da.lpSurface) +
+                                                                std::size_t(da.lPitch) * std::size_t(ay + y)) +
+                         ax;
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(db.lpSurface) +
+                                                                std::size_t(db.lPitch) * std::size_t(y));
+        for (int x = 0; x < w && out.empty(); ++x)
+            if (ra[x] != rb[x]) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%d,%d: %06x %06x", x, y, ra[x], rb[x]);
+                out = text;
+            }
+    }
+    b->Unlock(nullptr);
+    a->Unlock(nullptr);
+    return out;
+}
+
+class FrameTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        WidgetOfWindow(game_->notify())->show();
+        LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
+        LoadResource2(pictures_.results);
+        reference_ = std::make_unique<DrawingOrder>();
+        font_ = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "");
+        DrawWord("deal", font_, RGB(0, 0, 0));
+    }
+    void TearDown() override {
+        for (BoardCard& c : cards_)
+            if (c.surface) DeleteSurf(&c.surface);
+        DeleteObject(font_);
+        reference_.reset();
+        GameTest::TearDown();
+    }
+    BoardCard* newCard() {
+        BoardCard& c = cards_[used_++ % std::size(cards_)];
+        if (c.surface) DeleteSurf(&c.surface);
+        c.kind = used_ % 3 ? kBoardCardWord : kBoardCardMeaning;
+        const std::string text = "w" + std::to_string(used_);
+        EXPECT_EQ(CreateWord(c.kind, text.c_str(), font_, font_, RGB(0, 0, 0), &c.surface), 0);
+        return &c;
+    }
+    // Every row down by one and a new top row, as a deal does; then the slide in from 44 pixels up.
+    void deal(const char* when) {
+        for (int c = 0; c < kBoardColumns; ++c) {
+            for (int r = kBoardRows - 1; r > 0; --r) board_[boardIndex(c, r)] = board_[boardIndex(c, r - 1)];
+            board_[boardIndex(c, 0)] = newCard();
+        }
+        // Some frames of the slide are drawn over before they are shown.
+        for (int dy = -44; dy <= 0; dy += 4) check(when, dy, dy % 8 == 0);
+    }
+    // DrawTo against the drawing order, and Flip against the frame.
+    void check(const std::string& when, int dy = 0, bool flip = true) {
+        DrawTo(board_, hand_, dy, column_);
+        const std::string step = when + " offset " + std::to_string(dy) + " column " + std::to_string(column_);
+        EXPECT_EQ(firstDifference(board::state().info.backBuffer, 0, 0, reference_->draw(board_, hand_, dy, column_),
+                                  816, 718),
+                  "")
+            << step;
+        if (flip) flipAndCompare(step);
+    }
+    void flipAndCompare(const std::string& step) {
+        ASSERT_EQ(Flip(), 0) << step;
+        RECT panel;
+        ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
+        EXPECT_EQ(firstDifference(board::state().info.primary, panel.left, panel.top, board::state().info.backBuffer,
+                                  816, 718),
+                  "")
+            << "shown after " << step;
+    }
+
+    DetailedPictures pictures_;
+    HFONT font_ = nullptr;
+    BoardCard cards_[120] = {};
+    int used_ = 0;
+    int column_ = 2;
+    BoardCard* board_[kBoardSlots] = {};
+    BoardCard* hand_[kHandSlots] = {};
+    std::unique_ptr<DrawingOrder> reference_;
+};
+
+TEST_F(FrameTest, EveryFrameIsTheOneTheDrawingOrderGives) {
+    check("empty board");
+    for (int d = 0; d < 5; ++d) deal("deal");
+    check("the same frame again", 0, false);
+    check("and again");
+    // A matched pair fades out; then its cells empty.
+    BoardCard* a = board_[boardIndex(1, 4)];
+    BoardCard* b = board_[boardIndex(4, 4)];
+    GrayBox(a->surface, b->surface);
+    for (int alpha = 16; alpha <= 256; alpha += 16) {
+        a->kind = b->kind = alpha;
+        check("fade " + std::to_string(alpha));
+    }
+    for (int r = 4; r < kBoardRows; ++r) board_[boardIndex(1, r)] = board_[boardIndex(4, r)] = nullptr;
+    check("pair gone");
+    // The pointer moves; the idle view; cards taken into the hand.
+    for (int c : {0, 5, 3, -1, 1}) column_ = c, check("pointer");
+    for (int k = 0; k < kHandSlots; ++k) {
+        hand_[k] = board_[boardIndex(column_, 4 - k)];
+        board_[boardIndex(column_, 4 - k)] = nullptr;
+        check("take " + std::to_string(k));
+    }
+    GrayBox(board_[boardIndex(0, 0)]->surface, board_[boardIndex(5, 2)]->surface);
+    check("still cards greyed");
+    SetReady(1);
+    check("ready");
+    DrawWord("a longer pair of words", font_, RGB(200, 0, 0));
+    check("new word pair");
+    // A card replaced by a new picture, perhaps at the same address.
+    BoardCard* c = board_[boardIndex(2, 1)];
+    DeleteSurf(&c->surface);
+    CreateWord(kBoardCardMeaning, "new", font_, font_, RGB(0, 0, 200), &c->surface);
+    c->kind = kBoardCardMeaning;
+    check("card replaced");
+    hand_[2] = nullptr;
+    check("hand card played");
+    SetReady(0);
+    check("not ready");
+    DrawWin(1);
+    flipAndCompare("result drawn");
+    check("after the result");
+    deal("deal after the result");
+    // The same frame flipped again, and after the window moved.
+    flipAndCompare("again");
+    QWidget* form = WidgetOfWindow(game_->notify());
+    form->move(form->pos() + QPoint(7, 5));
+    flipAndCompare("window moved");
+    check("after the move");
+    flipAndCompare("after the move");
 }
 
 }  // namespace

@@ -417,8 +417,11 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
         copyRects(back, s.under, s.over);
         unshow(s, s.over);
     } else {
+        // A still part drawn twice in a row will likely stay for a while: only then is it worth
+        // keeping its pixels under the later layers. A slide draws a new one every frame.
+        const bool again = s.still == part;
         drawStillPart(s, board, dy, atColumn, x);
-        s.holdsStill = s.under != nullptr;
+        s.holdsStill = again && s.under;
         s.still = part;
         s.saved.clear();
         s.shown = false;

@@ -56,9 +56,9 @@ struct State {
     // Counts the calls that changed a picture (or a card's), so that a still part drawn before one is
     // never taken for the same still part after it.
     unsigned pictures = 0;
-    // The back buffer holds `still`, except in `over`, where the last frame's later layers lie; `under`
-    // keeps the still part's pixels of `saved` (which covers `over`). Without `holdsStill` the next
-    // frame is drawn whole.
+    // The back buffer holds `still` (the still part drawn last), except in `over`, where the last
+    // frame's later layers lie; with `holdsStill`, `under` keeps the still part's pixels of `saved`
+    // (which covers `over`). Without it the next frame is drawn whole.
     IDirectDrawSurface7* under = nullptr;
     bool holdsStill = false;
     StillPart still;

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 
@@ -260,6 +262,38 @@ TEST_F(Window, NoClassTickedStartsNothing) {
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
     EXPECT_FALSE(w->Panel2()->isVisible());
     EXPECT_FALSE(w->tMove().isActive());
+}
+
+// Opening and closing the drill, a game played each time, keeps nothing. The style's pictures of a
+// window's controls are cached under keys made from the window's own palettes, so no later window
+// finds them again: they go with the window. Under LeakSanitizer every object a window made is freed.
+TEST_F(Window, OpenAndCloseCyclesKeepNothing) {
+    delete w;
+    w = nullptr;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        auto* frm = new TChildFrm;
+        frm->setAttribute(Qt::WA_DeleteOnClose);
+        frm->ApplySystems(qvtest::studySystems(db.connection(), user));
+        frm->show();
+        frm->sbNew()->click();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) frm->tMoveTimer();
+        w = frm;
+        click(w->model().correctRow());
+        w = nullptr;
+        QCoreApplication::processEvents();
+        // A picture cached while the window is open, as the style caches its controls' pictures.
+        const QString probe = QStringLiteral("probe%1").arg(cycle);
+        QPixmap picture(8, 8);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(QPixmapCache::insert(probe, picture));
+        QPointer<TChildFrm> closed(frm);
+        frm->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closed.isNull());
+        EXPECT_FALSE(QPixmapCache::find(probe, &picture)) << cycle;
+    }
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
 }
 
 }  // namespace

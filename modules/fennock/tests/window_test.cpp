@@ -300,6 +300,15 @@ TEST_F(Window, TheWindowIsCentredOnTheDesktop) {
     EXPECT_EQ(TMainForm::centredOn(QRect(0, 0, 800, 600), QSize(1020, 750)), QPoint(0, 0));
 }
 
+TEST_F(Window, EveryControlLiesWithinTheClientArea) {
+    EXPECT_EQ(form->size(), QSize(1016, 729));
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        EXPECT_TRUE(form->rect().contains(w->geometry())) << qPrintable(w->objectName()) << " "
+                                                          << qPrintable(w->property("text").toString());
+    }
+}
+
 TEST_F(Window, TheLastFrameIsPresentedAgainWhereverTheWindowMoves) {
     const int band = 662, above = 640, bottom = 717;
     QImage f = field();

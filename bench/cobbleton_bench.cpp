@@ -31,7 +31,7 @@ namespace {
 
 using namespace qv::cobbleton;
 
-QApplication& app() { return qvtest::app("cobbleton_bench"); }
+QApplication& app() { return qvtest::benchApp("cobbleton_bench"); }
 
 template <class Pred>
 bool pump(Pred done) {

@@ -78,7 +78,7 @@ struct SocketHost : NetHost {
     void write(int, const QByteArray& b) override { socket->write(b); }
     void closeConnection(int) override {}
     void startNewGame() override {}
-    void viewRequested(const QByteArray&) override {}
+    void viewRequested(int, const QByteArray&) override {}
     void viewReady(int, const QByteArray&) override {}
     void changed() override { ++received; }
 };

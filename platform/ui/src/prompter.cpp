@@ -68,15 +68,17 @@ public:
                 no = add("否", QMessageBox::NoRole);
                 cancel = add("取消", QMessageBox::RejectRole);
                 break;
+            case Buttons::Yes: yes = add("是", QMessageBox::YesRole); break;
         }
         box.setDefaultButton(ok ? ok : yes);
         if (cancel) box.setEscapeButton(cancel);
         else if (no) box.setEscapeButton(no);
-        else box.setEscapeButton(ok);
+        else box.setEscapeButton(ok ? ok : yes);
         fitTitle(box);
         box.exec();
         QAbstractButton* clicked = guard ? box.clickedButton() : nullptr;
-        Answer answer = cancel ? Answer::Cancel : no ? Answer::No : Answer::Ok;  // closed without a button
+        // Closed without a button: the escape answer.
+        Answer answer = cancel ? Answer::Cancel : no ? Answer::No : ok ? Answer::Ok : Answer::Yes;
         if (clicked && clicked == yes) answer = Answer::Yes;
         if (clicked && clicked == no) answer = Answer::No;
         if (clicked && clicked == cancel) answer = Answer::Cancel;
@@ -105,7 +107,8 @@ Answer ScriptedPrompter::ask(QWidget*, const QString& title, const QString& text
         answers.pop_front();
         return a;
     }
-    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel || buttons == Buttons::Yes ? Answer::Yes
+                                                                                                   : Answer::Ok;
 }
 
 }  // namespace qv::ui

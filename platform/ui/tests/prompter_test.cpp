@@ -48,6 +48,21 @@ TEST(Prompter, EmptyTitleStaysBlankOnScreen) {
     EXPECT_TRUE(seen.trimmed().isEmpty()) << seen.toStdString();
 }
 
+// A box with one Yes button shows just "是" and answers Yes.
+TEST(Prompter, YesBoxHasOneYesButton) {
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) captions << b->text();
+        box->buttons().front()->click();
+    });
+    EXPECT_EQ(prompter().ask(nullptr, QStringLiteral("系统提示"), QStringLiteral("连接服务器失败!"), Buttons::Yes,
+                             Icon::Warning),
+              Answer::Yes);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("是")});
+}
+
 // A box with a short text is still as wide as its title needs beside a window manager's icon and
 // buttons, so the title is not cut to "…".
 TEST(Prompter, ABoxIsAtLeastAsWideAsItsTitleNeeds) {

@@ -2,6 +2,7 @@
 
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
+#include "ui/fonts.h"
 #include "ui/prompter.h"
 
 #include <QEvent>
@@ -15,6 +16,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::tileduel {
 
@@ -68,6 +71,15 @@ void TChildFrm::buildView() {
     buttonBar()->insertWidget(buttonBar()->indexOf(sbFetch()) + 1, sbPass_);
     connect(sbPass_, &QPushButton::clicked, this, [this] { sbPassClick(); });
     lHint_ = label(this, QStringLiteral("lHint"));
+    // As wide as its widest text from the start, so the centred bar does not move when the count appears.
+    lHint_->ensurePolished();
+    int widest = 0;
+    for (int left = 0; left <= qv::dominoes::kTileCount; ++left) {
+        lHint_->setText(QStringLiteral("剩余牌数：%1").arg(left));
+        widest = std::max(widest, lHint_->sizeHint().width());
+    }
+    lHint_->clear();
+    lHint_->setMinimumWidth(widest);
     buttonBar()->insertWidget(buttonBar()->indexOf(quitButton()) + 1, lHint_);
 
     auto* moveRow = new QHBoxLayout;
@@ -102,7 +114,7 @@ void TChildFrm::buildScoreColumn() {
     User_ = label(pCircs_, QStringLiteral("User"));
     lHi_ = label(pCircs_, QStringLiteral("lHi"));
     lTime_ = label(pCircs_, QStringLiteral("lTime"));
-    QFont big(QStringLiteral("黑体"));
+    QFont big(qv::ui::installedFace(QStringLiteral("黑体")));
     big.setPixelSize(40);
     big.setBold(true);
     lTime_->setFont(big);

@@ -122,6 +122,7 @@ TEST_F(Game, TheFirstTileLiesWhereItIsAndRecordsNothing) {
 }
 
 TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
+    host.group = words({"cat", "hat", "tea", "ice"});
     ASSERT_TRUE(m.start(host.group));
     // Tile 0 " at" (blank 'c'), a row at (400, 300): cells at x 402, 434, 466.
     dragTo(0, {400, 300});
@@ -145,11 +146,38 @@ TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
     EXPECT_FALSE(m.tile(1).placed);
     EXPECT_EQ(m.tile(1).pos, QPoint(100, 100));
     EXPECT_EQ(host.right.size(), 1u);
+    // Tile 3 " ce" (blank 'i'), a column whose 'c' (cell 1) fills tile 0's blank: the answer is
+    // for tile 0's word, and tile 3's own blank stays open.
+    m.press(3, kRight, {5, 5});
+    m.release();
+    dragTo(3, m.table().cellPos(0, 0) - QPoint(2, 3 + 32) + QPoint(-3, 5));
+    lay(3);
+    ASSERT_TRUE(m.tile(3).placed);
+    EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(0, 0));
+    EXPECT_EQ(m.tile(0).words, "cat");
+    EXPECT_EQ(m.tile(0).id, 0);
+    EXPECT_EQ(m.tile(3).words, " ce");
+    EXPECT_EQ(m.tile(3).id, 1);
+    EXPECT_EQ(host.right, (std::vector<int>{3, 1}));
+    EXPECT_EQ(m.handCount(), 3);
 }
 
 TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
     host.group = words({"aa"});  // every tile " a" with its blank 'a': each fills the open blank
     ASSERT_TRUE(m.start(host.group));
+    // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
+    auto layChain = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            dragTo(i, i == 0 ? QPoint(700, 100) : m.tile(i - 1).pos + QPoint(-32, 0));
+            lay(i);
+            ASSERT_TRUE(m.tile(i).placed) << i;
+        }
+    };
+    // An empty hand with tiles still to draw is no game over.
+    layChain(0, 6);
+    EXPECT_EQ(m.handCount(), 0);
+    EXPECT_TRUE(host.boxes.empty());
+
     for (int i = 6; i < kTileCount; ++i) m.fetch();
     EXPECT_EQ(m.dealCount(), 25);
     EXPECT_EQ(m.hintText(), "剩余牌数：0");
@@ -158,17 +186,14 @@ TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
     m.fetch();
     EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
 
-    // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
-    dragTo(0, {100, 100});
-    lay(0);
-    for (int i = 1; i < kTileCount; ++i) {
-        dragTo(i, m.tile(i - 1).pos + QPoint(-32, 0));
-        lay(i);
-        ASSERT_TRUE(m.tile(i).placed) << i;
-    }
+    // With all 25 dealt, only the laying that empties the hand asks.
+    layChain(6, kTileCount - 1);
+    EXPECT_EQ(m.handCount(), 1);
+    EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
+    layChain(kTileCount - 1, kTileCount);
     EXPECT_EQ(host.right.size(), 24u);
     EXPECT_EQ(m.handCount(), 0);
-    EXPECT_EQ(host.boxes.back(), "是否继续新游戏？");
+    EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已摸完！", "是否继续新游戏？"}));
 }
 
 TEST_F(Game, PressesFollowTheChordProtocol) {

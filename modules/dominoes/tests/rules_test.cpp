@@ -59,6 +59,10 @@ const Case kCases[] = {
     // Cell 25: the tolerance is 12 pixels on each axis. P "cat" cells at x 102, 129, 156.
     {"12 pixels off places", 25, kCat, {"hat", 1, true, {127 + 12, 100 - 28 + 12}}, 0, 1, 1, {127, 72}},
     {"13 pixels off does not", 25, kCat, {"hat", 1, true, {127 + 13, 100 - 28}}, -1, 0, 0, {}},
+    {"12 pixels up and left places", 25, kCat, {"hat", 1, true, {127 - 12, 100 - 28 - 12}}, 0, 1, 1, {127, 72}},
+    {"13 pixels down does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 + 13}}, -1, 0, 0, {}},
+    {"13 pixels up does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 - 13}}, -1, 0, 0, {}},
+    {"13 pixels left does not", 25, kCat, {"hat", 1, true, {127 - 13, 100 - 28}}, -1, 0, 0, {}},
 };
 
 TEST(Rules, PlacementTable) {

@@ -615,12 +615,18 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
             while (g.turnRunning()) g.turnTick();
         }
         ASSERT_TRUE(g.fadeRunning());
-        // Mid-fade: clicks on any card do nothing, the pair's faces stay.
+        // Mid-fade: clicks on any card do nothing, the pair's faces stay, even after the first hint
+        // has been drawn at once and turned the cards back on.
         for (int i = 0; i < 10; ++i) g.fadeTick();
-        g.backPressed(0, 0);
-        g.backPressed(3, 3);
+        while (g.hintRunning()) g.hintTick();
+        ASSERT_FALSE(g.cardsDisabled());
+        ASSERT_TRUE(g.fadeRunning());
+        const size_t touched = h.touched.size();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) g.backPressed(r, c);
         EXPECT_FALSE(g.facePressed(w.x, w.y, true));
         EXPECT_FALSE(g.turnRunning());
+        EXPECT_EQ(h.touched.size(), touched);
         EXPECT_TRUE(g.place(w.x, w.y).face.shown);
         EXPECT_TRUE(h.ran.empty());
         while (g.fadeRunning()) g.fadeTick();

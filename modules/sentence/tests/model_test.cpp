@@ -288,6 +288,40 @@ TEST_F(Lessons, TheTenRadios) {
     EXPECT_EQ(host.keyReads, 2);  // once per model
 }
 
+// Paging at the edges of the list: a page that ends on the last key leaves the list at its end,
+// and paging from there shows nothing; a page that runs past the last key goes round.
+TEST(RadioPages, Table) {
+    struct Case {
+        int keys;
+        std::vector<std::vector<int>> pages;  // the entry's filling, then each paging: lessons shown
+    } cases[] = {
+        {10, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}}},
+        {20, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {}}},
+        {11, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 1, 2, 3, 4, 5, 6, 7, 8}}},
+        {19, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+        {9, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}},
+        {0, {{}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        FakeHost host;
+        for (int n = 1; n <= c.keys; ++n) host.lessons[key("第二册", n)] = lessonOf(n);
+        SentenceModel m{host};
+        for (size_t page = 0; page < c.pages.size(); ++page) {
+            if (page == 0)
+                m.enter();
+            else
+                m.contSelect();
+            for (int n = 0; n < SentenceModel::kRadios; ++n) {
+                const std::vector<int>& shown = c.pages[page];
+                const QString want = size_t(n) < shown.size() ? key("第二册", shown[size_t(n)]) : QString();
+                EXPECT_EQ(m.radio(n), want) << "page " << page << " radio " << n;
+                EXPECT_EQ(m.radioShown(n), !want.isEmpty()) << "page " << page << " radio " << n;
+            }
+        }
+    }
+}
+
 TEST_F(Lessons, BookNodesDisableStartUntilALessonIsChosen) {
     m.chooseNode(1112000);
     EXPECT_FALSE(m.startEnabled());

@@ -193,7 +193,12 @@ TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
 TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, int>> hand;  // word, 1-based blank
+        struct InHand {
+            const char* word;
+            int blank;       // 1-based
+            int status = 0;  // 1: the player's tile, which the computer never plays
+        };
+        std::vector<InHand> hand;
         std::optional<ComputerMove> expected;
     } cases[] = {
         // "hat" could lay its blank 'a' on the placed 'a', but "tea" fills the open blank.
@@ -204,6 +209,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         // The placed tile's open blank shows a space: the 't' it hides is no letter to lay on.
         {"a hidden letter is no letter", {{"ta", 1}}, std::nullopt},
         {"nothing fits", {{"zq", 1}}, std::nullopt},
+        {"the player's tiles are not searched", {{"tea", 3, 1}, {"tt", 2, 1}, {"ham", 2}}, ComputerMove{3, 0, 1, 1, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +227,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         put(0, "cat", 3, 1);
         table[0].placed = true;
         int i = 1;
-        for (const auto& [w, blank] : c.hand) put(i++, w, blank, 0);
+        for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
         table.setDealCount(i);
         const std::optional<ComputerMove> got = searchMove(table);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
@@ -244,6 +250,8 @@ TEST(Glide, StepsATenthOfTheWayOrJumps) {
     } cases[] = {
         {{0, 0}, {100, 100}, 8, {10, 10}},     {{100, 100}, {0, 0}, 8, {90, 90}},
         {{0, 0}, {-100, 50}, 8, {-10, 5}},     {{0, 100}, {55, 0}, 8, {5, 90}},
+        // The horizontal distance runs out first: 8 steps, though the vertical one allows 9.
+        {{0, 0}, {100, 55}, 8, {10, 5}},       {{100, 55}, {0, 0}, 8, {90, 50}},
         {{0, 0}, {9, 100}, 0, {}},             {{0, 0}, {100, -9}, 0, {}},
         {{10, 10}, {10, 10}, 0, {}},
     };
@@ -475,6 +483,63 @@ TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
     EXPECT_FALSE(m.computerMoving());
     EXPECT_FALSE(m.clockOn());
     for (int i = 0; i < kTileCount; ++i) EXPECT_TRUE(m.tile(i).placed) << i;
+}
+
+// The computer lays the first tile and keeps a tile ("bb") that fits nowhere until the player's
+// last tile shows a 'b'; until then it draws whenever it has nothing else. Each of the player's
+// fills is a right answer for the word whose blank it filled. The computer's last tile leaves both
+// hands empty: the next computer turn ends the game (kind 1) instead of passing again.
+TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
+    std::vector<TileWord> group = deal("aa", "aa", "aa");  // word ids 1..25 by tile
+    group[5].word = QStringLiteral("ab");   // " b", its blank hides 'a'
+    group[11].word = QStringLiteral("bb");  // " b", its blank hides 'b'
+    startWith(group);
+    for (int i = 0; i < 6; ++i) m.fetch();
+    host.rolls = {6};
+    timeOut();
+    ASSERT_TRUE(m.tile(6).placed);
+    for (int round = 0; round < 11; ++round) {
+        int t = -1;
+        for (int i = 0; i < m.dealCount() && t < 0; ++i)
+            if (i != 5 && m.tile(i).status == 1 && !m.tile(i).placed) t = i;
+        ASSERT_GE(t, 0) << round;
+        const int a = openBlank();
+        fillBlank(t);
+        ASSERT_TRUE(m.tile(t).placed);
+        EXPECT_EQ(host.right.back(), m.tile(a).wordId);  // the tile whose blank the letter filled
+        EXPECT_NE(m.tile(t).wordId, m.tile(a).wordId);
+        ASSERT_TRUE(m.computerMoving());
+        runMove();
+        EXPECT_NE(m.lastMove().tile, 11);
+    }
+    ASSERT_EQ(m.dealCount(), kTileCount);
+    ASSERT_EQ(m.playerHand(), 1);
+    ASSERT_EQ(m.computerHand(), 1);
+    ASSERT_TRUE(host.boxes.empty());
+    // The player's last tile: its blank lies crosswise on a placed 'a' and is filled from it.
+    m.press(5, kRight, {5, 5});
+    const QPoint by = m.table().cellPos(6, 1) - m.table().cellPos(5, 0);
+    m.press(5, kLeft, {5, 5});
+    m.move(QPoint(5, 5) + by);
+    m.press(5, kChord, {5, 5});
+    m.release();
+    ASSERT_TRUE(m.tile(5).placed);
+    EXPECT_EQ(m.tile(5).words, "ab");
+    EXPECT_EQ(host.right.back(), m.tile(5).wordId);
+    EXPECT_EQ(host.boxes, std::vector<QString>{"牌已取完！"});
+    runMove();
+    EXPECT_EQ(m.lastMove().tile, 11);
+    EXPECT_FALSE(m.lastMove().fillsTarget);
+    EXPECT_EQ(m.lastMove().target, 5);
+    EXPECT_EQ(m.playerHand(), 0);
+    EXPECT_EQ(m.computerHand(), 0);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    timeOut();
+    runMove();
+    EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已取完！", "游戏结束..."}));
+    EXPECT_EQ(m.scoreText(), "玩家答对 12，余牌 0\n对手答对 13，余牌 0\n\n是否进行新游戏？");
+    EXPECT_FALSE(m.clockOn());
+    EXPECT_FALSE(m.computerMoving());
 }
 
 TEST_F(Duel, AnEmptyGroupStartsNoGame) {

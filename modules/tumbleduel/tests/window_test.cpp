@@ -109,8 +109,14 @@ TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {
     const int before = kb.selWord();
     clickAt(w->pRight(), QPoint(w->pRight()->geometry().wordLeft() + 5, kb.slot(0).top + 5));
     EXPECT_EQ(kb.selWord(), before);
-    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
-    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 1).isEmpty());
+    // Each player's own statistics: one word at grade 1 of the 40 words of book 4, class 1.
+    for (int set : {0, 1}) {
+        EXPECT_EQ(w->statText(QStringLiteral("CurrNum"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("Cell"), set), "0.125%") << set;
+    }
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "40");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "800");
 }
 
 TEST_F(Window, WithInputModeOneTheKeyboardBoardGradesPlayerOne) {

@@ -102,6 +102,49 @@ TEST_F(Model, OneAnswersAndTheTimeOutJudgesTheOtherAsItStands) {
     EXPECT_EQ(m.side(DuelModel::Keyboard).right, 1);
 }
 
+// Whoever commits second, the question is judged at once, not at the clock; once the mouse player
+// has clicked, moving the pointer over other rows changes neither its pick nor its mark.
+TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
+    using K = DuelModel::Key;
+    struct Case {
+        bool keyboardFirst;
+        std::vector<int> hoversAfterClick;
+        int nextCorrect;
+    } cases[] = {{true, {}, 0}, {false, {4}, 5}, {false, {0, DuelModel::kRowNo}, 1}, {true, {}, 1}};
+    int question = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboardFirst ? "keyboard first" : "mouse first");
+        host.randoms = {c.nextCorrect};
+        const int word = m.curWordId();
+        const int correct = m.correctRow();
+        int mouseMark = DuelModel::kNoMark;
+        host.onHold = [&] { mouseMark = m.side(DuelModel::Mouse).mark; };
+        auto mouse = [&] {
+            m.hover(correct);
+            EXPECT_TRUE(m.click());
+            for (int row : c.hoversAfterClick) m.hover(row);
+        };
+        const int holds = host.holds;
+        if (c.keyboardFirst) {
+            keys({K::Down, K::Enter});  // row 0
+            EXPECT_EQ(host.holds, holds);
+            mouse();
+        } else {
+            mouse();
+            EXPECT_EQ(m.side(DuelModel::Mouse).pick, correct);
+            EXPECT_EQ(host.holds, holds);
+            keys({K::Down, K::Enter});
+        }
+        EXPECT_EQ(host.holds, holds + 2);
+        EXPECT_EQ(mouseMark, correct);
+        EXPECT_EQ(host.got(kMouseUser, word), std::vector<bool>{true});
+        EXPECT_EQ(host.got(kKeyUser, word), std::vector<bool>{correct == 0});
+        EXPECT_EQ(m.questionNo(), ++question);
+        EXPECT_EQ(m.ticks(), 3);
+        EXPECT_TRUE(m.timerRunning());
+    }
+}
+
 TEST_F(Model, NeitherAnswersAWrongAnswerForBothWithoutMarksOrCounts) {
     m.hover(4);
     m.hover(DuelModel::kRowNo);

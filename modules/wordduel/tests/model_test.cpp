@@ -117,8 +117,12 @@ TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
         host.randoms = {c.nextCorrect};
         const int word = m.curWordId();
         const int correct = m.correctRow();
-        int mouseMark = DuelModel::kNoMark;
-        host.onHold = [&] { mouseMark = m.side(DuelModel::Mouse).mark; };
+        int mouseMark = DuelModel::kNoMark, keyMark = DuelModel::kNoMark;
+        host.onHold = [&] {
+            mouseMark = m.side(DuelModel::Mouse).mark;
+            keyMark = m.side(DuelModel::Keyboard).mark;
+        };
+        const int keyWrong = m.side(DuelModel::Keyboard).wrong;
         auto mouse = [&] {
             m.hover(correct);
             EXPECT_TRUE(m.click());
@@ -137,11 +141,37 @@ TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
         }
         EXPECT_EQ(host.holds, holds + 2);
         EXPECT_EQ(mouseMark, correct);
+        // Row 0 is a pick like any other: a mark, and a count when it is wrong.
+        EXPECT_EQ(keyMark, 0);
+        EXPECT_EQ(m.side(DuelModel::Keyboard).wrong, keyWrong + (correct == 0 ? 0 : 1));
         EXPECT_EQ(host.got(kMouseUser, word), std::vector<bool>{true});
         EXPECT_EQ(host.got(kKeyUser, word), std::vector<bool>{correct == 0});
         EXPECT_EQ(m.questionNo(), ++question);
         EXPECT_EQ(m.ticks(), 3);
         EXPECT_TRUE(m.timerRunning());
+    }
+}
+
+TEST_F(Model, TheKeyboardBarWrapsBetweenNotKnownAndTheLastRow) {
+    using K = DuelModel::Key;
+    struct Case {
+        std::vector<K> keys;
+        int cursor;
+    } cases[] = {
+        {{}, DuelModel::kRowNo},
+        {{K::Up}, 5},
+        {{K::Down}, 0},
+        {{K::Down, K::Down, K::Down, K::Down, K::Down, K::Down}, 5},
+        {{K::Down, K::Down, K::Down, K::Down, K::Down, K::Down, K::Down}, DuelModel::kRowNo},
+        {{K::Up, K::Up, K::Up, K::Up, K::Up, K::Up, K::Up}, DuelModel::kRowNo},
+        {{K::Up, K::Down}, DuelModel::kRowNo},
+        {{K::Down, K::Up, K::Up}, 5},
+        {{K::Other}, DuelModel::kRowNo},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.newGame(words(), words()));
+        for (K k : c.keys) EXPECT_TRUE(m.key(k));
+        EXPECT_EQ(m.side(DuelModel::Keyboard).cursor, c.cursor) << c.keys.size();
     }
 }
 

@@ -227,6 +227,12 @@ TEST_F(Game, PressesFollowTheChordProtocol) {
         m.release();
     }
     EXPECT_EQ(host.spoken.size(), 1u);
+    // Presses off the 25 tiles are ignored.
+    for (int t : {-1, kTileCount}) {
+        m.press(t, kLeft, {1, 1});
+        EXPECT_EQ(m.selected(), 3) << t;
+        m.release();
+    }
 }
 
 TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
@@ -249,6 +255,13 @@ TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
     // The chord on a placed tile lays nothing more.
     m.press(0, kChord, {2, 2});
     EXPECT_EQ(m.handCount(), 5);
+    m.release();
+    // Only the left button pans.
+    m.press(0, kRight, {2, 2});
+    EXPECT_EQ(m.drag(), TileProtocol::Drag::None);
+    m.move({30, 30});
+    EXPECT_EQ(m.tile(0).pos, QPoint(410, 290));
+    m.release();
 }
 
 TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
@@ -263,30 +276,37 @@ TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
 // so placed tiles left the lattice. They now keep their crossings, anchored on a placed tile.
 TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
     host.group = words({"aa"});
-    ASSERT_TRUE(m.start(host.group));
-    // Tile 0 stays in the hand. Tile 1 goes down first; tile 2, a column, fills its blank from
-    // above (its 'a' is cell 1); tile 3, a row, fills tile 2's blank (cell 0) from the left.
-    dragTo(1, {500, 400});
-    lay(1);
-    m.press(2, kRight, {1, 1});
-    m.release();
-    dragTo(2, m.table().cellPos(1, 0) - QPoint(2, 3 + 32));
-    lay(2);
-    ASSERT_TRUE(m.tile(2).placed);
-    dragTo(3, m.table().cellPos(2, 0) - QPoint(2 + 32, 2));
-    lay(3);
-    ASSERT_TRUE(m.tile(3).placed);
-    const QPoint hand = m.tile(0).pos;
+    // The first tile down (tile 1, or tile 0) is centred; the other of the two stays in the hand.
+    // Tile 2, a column, fills the first tile's blank from above (its 'a' is cell 1); tile 3, a row,
+    // fills tile 2's blank (cell 0) from the left.
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        const int inHand = 1 - first;
+        ASSERT_TRUE(m.start(host.group));
+        m.setCellSize(30);
+        dragTo(first, {500, 400});
+        lay(first);
+        m.press(2, kRight, {1, 1});
+        m.release();
+        dragTo(2, m.table().cellPos(first, 0) - QPoint(2, 3 + 32));
+        lay(2);
+        ASSERT_TRUE(m.tile(2).placed);
+        dragTo(3, m.table().cellPos(2, 0) - QPoint(2 + 32, 2));
+        lay(3);
+        ASSERT_TRUE(m.tile(3).placed);
+        const QPoint hand = m.tile(inHand).pos;
 
-    for (int cell : {45, 20, 35, 30}) {
-        SCOPED_TRACE(cell);
-        m.setCellSize(cell);
-        EXPECT_EQ(m.cellSize(), cell);
-        EXPECT_EQ(m.table().cellPos(2, 1), m.table().cellPos(1, 0));
-        EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(2, 0));
-        const QSize s = m.table().tileSize(1);
-        EXPECT_EQ(m.tile(1).pos, QPoint((900 - s.width()) / 2, (700 - s.height()) / 2));
-        EXPECT_EQ(m.tile(0).pos, hand);
+        for (int cell : {45, 20, 35, 30}) {
+            SCOPED_TRACE(cell);
+            m.setCellSize(cell);
+            EXPECT_EQ(m.cellSize(), cell);
+            EXPECT_EQ(m.table().cellPos(2, 1), m.table().cellPos(first, 0));
+            EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(2, 0));
+            const QSize s = m.table().tileSize(first);
+            EXPECT_EQ(m.tile(first).pos, QPoint((900 - s.width()) / 2, (700 - s.height()) / 2));
+            EXPECT_EQ(m.tile(inHand).pos, hand);
+        }
+        m.renew();
     }
 }
 

@@ -245,18 +245,36 @@ TEST_F(Game, AGroupOfFiveWordsStillFillsSixteenPlacesFromASecondSelection) {
 }
 
 TEST_F(Game, DealingMovesTheCardDownThenLeftAndEnablesTheCardsOnlyAtTheEnd) {
-    game.setTable(800, 1000);  // place (0, 0) at (340, 275), the deck at (675, 0)
+    // Steps of 150 pixels while the place is more than 150 away, down first, then left.
+    struct Case {
+        int w, h;
+        std::vector<Point> path;
+    } cases[] = {
+        {800, 1000, {{675, 150}, {525, 275}, {375, 275}, {675, 0}}},  // place (0, 0) at (340, 275), the deck at (675, 0)
+        {430, 750, {{305, 0}}},                                      // exactly 150 down and 150 left: one step
+        {432, 752, {{307, 150}, {157, 151}, {307, 0}}},              // 151 each way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        game.setTable(c.w, c.h);
+        newGame(8);
+        const Rect deck = game.deck();
+        EXPECT_EQ(game.dealCard(), deck);
+        std::vector<Point> path;
+        while (backsShown() == 0 && path.size() < 50) {
+            game.dealTick();
+            path.push_back({game.dealCard().x, game.dealCard().y});
+        }
+        EXPECT_EQ(path, c.path);
+    }
+    game.setTable(800, 1000);
     newGame(8);
     EXPECT_TRUE(game.dealRunning());
     EXPECT_TRUE(game.cardsDisabled());
-    const Rect deck = game.deck();
-    EXPECT_EQ(game.dealCard(), deck);
-    std::vector<Point> path;
-    while (backsShown() == 0 && path.size() < 50) {
-        game.dealTick();
-        path.push_back({game.dealCard().x, game.dealCard().y});
-    }
-    EXPECT_EQ(path, (std::vector<Point>{{675, 150}, {525, 275}, {375, 275}, {675, 0}}));
+    game.dealTick();
+    game.dealTick();
+    game.dealTick();
+    game.dealTick();
     EXPECT_EQ(game.dealt(), 1);
     EXPECT_TRUE(game.place(0, 0).back.shown);
     EXPECT_TRUE(game.place(0, 0).shadow.shown);
@@ -545,6 +563,55 @@ TEST_F(Game, TheMasteredBoxIsForTheOpenCardOnly) {
     EXPECT_EQ(game.currentWordId(), id);
     EXPECT_TRUE(game.facePressed(2, 1, true));
     EXPECT_FALSE(game.facePressed(2, 1, false));
+    // Paused, the open card's face takes no click either.
+    game.togglePause();
+    const size_t touched = host.touched.size();
+    EXPECT_FALSE(game.facePressed(2, 1, true));
+    EXPECT_EQ(host.touched.size(), touched);
+    game.togglePause();
+    EXPECT_TRUE(game.facePressed(2, 1, true));
+    // Whichever place is open, word 1 included.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            newGame(8);
+            dealAll();
+            turn(r, c);
+            EXPECT_EQ(game.currentWordId(), game.place(r, c).cell.WordId) << r << "," << c;
+        }
+}
+
+// With several free places, the search from a taken place tests them ring by ring: down the ring's
+// left side, along its bottom, up its right side and back along its top.
+TEST_F(Game, FreePlaceSearchOrder) {
+    struct Case {
+        Point start;
+        std::vector<Point> free;
+        Point found;
+    } cases[] = {
+        {{1, 1}, {{0, 1}, {2, 2}, {3, 3}}, {2, 2}}, {{1, 1}, {{0, 1}, {3, 3}, {3, 0}}, {0, 1}},
+        {{1, 1}, {{3, 3}, {0, 3}, {3, 0}}, {3, 0}}, {{1, 1}, {{1, 2}, {1, 3}, {3, 3}}, {1, 2}},
+        {{0, 0}, {{0, 1}, {1, 1}, {1, 0}}, {1, 0}}, {{3, 3}, {{2, 3}, {0, 0}, {1, 1}}, {2, 3}},
+        {{0, 3}, {{1, 3}, {1, 2}, {3, 0}}, {1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.start.x << "," << k.start.y << " -> " << k.found.x << "," << k.found.y);
+        FakeHost h;
+        CardGame g{h};
+        g.setTable(800, 600);
+        g.beginNewGame();
+        // Seven words: thirteen cards on the places not left free, in order, then the fourteenth
+        // asked for at the start, which is taken by then.
+        for (int p = 0; p < 16; ++p) {
+            const Point at{p / 4, p % 4};
+            if (std::find(k.free.begin(), k.free.end(), at) != k.free.end()) continue;
+            h.randoms.push_back(at.x);
+            h.randoms.push_back(at.y);
+        }
+        h.randoms.push_back(k.start.x);
+        h.randoms.push_back(k.start.y);
+        g.dealGroup(words(7));
+        for (Point f : k.free) EXPECT_EQ(g.place(f.x, f.y).cell.WordId > 0, f == k.found) << f.x << "," << f.y;
+    }
 }
 
 // Mended: an empty place keeps WordId 0 whatever its status, and two of them never match.

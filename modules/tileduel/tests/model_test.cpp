@@ -200,6 +200,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         };
         std::vector<InHand> hand;
         std::optional<ComputerMove> expected;
+        int undealt = 0;  // the last tiles of the hand lie beyond the deal count
     } cases[] = {
         // "hat" could lay its blank 'a' on the placed 'a', but "tea" fills the open blank.
         {"fill preferred", {{"ham", 2}, {"tea", 3}}, ComputerMove{2, 0, 0, 2, true}},
@@ -210,6 +211,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         {"a hidden letter is no letter", {{"ta", 1}}, std::nullopt},
         {"nothing fits", {{"zq", 1}}, std::nullopt},
         {"the player's tiles are not searched", {{"tea", 3, 1}, {"tt", 2, 1}, {"ham", 2}}, ComputerMove{3, 0, 1, 1, false}},
+        {"undealt tiles are not searched", {{"zq", 1}, {"tea", 3}, {"ham", 2}}, std::nullopt, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +230,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         table[0].placed = true;
         int i = 1;
         for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
-        table.setDealCount(i);
+        table.setDealCount(i - c.undealt);
         const std::optional<ComputerMove> got = searchMove(table);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
         if (!got) continue;
@@ -383,6 +385,7 @@ TEST_F(Duel, NothingRunsInsideTheComputersMove) {
     m.fetch();
     m.pass();
     for (int i = 0; i < 100; ++i) m.tick();
+    EXPECT_EQ(m.secondsLeft(), 0);  // the clock stops at 0 and waits for the move's end
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(host.sounds, sounds);
     EXPECT_EQ(m.turn(), Turn::Computer);
@@ -531,6 +534,10 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
     EXPECT_EQ(m.lastMove().tile, 11);
     EXPECT_FALSE(m.lastMove().fillsTarget);
     EXPECT_EQ(m.lastMove().target, 5);
+    expectLaidCrosswise(m.lastMove());
+    EXPECT_EQ(m.tile(11).words, "bb");  // its own blank is the one filled
+    EXPECT_EQ(m.tile(11).id, 0);
+    EXPECT_EQ(m.tile(5).words, "ab");
     EXPECT_EQ(m.playerHand(), 0);
     EXPECT_EQ(m.computerHand(), 0);
     EXPECT_EQ(m.turn(), Turn::Player);

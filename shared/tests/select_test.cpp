@@ -1,5 +1,6 @@
 #include "db/schema.h"
 #include "db/testdb.h"
+#include "StudyWords.h"
 #include "tsPublic.h"
 #include "ui/prompter.h"
 
@@ -348,6 +349,20 @@ TEST_F(SelectTest, CustomBookAddsFlaggedWordsOfEveryBookInBothForms) {
             EXPECT_EQ(wordsOf(ds), c.expected) << c.books << " graded " << graded;
         }
     }
+}
+
+TEST_F(SelectTest, StudyWordsAreReadFromTheFirstRowOfAnOpenList) {
+    EXPECT_TRUE(readStudyWords(ds).empty());  // not open
+    const int apple = t.addWord({QStringLiteral("apple"), QStringLiteral("苹果")});
+    const int bee = t.addWord({QStringLiteral("bee"), QStringLiteral("蜜蜂")});
+    ASSERT_TRUE(SelectStudyWords(ds, user, woAlphabet, 30, QStringLiteral("4"), QStringLiteral("0"), true));
+    ds.last();
+    const std::vector<StudyWord> got = readStudyWords(ds);
+    ASSERT_EQ(got.size(), 2u);
+    std::map<int, std::pair<QString, QString>> byId;
+    for (const StudyWord& w : got) byId[w.id] = {w.word, w.meaning};
+    EXPECT_EQ(byId[apple], std::make_pair(QStringLiteral("apple"), QStringLiteral("苹果")));
+    EXPECT_EQ(byId[bee], std::make_pair(QStringLiteral("bee"), QStringLiteral("蜜蜂")));
 }
 
 TEST_F(SelectTest, FlatFormHasPhoneticButNoGrade) {

@@ -211,7 +211,8 @@ TEST_F(Game, PressesFollowTheChordProtocol) {
     EXPECT_EQ(m.tile(0).look, Look::Pressed);
     EXPECT_EQ(m.drag(), TileProtocol::Drag::Tile);
     const QPoint p0 = m.tile(0).pos;
-    m.move({15, 8});
+    EXPECT_FALSE(m.move({10, 10}));  // the pointer has not left the grabbed point
+    EXPECT_TRUE(m.move({15, 8}));
     EXPECT_EQ(m.tile(0).pos, p0 + QPoint(5, -2));
     m.release();
     EXPECT_EQ(m.drag(), TileProtocol::Drag::None);

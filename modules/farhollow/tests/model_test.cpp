@@ -194,6 +194,14 @@ TEST_F(Game, AResizeMovesEveryImageToItsNewPlace) {
             EXPECT_EQ(p.shadow.r.y, p.cell.Y + 5);
         }
     EXPECT_EQ(game.deck().x, 1000 - 125);
+    EXPECT_EQ(game.dealCard(), game.deck());  // the deal card waits on the deck
+    // During a deal the card keeps its height and goes on from the deck's new left.
+    newGame(8);
+    game.dealTick();
+    const int y = game.dealCard().y;
+    ASSERT_GT(y, 0);
+    game.setTable(900, 700);
+    EXPECT_EQ(game.dealCard(), (Rect{900 - 125, y, 120, 60}));
 }
 
 // From every start, with any single place free, the ring search ends on that place.
@@ -311,6 +319,8 @@ TEST_F(Game, ATurnTakesTenTicksForSixtyPixelCards) {
     EXPECT_EQ(p.back.r.h, 0);
     EXPECT_EQ(game.cur(), (Point{1, 2}));
     EXPECT_EQ(host.touched.size(), 1u);
+    game.turnTick();  // a tick after the turn moves nothing
+    EXPECT_EQ(p.face.r, start);
 }
 
 // The match test as a table: a word card and its own meaning card match, nothing else does.
@@ -406,6 +416,9 @@ TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
     EXPECT_EQ(game.dealt(), 14);
     EXPECT_EQ(game.cur(), (Point{-1, -1}));
     EXPECT_FALSE(game.busy());
+    game.fadeTick();  // the fade is over: no further frame, no second removal
+    EXPECT_EQ(host.frames, frames);
+    EXPECT_EQ(game.dealt(), 14);
 }
 
 // The line joins facing sides on one level, and bottom middle to top middle otherwise.
@@ -442,6 +455,7 @@ TEST_F(Game, TheRedLineJoinsTheNearestSides) {
         EXPECT_EQ(seen->to, (Point{pb.x + k.to.x, pb.y + k.to.y}));
     }
     EXPECT_EQ(CardGame::toPicture({400, 300}, 800, 600, 640, 480), (Point{320, 240}));
+    EXPECT_EQ(CardGame::toPicture({400, 300}, 0, 0, 640, 480), (Point{400, 300}));  // no table yet
 }
 
 TEST_F(Game, TheFirstHintIsDrawnAtOnceLaterHintsSweepTenStripsRightToLeft) {
@@ -778,6 +792,13 @@ TEST_F(Game, APauseDuringADealOrAHintEndsWithIt) {
     EXPECT_TRUE(game.cardsDisabled());
     game.backPressed(0, 0);
     EXPECT_FALSE(game.turnRunning());
+    for (int i = 0; i < 40; ++i) {  // no deal or hint runs: their ticks deal nothing and end no pause
+        game.dealTick();
+        game.hintTick();
+    }
+    EXPECT_TRUE(game.cardsDisabled());
+    EXPECT_EQ(game.dealt(), 14);
+    EXPECT_EQ(backsShown(), 14);
     game.togglePause();
     EXPECT_FALSE(game.cardsDisabled());
 }

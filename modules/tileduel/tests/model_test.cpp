@@ -288,6 +288,25 @@ TEST_F(Duel, ComputerTurnsItsTileCrosswiseWaitsGlidesAndScores) {
     EXPECT_TRUE(host.right.empty());  // neither the first tile nor the computer's fill is an answer
 }
 
+TEST_F(Duel, ATileThatCrossesNothingStaysInTheHandAndTheTurnGoesOn) {
+    startWith(words({"aa"}));
+    layHere(0);
+    runMove();
+    const int seconds = m.secondsLeft();
+    m.press(1, kLeft, {5, 5});
+    m.move(QPoint(5, 5) + QPoint(40, 40) - m.tile(1).pos);  // far from the table's tiles
+    m.release();
+    layHere(1);
+    EXPECT_EQ(m.tile(1).pos, QPoint(40, 40));
+    EXPECT_FALSE(m.tile(1).placed);
+    EXPECT_EQ(m.playerHand(), 5);
+    EXPECT_EQ(m.playerScore(), 1);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_FALSE(m.computerMoving());
+    EXPECT_EQ(m.secondsLeft(), seconds);
+    EXPECT_TRUE(host.right.empty());
+}
+
 TEST_F(Duel, PressesOnTheComputersTilesAreIgnoredOnEitherTurn) {
     startWith(words({"aa"}));
     const QPoint at = m.tile(7).pos;
@@ -551,8 +570,10 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
 
 TEST_F(Duel, AnEmptyGroupStartsNoGame) {
     host.group = {};
+    EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.start({}));
     EXPECT_EQ(host.boxes.back(), "empty");
+    EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.started());
     EXPECT_FALSE(m.clockOn());
 }

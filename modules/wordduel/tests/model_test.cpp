@@ -193,10 +193,18 @@ TEST_F(Model, TheCorrectRowShowsDuringTheFirstHoldAndNothingIsTakenMeanwhile) {
         if (host.holds == 1) shownFirst = m.correctShown() && m.judging();
         EXPECT_FALSE(m.click());
         EXPECT_FALSE(m.key(DuelModel::Key::Enter));
+        m.tick();  // the clock is stopped while the judgement is held
     };
     for (int i = 0; i < 3; ++i) m.tick();
     EXPECT_TRUE(shownFirst);
     EXPECT_FALSE(m.correctShown());
+    EXPECT_EQ(host.holds, 2);
+    // Before the first game the clock judges nothing.
+    FakeHost idleHost;
+    DuelModel idle{idleHost};
+    idle.tick();
+    EXPECT_EQ(idleHost.holds, 0);
+    EXPECT_FALSE(idle.playing());
 }
 
 TEST_F(Model, TheListRepeatsAndANewGameKeepsTheCounts) {

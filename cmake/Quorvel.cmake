@@ -25,9 +25,10 @@ function(qv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(env QT_QPA_PLATFORM=offscreen QV_BIN_DIR=${QV_BIN_DIR} QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${QV_TEST_ENV})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "${env}"
     LABELS "${T_LABELS}")
 endfunction()
 
@@ -78,7 +79,8 @@ function(qv_exports target)
 endfunction()
 
 # qv_add_module_lib(<name> SOURCES <files...> LIBS <targets...>): a static library of a module's own
-# code (its model, its window), compiled as plug-in code; the folder is on its include path.
+# code (its model, its window) or of a game's rules that modules share (games/<name>), compiled as
+# plug-in code; the folder is on its include path.
 function(qv_add_module_lib name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})

@@ -2,6 +2,7 @@
 
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
+#include "ui/fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ namespace {
 constexpr int kBaseHeight = kCellH;
 
 QFont cellFont(int size) {
-    QFont f(QStringLiteral("宋体"));
+    QFont f(qv::ui::installedFace(QStringLiteral("宋体")));
     f.setBold(true);
     f.setPointSize(size);
     return f;
@@ -25,7 +26,9 @@ BoardView::BoardView(const BoardModel& model, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pBack"));
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumSize(kCols * kCellW, kRows * kCellH + kBaseHeight);
+    // Beside the 180-pixel side column a 1024-pixel-wide desktop leaves a few pixels less than the six
+    // columns: the board may lose that strip of its last column, its cells keep their places.
+    setMinimumSize(kCols * kCellW - kCellW / 4, kRows * kCellH + kBaseHeight);
     bottom_ = qv::media::bitmapPicture(QStringLiteral("Bottom"));
     beam_ = qv::media::jpegPicture(QStringLiteral("BeamPic"));
     word_ = qv::media::jpegPicture(QStringLiteral("wBack"));
@@ -106,7 +109,7 @@ void BoardView::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(0, base.top() - 2, width(), 2), Qt::red);
     }
     if (!model_.hint().isEmpty()) {
-        QFont f(QStringLiteral("楷体_GB2312"));
+        QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
         f.setPointSize(12);
         p.setFont(f);
         p.setPen(Qt::yellow);

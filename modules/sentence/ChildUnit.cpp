@@ -3,6 +3,7 @@
 #include "TextFit.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 
@@ -87,7 +88,7 @@ void drawWord(qv::shared::TtsImage* picture, const QString& text, const QColor& 
     picture->SetWord(text);
     QPixmap pm = tileBackground();
     if (!text.isEmpty()) {
-        QFont font(QStringLiteral("宋体"));
+        QFont font(qv::ui::installedFace(QStringLiteral("宋体")));
         font.setBold(true);
         font.setPointSize(qv::shared::fitFontSize(text, kWordFont, pm.width(), qv::shared::widthAt(font)));
         QPainter g(&pm);
@@ -143,11 +144,12 @@ void TChildFrm::buildBoard() {
                            static_cast<QObject*>(tiles_[size_t(i)]), static_cast<QObject*>(tilePictures_[size_t(i)])})
             o->installEventFilter(this);
     }
-    auto* split = new QWidget(pnlClient_);
-    split->setObjectName(QStringLiteral("pnlSpilt"));
-    split->setAttribute(Qt::WA_StyledBackground);
-    split->setStyleSheet(QStringLiteral("background: red;"));
-    split->setGeometry(0, kSplitTop, kColumnLeft[kColumns - 1] + kCellWidth + 8, 4);
+    pnlSpilt_ = new QWidget(pnlClient_);
+    pnlSpilt_->setObjectName(QStringLiteral("pnlSpilt"));
+    pnlSpilt_->setAttribute(Qt::WA_StyledBackground);
+    pnlSpilt_->setStyleSheet(QStringLiteral("background: red;"));
+    pnlSpilt_->setGeometry(0, kSplitTop, pnlClient_->minimumWidth(), 4);
+    pnlClient_->installEventFilter(this);  // the line follows the play area's width
 
     pnlMove_ = makeCell(pnlClient_, QStringLiteral("pnlMove"), tilePos(0), &movePicture_);
     pnlMove_->installEventFilter(this);
@@ -383,6 +385,7 @@ void TChildFrm::pnlTop00Click(int slot) {
 
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == pnlClient_ && type == QEvent::Resize) pnlSpilt_->resize(pnlClient_->width(), pnlSpilt_->height());
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return ModuleFrame::eventFilter(watched, event);
     auto* m = static_cast<QMouseEvent*>(event);
     auto indexIn = [watched](const auto& panels, const auto& pictures) {

@@ -374,7 +374,7 @@ TEST_F(Window, TheLeavingRuleKeepsTheWindowOpenBelowTheLeastScore) {
     EXPECT_TRUE(w->close());
 }
 
-// Mended: a close asked for while a pair fades waits for the end of the fade.
+// A close asked for while a pair fades waits for the end of the fade.
 TEST_F(Window, ACloseDuringTheFadeWaitsForItsEnd) {
     newGame();
     deal();

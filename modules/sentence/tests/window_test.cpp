@@ -230,7 +230,7 @@ TEST_F(Window, AWholeSentenceRebuiltWithTheMouseLoadsTheNext) {
     EXPECT_EQ(board().wrongCount(), 1);
 }
 
-// Mended: a press acts once; the click that follows it does not act again.
+// A press acts once; the click that follows it does not act again.
 TEST_F(Window, OnePressIsOneAction) {
     w->sbNew()->click();
     const int before = speakCount();
@@ -258,7 +258,7 @@ TEST_F(Window, ARightPressFillsTheFirstEmptySlot) {
     EXPECT_TRUE(w->tilePanel(3)->isVisible());
 }
 
-// Mended: blank pieces are left out, so such a sentence can be completed; a sentence of more than
+// Blank pieces are left out, so such a sentence can be completed; a sentence of more than
 // 36 words is dealt as its first 36.
 TEST_F(Window, BlankPiecesAndLongSentencesStillComplete) {
     QStringList words;
@@ -299,6 +299,16 @@ TEST_F(Window, ARepeatedStartKeepsTheBoard) {
     EXPECT_EQ(w->memMeaning()->toPlainText(), "我是个男孩。");
     EXPECT_TRUE(w->slotPicture(1)->isVisible());
     EXPECT_TRUE(w->tilePanel(tileFor(2))->isVisible());
+}
+
+TEST_F(Window, TheSplitLineCrossesTheWholePlayArea) {
+    auto* split = w->pnlClient()->findChild<QWidget*>(QStringLiteral("pnlSpilt"));
+    ASSERT_NE(split, nullptr);
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768), QSize(1600, 1000)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(split->geometry(), QRect(0, 335, w->pnlClient()->width(), 4)) << size.width();
+    }
 }
 
 TEST_F(Window, WithoutSpeechTheGameStillRuns) {

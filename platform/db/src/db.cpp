@@ -30,6 +30,11 @@ QString describeError(const DbError& error) {
     case SQLITE_PERM:
     case SQLITE_AUTH: return QStringLiteral("没有读写%1的权限。").arg(file);
     case SQLITE_IOERR: return QStringLiteral("读写%1时磁盘出错。").arg(file);
+    case SQLITE_ERROR:
+        // An empty file opens as an empty database: the first query misses its table.
+        if (error.message().startsWith(QLatin1String("no such table")))
+            return QStringLiteral("%1中没有单词数据库。").arg(file);
+        [[fallthrough]];
     default: return QStringLiteral("读写%1出错（%2）。").arg(file, error.message());
     }
 }
@@ -172,7 +177,7 @@ void Connection::open() {
     sqlite3_busy_timeout(db, busyMs_);
     sqlite3_extended_result_codes(db, 1);
     // SQLite reads the file lazily; touch the schema now so that a file that is not a database
-    // fails here, at the first query, like the original connection did.
+    // fails here, when it is opened, and not at some later query.
     char* err = nullptr;
     const int rc2 = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
     if (rc2 != SQLITE_OK) {

@@ -6,6 +6,7 @@
 #include "../support/qvtest/app.h"
 #include "ui/prompter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -62,6 +63,9 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     EXPECT_EQ(d->Edit1->text(), "甲");
     EXPECT_EQ(d->ComboBox1->currentText(), "Head003");
     EXPECT_FALSE(d->Image2->pixmap().isNull());
+    // Player two's picture shows the avatar its box names, before anyone is looked up.
+    EXPECT_EQ(d->cbHead->currentText(), "Head001");
+    EXPECT_FALSE(d->ImageHead->pixmap().isNull());
     EXPECT_EQ(d->DBLookupComboBox1->count(), 3);
 
     d->edNumber->setText(QStringLiteral("a"));
@@ -77,6 +81,22 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     d->DBLookupComboBox1CloseUp(1);
     EXPECT_EQ(d->edNumber->text(), "abc");
     EXPECT_EQ(d->edName->text(), "长");
+}
+
+TEST_F(Dialog, TheIdListOpensUnderTheIdBoxInsideTheDialog) {
+    QComboBox* ids = d->DBLookupComboBox1;
+    ids->showPopup();
+    QWidget* list = ids->view()->window();
+    ASSERT_NE(list, d.get());
+    ASSERT_TRUE(list->isVisible());
+    const QRect shown = list->geometry();
+    const QRect box(d->edNumber->mapToGlobal(QPoint(0, 0)), d->edNumber->size());
+    const QRect dialog(d->mapToGlobal(QPoint(0, 0)), d->size());
+    EXPECT_EQ(shown.left(), box.left());
+    EXPECT_EQ(shown.right(), ids->mapToGlobal(QPoint(ids->width() - 1, 0)).x());
+    EXPECT_TRUE(shown.top() > box.bottom() || shown.bottom() < box.top());  // under the box, or above it
+    EXPECT_LE(shown.right(), dialog.right());
+    ids->hidePopup();
 }
 
 TEST_F(Dialog, OkNeedsTheExactIdAndItsPasswordAndUpgradesAPlainOne) {

@@ -1,6 +1,7 @@
 #include "TileOptions.h"
 
 #include "StudyWords.h"
+#include "ui/fonts.h"
 
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -49,7 +50,7 @@ QString tileRulesText() {
 }
 
 QFont defaultTileFont() {
-    QFont f(QStringLiteral("楷体_GB2312"));
+    QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
     f.setPixelSize(19);
     f.setBold(true);
     return f;

@@ -96,6 +96,7 @@ void TWordStyle::SetWords(const QString& v) {
         cell->OnMouseMove = OnMouseMove;
         cell->OnMouseUp = OnMouseUp;
         cell->setCursor(cursor());
+        cell->setFont(font());
         cell->show();
         cells_.push_back(cell);
     }
@@ -158,6 +159,14 @@ TWordStyle* TWordStyle::TileOf(QObject* sender) {
 void TWordStyle::PaintFrame(QPainter& p, const QRect& r, const QColor& color) {
     p.fillRect(r, color);
     drawBevel(p, r, Qt::white, QColor(64, 64, 64));
+}
+
+// Cells carry the tile's font as their own: a style sheet above the tile would stop it on its way
+// down to cells made after it was set.
+void TWordStyle::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange)
+        for (TWordCell* c : cells_) c->setFont(font());
+    TileMouseTarget::changeEvent(e);
 }
 
 void TWordStyle::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -66,7 +67,7 @@ QLabel* plainImage(QWidget* parent, const QString& name) {
 
 QLabel* blackImage(QWidget* parent, const QString& name) {
     QLabel* l = plainImage(parent, name);
-    l->setStyleSheet(QStringLiteral("QLabel { background: black; border: none; }"));
+    qv::ui::setBackground(l, Qt::black);
     return l;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,8 +36,6 @@ constexpr int kMarkSize = 60;
 constexpr int kChoiceFont = 16;
 constexpr int kDefaultWordFont = 36;
 
-const char* const kRowStyle = "QLabel { background: navy; color: white; padding-left: 12px; }";
-const char* const kPickStyle = "QLabel { background: white; color: navy; padding-left: 12px; }";
 
 qv::shared::FrameConfig learnConfig() {
     qv::shared::FrameConfig c;
@@ -105,8 +104,7 @@ void TChildFrm::buildView() {
     pSign_ = new QWidget(panel2_);
     pSign_->setObjectName(QStringLiteral("pSign"));
     pSign_->setFixedHeight(signHeight);
-    pSign_->setAttribute(Qt::WA_StyledBackground);
-    pSign_->setStyleSheet(QStringLiteral("#pSign { background: red; }"));
+    qv::ui::setBackground(pSign_, Qt::red);
     auto* sign = new QVBoxLayout(pSign_);
     sign->setContentsMargins(0, 0, 0, 0);
     sign->setSpacing(kRowGap);
@@ -201,7 +199,8 @@ void TChildFrm::syncView() {
             r->setText(model_.rows()[size_t(tag)]);
             setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize_, kRowHeight));
         }
-        r->setStyleSheet(QString::fromLatin1(tag == model_.pick() ? kPickStyle : kRowStyle));
+        const bool pick = tag == model_.pick();
+        qv::shared::setRowLook(r, pick ? Qt::white : Qt::darkBlue, pick ? Qt::darkBlue : Qt::white);
     }
     lWord_->setProperty("Tag", model_.correctRow());
     placeMark(iRight_, model_.rightMark());

@@ -5,6 +5,7 @@
 #include "ui/clock.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -102,7 +103,6 @@ QWidget* makeCell(QWidget* parent, const QString& name, QPoint at, qv::shared::T
     auto* panel = new QWidget(parent);
     panel->setObjectName(name);
     panel->setGeometry(QRect(at, QSize(kCellWidth, kCellHeight)));
-    panel->setAttribute(Qt::WA_StyledBackground);
     *picture = new qv::shared::TtsImage(panel);
     (*picture)->setGeometry(0, 0, kCellWidth - 1, kCellHeight - 1);
     (*picture)->setScaledContents(true);
@@ -128,15 +128,14 @@ void TChildFrm::buildBoard() {
     area->setContentsMargins(0, 0, 0, 0);
     pnlClient_ = new QWidget(playArea());
     pnlClient_->setObjectName(QStringLiteral("pnlClient"));
-    pnlClient_->setAttribute(Qt::WA_StyledBackground);
-    pnlClient_->setStyleSheet(QStringLiteral("#pnlClient { background: navy; }"));
+    qv::ui::setBackground(pnlClient_, QColor(Qt::darkBlue));
     pnlClient_->setMinimumSize(kColumnLeft[kColumns - 1] + kCellWidth + 8, kTileTop[kColumns - 1] + kCellHeight + 8);
     area->addWidget(pnlClient_, 1);
 
     for (int i = 0; i < kBoardSize; ++i) {
         slots_[size_t(i)] = makeCell(pnlClient_, QStringLiteral("pnlTop%1").arg(i, 2, 10, QChar(u'0')), slotPos(i),
                                      &slotPictures_[size_t(i)]);
-        slots_[size_t(i)]->setStyleSheet(QStringLiteral("background: #FFFFE1;"));
+        qv::ui::setBackground(slots_[size_t(i)], QColor(0xff, 0xff, 0xe1));
         tiles_[size_t(i)] = makeCell(pnlClient_, QStringLiteral("pnlBot%1").arg(i, 2, 10, QChar(u'0')), tilePos(i),
                                      &tilePictures_[size_t(i)]);
         for (QObject* o : {static_cast<QObject*>(slots_[size_t(i)]), static_cast<QObject*>(slotPictures_[size_t(i)]),
@@ -145,8 +144,7 @@ void TChildFrm::buildBoard() {
     }
     auto* split = new QWidget(pnlClient_);
     split->setObjectName(QStringLiteral("pnlSpilt"));
-    split->setAttribute(Qt::WA_StyledBackground);
-    split->setStyleSheet(QStringLiteral("background: red;"));
+    qv::ui::setBackground(split, Qt::red);
     split->setGeometry(0, kSplitTop, kColumnLeft[kColumns - 1] + kCellWidth + 8, 4);
 
     pnlMove_ = makeCell(pnlClient_, QStringLiteral("pnlMove"), tilePos(0), &movePicture_);
@@ -186,7 +184,11 @@ void TChildFrm::buildButtons() {
 void TChildFrm::buildOptions() {
     auto* caption = new QLabel(QStringLiteral("教材"), this);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; background: #3a6ea5; color: white; }"));
+    qv::ui::setBackground(caption, QColor(0x3a, 0x6e, 0xa5));
+    qv::ui::setTextColor(caption, Qt::white);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
     ownOptionsTop()->addWidget(caption);
 
     trvBook_ = new QTreeWidget(this);
@@ -247,11 +249,11 @@ void TChildFrm::buildOptions() {
     auto* scoreLayout = new QHBoxLayout(score);
     scoreLayout->addWidget(new QLabel(QStringLiteral(" 正确次数:"), score));
     rightLabel_ = new QLabel(score);
-    rightLabel_->setStyleSheet(QStringLiteral("color: blue;"));
+    qv::ui::setTextColor(rightLabel_, Qt::blue);
     scoreLayout->addWidget(rightLabel_);
     scoreLayout->addWidget(new QLabel(QStringLiteral(" 错误次数："), score));
     wrongLabel_ = new QLabel(score);
-    wrongLabel_->setStyleSheet(QStringLiteral("color: red;"));
+    qv::ui::setTextColor(wrongLabel_, Qt::red);
     scoreLayout->addWidget(wrongLabel_);
     score->setFixedHeight(0);
     sideColumn()->insertWidget(sideColumn()->count() - 1, score);

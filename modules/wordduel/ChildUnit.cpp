@@ -8,6 +8,7 @@
 #include "ui/clock.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -37,10 +38,6 @@ constexpr int kMarkSize = 52;
 constexpr int kChoiceFont = 16;
 constexpr int kDefaultWordFont = 36;
 
-const char* const kRowStyle = "QLabel { background: navy; color: white; padding-left: 12px; }";
-const char* const kCorrectStyle = "QLabel { background: black; color: white; padding-left: 12px; }";
-const char* const kBarStyle = "QLabel { background: white; }";
-const char* const kBarCommitted = "QLabel { background: teal; }";
 
 qv::shared::FrameConfig duelConfig() {
     qv::shared::FrameConfig c;
@@ -65,7 +62,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
     f.setPixelSize(px);
     f.setBold(true);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QString::fromLatin1(colour)));
+    qv::ui::setTextColor(l, QColor(QLatin1String(colour)));
     return l;
 }
 
@@ -161,8 +158,7 @@ void TChildFrm::buildView() {
     pSign_ = new QWidget(panel2_);
     pSign_->setObjectName(QStringLiteral("pSign"));
     pSign_->setFixedHeight(kSignHeight);
-    pSign_->setAttribute(Qt::WA_StyledBackground);
-    pSign_->setStyleSheet(QStringLiteral("#pSign { background: red; }"));
+    qv::ui::setBackground(pSign_, Qt::red);
     auto* sign = new QVBoxLayout(pSign_);
     sign->setContentsMargins(0, 0, 0, 0);
     sign->setSpacing(kRowGap);
@@ -222,7 +218,7 @@ void TChildFrm::syncView() {
         if (tag >= 0) r->setText(model_.rows()[size_t(tag)]);
         setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize, kRowHeight));
         const bool black = model_.correctShown() && tag == model_.correctRow();
-        r->setStyleSheet(QString::fromLatin1(black ? kCorrectStyle : kRowStyle));
+        qv::shared::setRowLook(r, black ? Qt::black : Qt::darkBlue, Qt::white);
     }
     lWord_->setProperty("Tag", model_.correctRow());
     const QLabel* bars[2] = {lLeft_, lRight_};
@@ -230,7 +226,7 @@ void TChildFrm::syncView() {
         const DuelModel::Score& side = model_.side(DuelModel::Side(s));
         QLabel* bar = const_cast<QLabel*>(bars[s]);
         placeBar(bar, side.cursor);
-        bar->setStyleSheet(QString::fromLatin1(side.committed ? kBarCommitted : kBarStyle));
+        qv::ui::setBackground(bar, side.committed ? QColor(Qt::darkCyan) : QColor(Qt::white));
         bar->setVisible(model_.playing());
         for (int r : {0, 1}) {
             QLabel* m = marks_[size_t(s)][size_t(r)];
@@ -242,8 +238,7 @@ void TChildFrm::syncView() {
         counters_[size_t(s)][1]->setText(QString::number(side.wrong));
         counters_[size_t(s)][2]->setText(QString::number(side.score()));
         if (side.right + side.wrong > 0)
-            counters_[size_t(s)][2]->setStyleSheet(
-                QStringLiteral("QLabel { color: %1; }").arg(side.score() > 0 ? QStringLiteral("blue") : QStringLiteral("red")));
+            qv::ui::setTextColor(counters_[size_t(s)][2], side.score() > 0 ? Qt::blue : Qt::red);
         counters_[size_t(s)][3]->setText(model_.playing() ? QString::number(model_.ticks()) : QString());
     }
     for (QLabel* c : timeCaptions_) c->setVisible(model_.playing());

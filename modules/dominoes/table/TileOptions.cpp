@@ -1,6 +1,7 @@
 #include "TileOptions.h"
 
 #include "StudyWords.h"
+#include "ui/skin.h"
 
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -55,9 +56,7 @@ QFont defaultTileFont() {
     return f;
 }
 
-void showColor(QLineEdit* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
-}
+void showColor(QLineEdit* box, const QColor& c) { qv::ui::setBackground(box, c); }
 
 ColorChooser colorDialog(QWidget* owner) {
     return [owner](const QColor& current) -> std::optional<QColor> {

@@ -374,6 +374,26 @@ TEST_F(Window, TheLeavingRuleKeepsTheWindowOpenBelowTheLeastScore) {
     EXPECT_TRUE(w->close());
 }
 
+// The least-score box takes no input while "否" is chosen, and looks it: no white field, no black digits.
+TEST_F(Window, TheLeastScoreBoxLooksDisabledWhileTheRuleIsOff) {
+    auto look = [this] {
+        const QImage img = w->spInte()->grab().toImage();
+        const QColor field = img.pixelColor(img.width() / 3, img.height() - 3);
+        int darkest = 255;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 2; x < img.width() / 3; ++x) darkest = std::min(darkest, qGray(img.pixel(x, y)));
+        return std::pair{field, darkest};
+    };
+    ASSERT_FALSE(w->spInte()->isEnabled());
+    auto [field, darkest] = look();
+    EXPECT_NE(field, QColor(Qt::white));
+    EXPECT_GT(darkest, 100);
+    w->rgInte()->button(1)->click();
+    std::tie(field, darkest) = look();
+    EXPECT_EQ(field, QColor(Qt::white));
+    EXPECT_LT(darkest, 40);
+}
+
 // Mended: a close asked for while a pair fades waits for the end of the fade.
 TEST_F(Window, ACloseDuringTheFadeWaitsForItsEnd) {
     newGame();

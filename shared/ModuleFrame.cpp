@@ -107,6 +107,9 @@ void ModuleFrame::buildLayout() {
     leftLayout->setContentsMargins(0, 0, 0, 0);
     playArea_ = new QWidget(left);
     playArea_->setObjectName(QStringLiteral("playArea"));
+    // A click anywhere in the game takes the focus from an option box, so the game's keys (Del)
+    // reach it again; its pieces take no focus of their own.
+    playArea_->setFocusPolicy(Qt::ClickFocus);
     leftLayout->addWidget(playArea_, 1);
 
     auto* bar = buttonBar_ = new QHBoxLayout;

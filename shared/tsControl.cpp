@@ -42,6 +42,18 @@ void TileMouseTarget::mouseReleaseEvent(QMouseEvent* e) {
     if (TileMouseButton h = OnMouseUp) h(this, e->button(), ShiftOf(e), p.x(), p.y());
 }
 
+void StretchedPicture::paintEvent(QPaintEvent* e) {
+    const QPixmap picture = pixmap();
+    if (!hasScaledContents() || picture.isNull()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(contentsRect(), picture);
+}
+
 namespace {
 
 // A one-pixel bevel: `topLeft` on the top and left edges, `bottomRight` on the others.

@@ -49,6 +49,17 @@ private:
     QString word_;
 };
 
+// A backdrop picture: with scaled contents it is drawn stretched over the control straight from the
+// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself.
+class StretchedPicture : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 class TtsLabel : public QLabel, public TtsWordTag {
     Q_OBJECT
     Q_PROPERTY(int WordId READ WordId WRITE SetWordId)

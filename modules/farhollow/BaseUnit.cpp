@@ -167,7 +167,7 @@ void TBaseFrm::buildView() {
     backPanel_ = new QWidget(split);
     backPanel_->setObjectName(QStringLiteral("BackPanel"));
     backPanel_->installEventFilter(this);
-    iBottomPic_ = new QLabel(backPanel_);
+    iBottomPic_ = new qv::shared::StretchedPicture(backPanel_);
     iBottomPic_->setObjectName(QStringLiteral("iBottomPic"));
     iBottomPic_->setScaledContents(true);
     split->addWidget(user);

@@ -2,6 +2,7 @@
 
 #include "StudyWords.h"
 #include "ui/skin.h"
+#include "tsControl.h"
 
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -97,7 +98,7 @@ TablePanel makeTablePanel(QWidget* parent, const QColor& colour) {
     QPalette pal = t.pBack->palette();
     pal.setColor(QPalette::Window, colour);
     t.pBack->setPalette(pal);
-    t.iBack = new QLabel(t.pBack);
+    t.iBack = new qv::shared::StretchedPicture(t.pBack);
     t.iBack->setObjectName(QStringLiteral("iBack"));
     t.iBack->setScaledContents(true);
     return t;

@@ -180,6 +180,27 @@ TEST_F(Window, DelAsksTheMasteredQuestionForTheLastPressedTile) {
     EXPECT_EQ(grade(id).toInt(), 20);
 }
 
+// After a click in "边框：", a press on a tile takes the focus back to the game: Del reaches it
+// through the window's shortcut instead of going to the box.
+TEST_F(Window, APressOnTheTableTakesTheFocusFromTheSizeBox) {
+    open({"cat", "hat", "tea"});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->sbNew()->click();
+    turn(1);
+    auto inBox = [this] { return w->focusWidget() == w->seSize() || w->seSize()->isAncestorOf(w->focusWidget()); };
+    QTest::mouseClick(w->seSize(), Qt::LeftButton, {}, {5, 5});
+    ASSERT_TRUE(inBox());
+    QTest::keyClick(w->focusWidget(), Qt::Key_Delete);  // an editing key of the box
+    EXPECT_TRUE(prompter.shown.empty());
+    turn(2);
+    EXPECT_FALSE(inBox());
+    prompter.answers = {Answer::No};
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Delete);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.lastText(), "是否将该单词的熟悉程度设为最高级？");
+}
+
 TEST_F(Window, TheLastLayingAsksToPlayOnAndNoClosesTheWindow) {
     open({"aa"});  // every tile " a" with its blank 'a'
     w->sbNew()->click();

@@ -63,10 +63,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(0x7f, 0x9d, 0xb9));
         p.setBrush(QColor(0xdf, 0xe8, 0xf6));
-        p.drawRoundedRect(QRectF(rect().adjusted(0, kTop, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.drawRoundedRect(rect().adjusted(0, kTop, -1, -1), 4, 4);
     }
 
 private:

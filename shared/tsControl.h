@@ -33,24 +33,9 @@ private:
     int status_ = 0;
 };
 
-class TtsImage : public QLabel, public TtsWordTag {
-    Q_OBJECT
-    Q_PROPERTY(int WordId READ WordId WRITE SetWordId)
-    Q_PROPERTY(QString Word READ Word WRITE SetWord)
-    Q_PROPERTY(int RecNo READ RecNo WRITE SetRecNo)
-    Q_PROPERTY(int Status READ Status WRITE SetStatus)
-public:
-    using QLabel::QLabel;
-
-    const QString& Word() const { return word_; }
-    void SetWord(const QString& v) { word_ = v; }
-
-private:
-    QString word_;
-};
-
 // A backdrop picture: with scaled contents it is drawn stretched over the control straight from the
-// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself.
+// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself, and a
+// picture that changes size (a card turning) is not scaled again at every step.
 class StretchedPicture : public QLabel {
     Q_OBJECT
 public:
@@ -58,6 +43,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+};
+
+class TtsImage : public StretchedPicture, public TtsWordTag {
+    Q_OBJECT
+    Q_PROPERTY(int WordId READ WordId WRITE SetWordId)
+    Q_PROPERTY(QString Word READ Word WRITE SetWord)
+    Q_PROPERTY(int RecNo READ RecNo WRITE SetRecNo)
+    Q_PROPERTY(int Status READ Status WRITE SetStatus)
+public:
+    using StretchedPicture::StretchedPicture;
+
+    const QString& Word() const { return word_; }
+    void SetWord(const QString& v) { word_ = v; }
+
+private:
+    QString word_;
 };
 
 class TtsLabel : public QLabel, public TtsWordTag {

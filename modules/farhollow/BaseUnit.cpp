@@ -58,7 +58,7 @@ void applyTags(TtsImage* w, const CardImage& img) {
 }
 
 QLabel* plainImage(QWidget* parent, const QString& name) {
-    auto* l = new QLabel(parent);
+    auto* l = new qv::shared::StretchedPicture(parent);
     l->setObjectName(name);
     l->setScaledContents(true);
     l->hide();
@@ -151,7 +151,7 @@ void TBaseFrm::buildView() {
     user->setMinimumWidth(kUserColumn);
     auto* ul = new QVBoxLayout(user);
     ul->setContentsMargins(2, 6, 2, 2);
-    userIco_ = new QLabel(user);
+    userIco_ = new qv::shared::StretchedPicture(user);
     userIco_->setObjectName(QStringLiteral("UserIco"));
     userIco_->setFixedSize(81, 97);
     userIco_->setScaledContents(true);

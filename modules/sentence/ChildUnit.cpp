@@ -197,18 +197,20 @@ void TChildFrm::buildOptions() {
     trvBook_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trvBook_->setToolTip(QStringLiteral("教材选择！"));
     trvBook_->setMinimumHeight(260);
-    QTreeWidgetItem* root = nullptr;
+    // The tree is built apart and handed to the view whole: one insertion, not one per lesson.
+    QList<QTreeWidgetItem*> roots;
     QTreeWidgetItem* book = nullptr;
     for (const LessonNode& n : lessonTree()) {
-        QTreeWidgetItem* item = nullptr;
-        if (n.stateIndex % 100000 == 0)
-            item = root = new QTreeWidgetItem(trvBook_, {n.text});
-        else if (!isLessonNode(n.stateIndex))
-            item = book = new QTreeWidgetItem(root, {n.text});
-        else
-            item = new QTreeWidgetItem(book, {n.text});
+        auto* item = new QTreeWidgetItem(QStringList{n.text});
         item->setData(0, Qt::UserRole, n.stateIndex);
+        if (n.stateIndex % 100000 == 0)
+            roots << item;
+        else if (!isLessonNode(n.stateIndex))
+            roots.back()->addChild(book = item);
+        else
+            book->addChild(item);
     }
+    trvBook_->addTopLevelItems(roots);
     trvBook_->expandToDepth(0);
     connect(trvBook_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { trvBookClick(i); });
     ownOptionsTop()->addWidget(trvBook_, 1);

@@ -373,6 +373,15 @@ private:
     }
     void drawField(const QStyleOption* o, QPainter* p) const { drawRect(p, o->rect, fieldBorder(o)); }
 
+    // Rounded outlines are drawn without antialiasing: a smoothed stroke costs several times a
+    // window's worth of plain drawing.
+    static void outline(QPainter* p, const QRect& r, int radius, const QColor& c) {
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setPen(QPen(c, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(r.adjusted(0, 0, -1, -1), radius, radius);
+    }
+
     // Gradient, rounded border; a wider border of the hover colour under the mouse.
     void drawButton(const QStyleOption* o, QPainter* p) const {
         const bool enabled = o->state & State_Enabled;
@@ -387,14 +396,8 @@ private:
             p->fillPath(path, c_.buttonBottom);
         else
             p->fillPath(path, vertical(r, c_.buttonTop, c_.buttonBottom));
-        if (hover) {
-            QPainterPath inner;
-            inner.addRoundedRect(r.adjusted(1, 1, -1, -1), 2, 2);
-            p->setPen(QPen(c_.hover, 1));
-            p->drawPath(inner);
-        }
-        p->setPen(QPen(hover ? c_.hover : enabled ? c_.border : muted(c_.border, c_.window), 1));
-        p->drawPath(path);
+        if (hover) outline(p, o->rect.adjusted(1, 1, -1, -1), 2, c_.hover);
+        outline(p, o->rect, 3, hover ? c_.hover : enabled ? c_.border : muted(c_.border, c_.window));
         p->restore();
     }
 
@@ -459,10 +462,7 @@ private:
         const QRect title = subControlRect(CC_GroupBox, g, SC_GroupBoxLabel, w);
         p->save();
         if (!title.isEmpty()) p->setClipRegion(QRegion(g->rect).subtracted(QRegion(title)));
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(fieldBorder(g), 1));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        outline(p, frame, 4, fieldBorder(g));
         p->restore();
         if (!title.isEmpty())
             drawItemText(p, title.adjusted(kGroupTitlePad, 0, -kGroupTitlePad, 0),
@@ -476,10 +476,11 @@ private:
         p->setPen(Qt::NoPen);
         p->setBrush(c_.border);
         p->drawRoundedRect(QRectF(subControlRect(CC_Slider, s, SC_SliderGroove, w)), 2, 2);
-        const QRectF h = QRectF(subControlRect(CC_Slider, s, SC_SliderHandle, w)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRect handle = subControlRect(CC_Slider, s, SC_SliderHandle, w);
+        const QRectF h = QRectF(handle).adjusted(0.5, 0.5, -0.5, -0.5);
         p->setBrush(vertical(h, c_.buttonTop, c_.buttonBottom));
-        p->setPen(QPen(c_.border, 1));
         p->drawRoundedRect(h, 3, 3);
+        outline(p, handle, 3, c_.border);
         p->restore();
     }
 

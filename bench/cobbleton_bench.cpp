@@ -31,7 +31,7 @@ namespace {
 
 using namespace qv::cobbleton;
 
-QApplication& app() { return qvtest::app("cobbleton_bench"); }
+QApplication& app() { return qvtest::benchApp("cobbleton_bench"); }
 
 template <class Pred>
 bool pump(Pred done) {
@@ -78,7 +78,7 @@ struct SocketHost : NetHost {
     void write(int, const QByteArray& b) override { socket->write(b); }
     void closeConnection(int) override {}
     void startNewGame() override {}
-    void viewRequested(const QByteArray&) override {}
+    void viewRequested(int, const QByteArray&) override {}
     void viewReady(int, const QByteArray&) override {}
     void changed() override { ++received; }
 };

@@ -11,6 +11,8 @@
 #include "ui/clock.h"
 #include "ui/prompter.h"
 
+#include "qvtest/app.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -22,16 +24,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "dominoes_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+QApplication& app() { return qvtest::benchApp("dominoes_bench"); }
 
 struct Fixture {
     qv::testdb::TempDatabase db;

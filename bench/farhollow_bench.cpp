@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "qvtest/qapp.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -29,13 +31,7 @@ struct Scene {
     }
 };
 
-QGuiApplication& app() {
-    static int argc = 1;
-    static char arg0[] = "farhollow_bench";
-    static char* argv[] = {arg0, nullptr};
-    static auto* a = new QGuiApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::benchApp("farhollow_bench"); }
 
 // Frames 1 to 31 over and over, each running `perFace` on both faces with the frame's alpha.
 template <class PerFace>

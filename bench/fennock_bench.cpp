@@ -21,7 +21,7 @@ using namespace qv::fennock;
 
 namespace {
 
-QApplication& app() { return qvtest::app("fennock_bench"); }
+QApplication& app() { return qvtest::benchApp("fennock_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

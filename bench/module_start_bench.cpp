@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PubRecord.h"
+#include "ratio.h"
 #include "db/testdb.h"
 #include "text/qgb2312.h"
 #include "ui/application.h"
@@ -91,10 +92,10 @@ double timeToPaint(const std::function<void()>& start) {
 
 struct Fixture {
     Fixture() {
+        db.begin();
         db.addWords(200, QStringLiteral("w"), 4, 0);
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         // As many lessons as the shipped table: 204 keys of five sentences.
-        db.begin();
         for (int k = 0; k < 204; ++k)
             for (int r = 0; r < 5; ++r)
                 db.addSentence({QStringLiteral("新概念第二册第%1课").arg(k + 1, 3, 10, QChar(u'0')),
@@ -175,8 +176,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + module).c_str(), BM_ModuleStart, module)
             ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The database is built before anything is timed, so no module's first start pays for it.
+    fixture();
+    return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}});
 }

@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --build build
+# Benchmarks that open windows use the offscreen platform unless one is chosen.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 for b in build/bench/*; do
   [ -x "$b" ] && [ -f "$b" ] || continue

@@ -5,12 +5,12 @@
 #include "tsPublic.h"
 #include "ui/prompter.h"
 
+#include "ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -87,42 +87,9 @@ BENCHMARK(FullScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullScanInDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(GradedSelection)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// Prints each graded mode's time as a multiple of the full read after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* base : {"FullScan", "FullScanInDatabase"}) {
-            const auto scan = times_.find(base);
-            if (scan == times_.end() || scan->second <= 0) continue;
-            double worst = 0;
-            for (const auto& [name, time] : times_) {
-                if (name.rfind("GradedSelection", 0) != 0) continue;
-                const double ratio = time / scan->second;
-                worst = std::max(worst, ratio);
-                std::printf("%-22s %6.2fx %s\n", name.c_str(), ratio, base);
-            }
-            std::printf("worst ratio %.2fx %s (target 3x)\n", worst, base);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::runWithRatios(argc, argv, {{"GradedSelection", "FullScanInDatabase", 3.0},
+                                               {"GradedSelection", "FullScan", 3.0}});
 }

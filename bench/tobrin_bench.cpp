@@ -6,6 +6,8 @@
 #include "link.h"
 #include "tobrin/tobrin.h"
 #include "win/window.h"
+#include "qvtest/qapp.h"
+#include "ratio.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -77,13 +79,7 @@ struct Frame {
     }
 };
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "tobrin_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return qvtest::benchApp("tobrin_bench"); }
 
 // Argument: offsetY. 0 is most frames (deals, fades, the idle view); -20 is a frame of a new row
 // sliding in, where the card shadows are blended one by one.
@@ -119,4 +115,6 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv, {{"BM_DrawToAndFlip", "BM_MemcpyFrame", 3.0}});
+}

@@ -21,7 +21,7 @@ using namespace qv::tumbleduel;
 
 namespace {
 
-QApplication& app() { return qvtest::app("tumbleduel_bench"); }
+QApplication& app() { return qvtest::benchApp("tumbleduel_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

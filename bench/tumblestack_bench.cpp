@@ -30,7 +30,7 @@ using qv::tumblestack::VisibleRows;
 
 namespace {
 
-QApplication& app() { return qvtest::app("tumblestack_bench"); }
+QApplication& app() { return qvtest::benchApp("tumblestack_bench"); }
 
 struct Game {
     qv::testdb::TempDatabase db;

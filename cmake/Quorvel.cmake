@@ -78,7 +78,8 @@ function(qv_exports target)
 endfunction()
 
 # qv_add_module_lib(<name> SOURCES <files...> LIBS <targets...>): a static library of a module's own
-# code (its model, its window), compiled as plug-in code; the folder is on its include path.
+# code (its model, its window) or of a game's rules that modules share (games/<name>), compiled as
+# plug-in code; the folder is on its include path.
 function(qv_add_module_lib name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})

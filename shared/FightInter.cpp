@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QAbstractItemView>
 #include <QVBoxLayout>
 
 namespace qv::shared {
@@ -70,6 +72,30 @@ protected:
 
 private:
     static constexpr int kTop = 8;
+};
+
+// The drop-down of every login id beside the id box: its list opens under the id box, as wide as
+// the box and its button together, so it stays inside the dialog (a list as narrow as the button,
+// opened from the button, would stick out past the dialog's edge).
+class LookupBox : public QComboBox {
+public:
+    LookupBox(QWidget* anchor, QWidget* parent) : QComboBox(parent), anchor_(anchor) {}
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup == window()) return;
+        const QPoint below = anchor_->mapToGlobal(QPoint(0, anchor_->height()));
+        const int width = mapToGlobal(QPoint(this->width(), 0)).x() - below.x();
+        int top = below.y();
+        const QScreen* screen = anchor_->screen();
+        if (screen && top + popup->height() > screen->availableGeometry().bottom() + 1)
+            top = anchor_->mapToGlobal(QPoint(0, 0)).y() - popup->height();  // no room below: above the box
+        popup->setGeometry(below.x(), top, width, popup->height());
+    }
+
+private:
+    QWidget* anchor_;
 };
 
 QComboBox* modeBox(QWidget* parent, int index) {
@@ -131,7 +157,7 @@ TFightInterFrm::TFightInterFrm(const Systems& systems, QWidget* parent)
     auto* numberRow = new QHBoxLayout;
     numberRow->setSpacing(0);
     edNumber = new QLineEdit(right);
-    DBLookupComboBox1 = new QComboBox(right);
+    DBLookupComboBox1 = new LookupBox(edNumber, right);
     DBLookupComboBox1->setFixedWidth(22);
     numberRow->addWidget(edNumber);
     numberRow->addWidget(DBLookupComboBox1);

@@ -19,11 +19,17 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace qv::shared {
@@ -67,6 +73,36 @@ protected:
     }
 };
 
+// The side column's scroll area: exactly the column's width, widened by the scroll bar while the
+// bar shows, so the column itself keeps its width and the play area gives way.
+class SideScroll : public QScrollArea {
+public:
+    SideScroll(int columnWidth, QWidget* parent) : QScrollArea(parent), columnWidth_(columnWidth) {
+        setObjectName(QStringLiteral("sbRight"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->installEventFilter(this);
+        fitWidth();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            fitWidth();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void fitWidth() {
+        const QScrollBar* bar = verticalScrollBar();
+        setFixedWidth(columnWidth_ + (bar->isVisibleTo(this) ? bar->sizeHint().width() : 0));
+    }
+    int columnWidth_;
+};
+
 }  // namespace
 
 ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
@@ -76,6 +112,7 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
     setWindowTitle(config_.caption);
     buildLayout();
     qv::ui::applySkin(this);
+    clearGroupTitles();
     // Maximized is asked for when shown; without a window manager to honour it the window still
     // starts as large as the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableGeometry().size());
@@ -137,7 +174,10 @@ void ModuleFrame::buildLayout() {
     connect(sbStop_, &QPushButton::clicked, this, [this] { sbStopClick(); });
     connect(quit_, &QPushButton::clicked, this, [this] { spQuitClick(); });
 
-    auto* column = new QWidget(splitter);
+    // The side column scrolls when its sections cannot all stand at full height (a 1024x768
+    // desktop), so the window never asks for more than the screen.
+    auto* scroll = new SideScroll(config_.columnWidth, splitter);
+    auto* column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("pRight"));
     column->setFixedWidth(config_.columnWidth);
     column_ = new QVBoxLayout(column);
@@ -149,6 +189,9 @@ void ModuleFrame::buildLayout() {
     mHint_->setObjectName(QStringLiteral("mHint"));
     mHint_->setReadOnly(true);
     mHint_->setPlainText(config_.hint);
+    // When the column is short the rules give way first, but keep a few lines to read.
+    mHint_->setMinimumHeight(5 * mHint_->fontMetrics().lineSpacing() + 2 * mHint_->frameWidth() +
+                             2 * int(mHint_->document()->documentMargin()));
     addSection(config_.helpHeader, mHint_);
 
     auto* options = new QWidget(column);
@@ -193,8 +236,10 @@ void ModuleFrame::buildLayout() {
     else
         pStudy_->hide();
 
+    scroll->setWidget(column);
+    column->setAutoFillBackground(false);  // the window's background, as without the scroll area
     splitter->addWidget(left);
-    splitter->addWidget(column);
+    splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setCollapsible(0, false);
@@ -230,6 +275,26 @@ void ModuleFrame::buildStudy() {
         g->setContentsMargins(2, 2, 2, 2);
         for (size_t i = 2; i < kStatFields.size(); ++i) addBox(g, group, i, set);
         study->addWidget(group);
+    }
+}
+
+// The players' group boxes start their first label below the title, whatever room the skin's frame
+// leaves above their contents.
+void ModuleFrame::clearGroupTitles() {
+    for (QGroupBox* group : pStudy_->findChildren<QGroupBox*>()) {
+        group->ensurePolished();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.lineWidth = 1;
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.textAlignment = group->alignment();
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        const QRect contents =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, group);
+        QLayout* l = group->layout();
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(m.left(), std::max(m.top(), title.bottom() + 1 + 3 - contents.top()), m.right(), m.bottom());
     }
 }
 

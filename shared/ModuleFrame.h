@@ -165,6 +165,7 @@ private:
     bool ask(const QString& title, const QString& text, bool& yes);
     void buildLayout();
     void buildStudy();
+    void clearGroupTitles();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
     void showStats();

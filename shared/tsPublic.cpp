@@ -53,16 +53,21 @@ QString bookCondition(const std::vector<int>& books, const QString& prefix = {})
     return cond;
 }
 
-// The database's column order for the word table with the user's grades.
-const QString kTemp = QStringLiteral(
-    "(SELECT TWord.ID, TWord.isCus, TWord.单词, TWord.词意, TWord.Class, TWord.词频, TWord.逆序, TWord.Tag, "
-    "S.UserID, S.Grade, S.RightTime, S.MistakeTime, S.EndDate "
-    "FROM TWord LEFT JOIN TUserStatus AS S ON S.WordID = TWord.ID AND S.UserID = :UserId) AS Temp");
+// The columns of a chosen word with the user's grades, in the database's order.
+const QString kWordColumns = QStringLiteral(
+    "TWord.ID, TWord.isCus, TWord.单词, TWord.词意, TWord.Class, TWord.词频, TWord.逆序, TWord.Tag, "
+    "S.UserID, S.Grade, S.RightTime, S.MistakeTime, S.EndDate, length(TWord.单词) AS TLen");
+// Words the user has a grade for: only the user's status rows, each joined to its word by key.
+const QString kGradedWords =
+    QStringLiteral("TUserStatus AS S JOIN TWord ON TWord.ID = S.WordID WHERE S.UserID = :UserId AND S.Grade IS NOT NULL");
+// Words without a grade yet: the one pass over every word.
+const QString kUngradedWords = QStringLiteral(
+    "TWord LEFT JOIN TUserStatus AS S ON S.WordID = TWord.ID AND S.UserID = :UserId WHERE S.Grade IS NULL");
 
-const std::array<QString, 7> kBands = {
-    QStringLiteral("Grade >= 5"), QStringLiteral("Grade = 4"),  QStringLiteral("Grade = 3"),
-    QStringLiteral("Grade = 2"),  QStringLiteral("Grade = 1"),  QStringLiteral("Grade <= 0"),
-    QStringLiteral("Grade IS NULL"),
+// The six graded bands, highest first; the seventh band is the words without a grade.
+const std::array<QString, 6> kBands = {
+    QStringLiteral("S.Grade >= 5"), QStringLiteral("S.Grade = 4"), QStringLiteral("S.Grade = 3"),
+    QStringLiteral("S.Grade = 2"),  QStringLiteral("S.Grade = 1"), QStringLiteral("S.Grade <= 0"),
 };
 
 QString orderBy(int orderMode) {
@@ -195,8 +200,7 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
             QStringList counts;
             for (int b = 0; b < 6; ++b)
                 counts << QStringLiteral("coalesce(sum(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS ACount%2").arg(kBands[b]).arg(b + 1);
-            dataSet.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE Grade IS NOT NULL AND %3")
-                               .arg(counts.join(QStringLiteral(", ")), kTemp, cond));
+            dataSet.setSql(QStringLiteral("SELECT %1 FROM %2 AND %3").arg(counts.join(QStringLiteral(", ")), kGradedWords, cond));
             dataSet.open();
             std::vector<int> found;
             for (int b = 0; b < 6; ++b) found.push_back(dataSet.value(b).toInt());
@@ -206,13 +210,13 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
             QStringList parts;
             for (int b = 0; b < 7; ++b) {
                 if (quota[size_t(b)] <= 0) continue;
-                parts << QStringLiteral("SELECT * FROM (SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE %2 AND %3 "
-                                        "ORDER BY %4 LIMIT %5) AS T")
-                             .arg(kTemp, kBands[size_t(b)], cond, orderBy(orderMode))
+                const QString band = b < 6 ? QStringLiteral("%1 AND %2").arg(kGradedWords, kBands[size_t(b)]) : kUngradedWords;
+                parts << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 AND %3 ORDER BY %4 LIMIT %5) AS T")
+                             .arg(kWordColumns, band, cond, orderBy(orderMode))
                              .arg(quota[size_t(b)]);
             }
             if (parts.isEmpty())
-                parts << QStringLiteral("SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE 0").arg(kTemp);
+                parts << QStringLiteral("SELECT %1 FROM %2 AND 0").arg(kWordColumns, kUngradedWords);
             sql = parts.join(QStringLiteral(" UNION "));
         }
         dataSet.setSql(sql);

@@ -13,9 +13,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "WordBook.h"
 #include "WordBookStore.h"
 #include "ui/application.h"
 
@@ -40,6 +44,21 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* m
 void setWidths(QTableView* grid, std::initializer_list<int> widths) {
     int c = 0;
     for (int w : widths) grid->setColumnWidth(c++, w);
+}
+
+// The width of the word list's "词库来源" column that shows its title and the longest source whole.
+int sourceColumnWidth(const QTableView* grid) {
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    int text = grid->fontMetrics().horizontalAdvance(kNewWord);
+    for (int tag = 0;; ++tag) {
+        const QString name = bookName(tag);
+        if (name.isEmpty()) break;
+        text = std::max(text, grid->fontMetrics().horizontalAdvance(name));
+    }
+    const QHeaderView* header = grid->horizontalHeader();
+    const int title = header->fontMetrics().horizontalAdvance(QStringLiteral("词库来源")) +
+                      2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2);
+    return std::max(text + margin + 4, title);
 }
 
 QLabel* valueBox(QWidget* parent, const QString& name) {
@@ -162,9 +181,9 @@ QWidget* TViewFrm::buildAddPage() {
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setWidths(StringGrid1, {41, 149, 134, 186, 68, 64});
-    // Every column in sight, the last one wide enough for its title.
-    StringGrid1->setMinimumWidth(41 + 149 + 134 + 186 + 68 + 80 + StringGrid1->verticalScrollBar()->sizeHint().width() +
-                                 2 * StringGrid1->frameWidth());
+    // Every column in sight, the last one wide enough for its title and every book's name.
+    StringGrid1->setMinimumWidth(41 + 149 + 134 + 186 + 68 + sourceColumnWidth(StringGrid1) +
+                                 StringGrid1->verticalScrollBar()->sizeHint().width() + 2 * StringGrid1->frameWidth());
     miDeleteRow = new QAction(QStringLiteral("删除本行"), StringGrid1);
     StringGrid1->addAction(miDeleteRow);
     StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);

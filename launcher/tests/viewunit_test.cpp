@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +107,28 @@ TEST_F(Manager, TheFirstPageShowsTheUsersRowsAndTotals) {
     EXPECT_EQ(titles, QStringList({"序号", "单词", "词意", "熟悉程度", "错误次数", "正确次数"}));
     EXPECT_EQ(frm->gridStatus->columnWidth(1), 300);
     EXPECT_EQ(frm->gridStatus->columnWidth(2), 300);
+}
+
+// Even at the dialog's narrowest, with a list long enough to scroll, the word list's source column
+// shows the longest book name whole, with every column in sight.
+TEST_F(Manager, TheSourceColumnShowsTheLongestBookName) {
+    auto frm = open();
+    frm->btnAddPageClick();
+    std::vector<wordbook::WordRow> rows(60);
+    for (auto& r : rows) {
+        r.word = QStringLiteral("abandon");
+        r.source = QStringLiteral("研究生入学词汇");
+    }
+    frm->wordList.setRows(rows);
+    frm->resize(frm->minimumSizeHint().width(), frm->height());
+    QCoreApplication::processEvents();
+    QTableView* grid = frm->StringGrid1;
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    EXPECT_GE(grid->columnWidth(WordListModel::colSource),
+              grid->fontMetrics().horizontalAdvance(QStringLiteral("研究生入学词汇")) + margin);
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+    EXPECT_LE(frm->minimumSizeHint().width(), 1016);
 }
 
 TEST_F(Manager, AGradeChosenFromTheDropDownIsStoredAndTypedKeysDoNothing) {

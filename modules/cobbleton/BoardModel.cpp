@@ -151,16 +151,6 @@ bool BoardModel::hover(int x) {
     return true;
 }
 
-bool BoardModel::hoverCell(int column) {
-    if (column < 0 || column >= kCols || lowest_[size_t(column)] >= kRows - int(hand_.size())) return false;
-    current_ = column;
-    if (running_) {
-        host_.sendBoard();
-        host_.sendCursor(current_, lowest_[size_t(current_)]);
-    }
-    return true;
-}
-
 void BoardModel::press(Button b) {
     if (sound_) host_.playSound("MusPoint");
     const size_t c = size_t(current_);

@@ -83,9 +83,8 @@ public:
     // The timer: true when it pushed a row, false when the game is over (nothing else happens then).
     bool tick();
     bool gameOverNow() const;
-    // Pointer at x in the board's coordinates; a run-time cell passes its column only.
+    // Pointer at x in the board's coordinates.
     bool hover(int x);
-    bool hoverCell(int column);
     enum class Button { Left, Right, Middle };
     void press(Button b);
     // The word the mastered box asks about (Del): the lowest cell of the last put-back column; 0 = none.

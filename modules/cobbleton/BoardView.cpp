@@ -25,7 +25,9 @@ BoardView::BoardView(const BoardModel& model, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pBack"));
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumSize(kCols * kCellW, kRows * kCellH + kBaseHeight);
+    // Beside the 180-pixel side column a 1024-pixel-wide desktop leaves a few pixels less than the six
+    // columns: the board may lose that strip of its last column, its cells keep their places.
+    setMinimumSize(kCols * kCellW - kCellW / 4, kRows * kCellH + kBaseHeight);
     bottom_ = qv::media::bitmapPicture(QStringLiteral("Bottom"));
     beam_ = qv::media::jpegPicture(QStringLiteral("BeamPic"));
     word_ = qv::media::jpegPicture(QStringLiteral("wBack"));

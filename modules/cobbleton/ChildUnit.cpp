@@ -311,13 +311,22 @@ void TChildFrm::burst(int upperRow, int column) {
 
 void TChildFrm::sendBoard() {
     if (net_->role() == NetModel::Role::Alone) return;
-    // 79 writes of whole messages; the socket sends them on its own, nothing waits here.
+    // The 79 messages go out in one write, the same bytes as one write each; nothing waits here.
+    QByteArray board;
+    board.reserve(boardBytes_);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             const Cell& cell = model_.cell(r, c);
-            net_->sendToPeer(proto::cell(cell.shown, qv::text::toGb2312(cell.text), r, c, cell.status));
+            auto& [text, bytes] = sentText_[size_t(r)][size_t(c)];
+            if (text != cell.text) {
+                text = cell.text;
+                bytes = qv::text::toGb2312(cell.text);
+            }
+            proto::appendCell(board, cell.shown, bytes, r, c, cell.status);
         }
-    net_->sendToPeer(proto::kBoardEnd);
+    board += proto::kBoardEnd;
+    boardBytes_ = board.size();
+    net_->sendToPeer(board);
 }
 
 void TChildFrm::sendCursor(int column, int lowestRow) { net_->sendToPeer(proto::cursor(column, lowestRow)); }
@@ -396,7 +405,7 @@ void TChildFrm::connectToServer(const QString& address, bool nameMode) {
             if (e == QAbstractSocket::RemoteHostClosedError) return;
             if (client_->state() == QAbstractSocket::ConnectedState) return;
             qv::ui::prompter().ask(this, QStringLiteral("系统提示"), QStringLiteral("   系统提示  \n\n连接服务器失败!"),
-                                   qv::ui::Buttons::Ok, qv::ui::Icon::Warning);
+                                   qv::ui::Buttons::Yes, qv::ui::Icon::Warning);
         });
         connect(client_, &QTcpSocket::disconnected, this, [this] {
             net_->clientClosed();
@@ -432,9 +441,21 @@ void TChildFrm::freeGameControls() {
 
 // NetHost
 
+QTcpSocket* TChildFrm::socketOf(int conn) const {
+    if (conn == NetModel::kClientConn) return client_;
+    const auto it = conns_.find(conn);
+    return it == conns_.end() ? nullptr : it->second;
+}
+
 void TChildFrm::write(int conn, const QByteArray& bytes) {
-    QTcpSocket* s = conn == NetModel::kClientConn ? client_ : (conns_.count(conn) ? conns_[conn] : nullptr);
-    if (s && s->state() == QAbstractSocket::ConnectedState) s->write(bytes);
+    QTcpSocket* s = socketOf(conn);
+    if (!s || s->state() != QAbstractSocket::ConnectedState) return;
+    if (s->bytesToWrite() + bytes.size() > NetModel::kMaxUnsent) {
+        // A peer that does not read is dropped, not buffered for without end; its disconnect frees its slot.
+        s->abort();
+        return;
+    }
+    s->write(bytes);
 }
 
 void TChildFrm::closeConnection(int conn) {
@@ -452,14 +473,16 @@ void TChildFrm::startNewGame() {
     sbNewClick();
 }
 
-void TChildFrm::viewRequested(const QByteArray& requester) {
-    if (!picture_ || !picture_->serve(pBack_->grab().toImage())) return;  // no file server: no answer
+void TChildFrm::viewRequested(int conn, const QByteArray& requester) {
+    // The picture is served to the asking peer's address only; with no file server there is no answer.
+    QTcpSocket* s = socketOf(conn);
+    if (!picture_ || !s || !picture_->serve(pBack_->grab().toImage(), s->peerAddress())) return;
     net_->sendToPeer(proto::viewReady(requester, localIp_.toLatin1()));
 }
 
 void TChildFrm::viewReady(int conn, const QByteArray& peerIp) {
-    // Only the game peer itself may send this player to a file server.
-    QTcpSocket* s = conn == NetModel::kClientConn ? client_ : (conns_.count(conn) ? conns_[conn] : nullptr);
+    // The file server named must be the game peer's own machine.
+    QTcpSocket* s = socketOf(conn);
     const QHostAddress claimed(QString::fromLatin1(peerIp));
     if (!picture_ || !s || claimed.isNull() ||
         !claimed.isEqual(s->peerAddress(), QHostAddress::ConvertV4MappedToIPv4))

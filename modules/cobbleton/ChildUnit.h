@@ -92,7 +92,7 @@ private:
     void write(int conn, const QByteArray& bytes) override;
     void closeConnection(int conn) override;
     void startNewGame() override;
-    void viewRequested(const QByteArray& requester) override;
+    void viewRequested(int conn, const QByteArray& requester) override;
     void viewReady(int conn, const QByteArray& peerIp) override;
     void changed() override;
 
@@ -102,6 +102,7 @@ private:
     void startGameTimer();
     void serverConnection();
     void watch(QTcpSocket* socket, int conn);
+    QTcpSocket* socketOf(int conn) const;
 
     BoardModel model_;
     std::unique_ptr<NetModel> net_;
@@ -131,6 +132,9 @@ private:
     QTcpSocket* client_ = nullptr;
     std::map<int, QTcpSocket*> conns_;
     int nextConn_ = 1;
+    // Each board cell's text as last sent, with its GB2312 bytes: most cells stay the same between sends.
+    std::array<std::array<std::pair<QString, QByteArray>, kCols>, kRows> sentText_{};
+    qsizetype boardBytes_ = 0;
 };
 
 }  // namespace qv::cobbleton

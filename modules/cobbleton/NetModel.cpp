@@ -33,10 +33,20 @@ void NetModel::becomeServer() {
 
 void NetModel::becomeClient() {
     role_ = Role::Client;
+    scores_.clear();
     host_.write(kClientConn, ownInfo(proto::MSG_USERINFO));
 }
 
-void NetModel::clientClosed() { splitters_.erase(kClientConn); }
+void NetModel::clientClosed() {
+    splitters_.erase(kClientConn);
+    scores_.clear();
+}
+
+bool NetModel::isGamePeer(int conn) const {
+    if (role_ == Role::Client) return conn == kClientConn;
+    if (role_ == Role::Server) return !order_.empty() && order_.front() == conn;
+    return false;
+}
 
 bool NetModel::clientConnected(int conn) {
     for (auto& s : slots_) {
@@ -59,14 +69,38 @@ void NetModel::clientDisconnected(int conn) {
     }
 }
 
+bool NetModel::scoreFits(const QByteArray& number, qint64 score) const {
+    // Only a server announces new games, so only a client's reads can hold one.
+    if (role_ != Role::Client) return true;
+    const QByteArray user = number.trimmed();
+    // A score of the player's own, relayed back, is one it already had.
+    if (user == qv::text::toGb2312(ownNumber_).trimmed()) return score <= ownScore_;
+    // A peer's score grows by one with each match, and each match sends it.
+    const auto last = scores_.find(user);
+    return last == scores_.end() || score <= qint64(last->second) + 1;
+}
+
 bool NetModel::receive(int conn, const QByteArray& read) {
     std::vector<QByteArray> messages;
-    if (!splitters_[conn].feed(read, messages)) {
-        splitters_.erase(conn);
-        return false;
+    const bool kept = splitters_[conn].feed(read, messages, [this](const QByteArray& number, qint64 score) {
+        return scoreFits(number, score);
+    });
+    const bool outer = !reading_;
+    reading_ = true;
+    for (const auto& m : messages) {
+        handle(conn, m);
+        if (!splitters_.count(conn)) break;  // the connection was dropped while answering
     }
-    for (const auto& m : messages) handle(conn, m);
-    return true;
+    if (outer) {
+        reading_ = false;
+        host_.changed();
+    }
+    if (!kept) splitters_.erase(conn);
+    return kept;
+}
+
+void NetModel::notify() {
+    if (!reading_) host_.changed();
 }
 
 void NetModel::broadcast(const QByteArray& bytes) {
@@ -88,7 +122,7 @@ void NetModel::scoreChanged(int score) {
     ownScore_ = score;
     sendToPeer(ownInfo(proto::MSG_USERINFO));
     if (role_ == Role::Server) updateOnlineUser(true);
-    host_.changed();
+    notify();
 }
 
 void NetModel::sendQuit() {
@@ -97,7 +131,7 @@ void NetModel::sendQuit() {
 
 void NetModel::addMessage(const QString& line) {
     messages_.append(line);
-    host_.changed();
+    notify();
 }
 
 void NetModel::updateOnlineUser(bool own) {
@@ -111,10 +145,12 @@ void NetModel::updateOnlineUser(bool own) {
         users_.push_back({int(users_.size()) + 1, number, name, score});
         messages_.append(QStringLiteral("玩家\"%1\"进入游戏!").arg(name));
     }
-    host_.changed();
+    notify();
 }
 
 void NetModel::setRival(const proto::UserInfo& info) {
+    if (scores_.size() >= 8) scores_.clear();  // two players, and a third's relays at most
+    scores_[info.number.trimmed()] = info.score;
     rivalNumber_ = peerText(info.number, kMaxPeerText);
     rivalName_ = peerText(info.name, kMaxPeerText);
     rivalScore_ = info.score;
@@ -171,12 +207,16 @@ void NetModel::handle(int conn, const QByteArray& message) {
                 cursorRow_ = m.row;
                 rivalShown_ = true;
             },
+            // The picture link is between the two players only: view messages from any other
+            // connection are neither answered nor relayed.
             [&](const proto::ViewReady& m) {
+                if (!isGamePeer(conn)) return;
                 if (m.requester.trimmed() == qv::text::toGb2312(ownNumber_).trimmed()) host_.viewReady(conn, m.ip);
             },
             [&](const proto::ViewRequest& m) {
+                if (!isGamePeer(conn)) return;
                 if (m.target.trimmed() == qv::text::toGb2312(ownNumber_).trimmed())
-                    host_.viewRequested(m.requester);
+                    host_.viewRequested(conn, m.requester);
                 else if (server)
                     broadcast(message);
             },
@@ -196,7 +236,7 @@ void NetModel::handle(int conn, const QByteArray& message) {
         },
         *parsed);
     while (messages_.size() > 500) messages_.removeFirst();
-    host_.changed();
+    notify();
 }
 
 }  // namespace qv::cobbleton

@@ -21,9 +21,10 @@ public:
     virtual void closeConnection(int conn) = 0;
     // A new game announced by the server ("新游戏" on the client's own board).
     virtual void startNewGame() = 0;
-    // A view request naming this player: capture the board, serve it, answer with viewReady.
-    virtual void viewRequested(const QByteArray& requester) = 0;
-    // A view answer for this player, naming the file server at `peerIp`, read from `conn`.
+    // A view request naming this player, from the game peer's connection `conn`: capture the board,
+    // serve it to that peer only, answer with viewReady.
+    virtual void viewRequested(int conn, const QByteArray& requester) = 0;
+    // A view answer for this player from the game peer's connection `conn`, naming the file server at `peerIp`.
     virtual void viewReady(int conn, const QByteArray& peerIp) = 0;
     // Something the window shows changed.
     virtual void changed() = 0;
@@ -51,6 +52,8 @@ public:
     static constexpr int kMaxPeerText = 32;    // characters of a peer's number or name shown
     static constexpr int kMaxChatText = 200;
     static constexpr int kMaxMemoLines = 64;
+    // Bytes written to a connection and not yet taken by the peer; past this the peer is dropped.
+    static constexpr qint64 kMaxUnsent = 1 << 20;
 
     NetModel(NetHost& host, const QString& ownNumber, const QString& ownName);
 
@@ -62,7 +65,8 @@ public:
     bool clientConnected(int conn);
     void clientDisconnected(int conn);
 
-    // One read from a connection; false when its pending bytes pass the cap (the caller drops it).
+    // One read from a connection; false when what it leaves unfinished passes the cap (the caller
+    // drops it). The window hears of the changes once, after the whole read.
     bool receive(int conn, const QByteArray& read);
     // One whole message (HandleNetText); a message that fails its checks changes nothing.
     void handle(int conn, const QByteArray& message);
@@ -94,6 +98,8 @@ public:
     void addMessage(const QString& line);
     void clearMessages() { messages_.clear(); }
     int slotConnection(int slot) const { return slots_[size_t(slot)].inUse ? slots_[size_t(slot)].conn : 0; }
+    // The connection of the one opponent: a client's own, a server's first (the one broadcasts reach).
+    bool isGamePeer(int conn) const;
 
 private:
     struct Slot {
@@ -103,6 +109,8 @@ private:
     };
     void broadcast(const QByteArray& bytes);
     void setRival(const proto::UserInfo& info);
+    void notify();
+    bool scoreFits(const QByteArray& number, qint64 score) const;
 
     NetHost& host_;
     Role role_ = Role::Alone;
@@ -113,6 +121,9 @@ private:
     std::array<Slot, kSlots> slots_{};
     std::vector<int> order_;  // open connections in the order they came
     std::map<int, proto::Splitter> splitters_;
+    bool reading_ = false;  // inside receive(): the window hears of changes once, at its end
+    // The last score each user sent on the current connection, to tell a new game glued after a score.
+    std::map<QByteArray, int> scores_;
     std::array<std::array<RivalCell, proto::kBoardCols>, proto::kBoardRows> rival_{};
     bool rivalShown_ = false;
     bool cursorShown_ = false;

@@ -55,7 +55,8 @@ QString PictureLink::ownFile() const { return temp_ + QLatin1Char('/') + number_
 
 quint16 PictureLink::servingPort() const { return server_ && server_->isListening() ? server_->serverPort() : 0; }
 
-bool PictureLink::serve(const QImage& board) {
+bool PictureLink::serve(const QImage& board, const QHostAddress& peer) {
+    peer_ = peer;
     QDir().mkpath(temp_);
     QByteArray jpeg;
     QBuffer buf(&jpeg);
@@ -77,6 +78,11 @@ bool PictureLink::serve(const QImage& board) {
 }
 
 void PictureLink::serveConnection(QTcpSocket* s) {
+    if (peer_.isNull() || !peer_.isEqual(s->peerAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
+        s->abort();  // not the game peer
+        s->deleteLater();
+        return;
+    }
     connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
         while (s->canReadLine()) {

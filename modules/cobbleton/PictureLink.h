@@ -4,9 +4,12 @@
 // naming this player, the picture is fetched from the peer and shown in the rival panel. Both sides
 // run on the window's thread without blocking it.
 //
+// Only the game peer's address is served; any other connection to the file server is closed at once.
+//
 // Line protocol (lines end with CR LF): "BEGIN" -> "<size>|<name>"; "<offset>" -> the raw bytes from
 // there, at most kChunkSize; "END" -> the server releases the picture and closes the connection.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,8 +37,8 @@ public:
     PictureLink(QString tempDir, QString userNumber, QObject* parent = nullptr);
     ~PictureLink() override;
 
-    // Saves the picture as the own file and serves it; false when no server could start.
-    bool serve(const QImage& board);
+    // Saves the picture as the own file and serves it to `peer` only; false when no server could start.
+    bool serve(const QImage& board, const QHostAddress& peer);
     quint16 servingPort() const;
     // Fetches the peer's picture from `host`; `done` gets the downloaded file, or "" after both channels failed.
     void fetch(const QString& host, std::function<void(const QString& path)> done);
@@ -51,6 +54,7 @@ private:
 
     QString temp_, number_;
     QByteArray picture_;  // what is being served; empty once a transfer ended
+    QHostAddress peer_;   // the one address served
     QTcpServer* server_ = nullptr;
     std::unique_ptr<Fetch> fetch_;
     QString downloads_[2];

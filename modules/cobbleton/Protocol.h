@@ -4,6 +4,7 @@
 // splits what it reads by the shape each kind allows (Splitter) and checks every field before use.
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -20,6 +21,7 @@ inline const QByteArray kMarkNumber3 = QByteArray("3\xD3\xC3\xBB\xA7\xB1\xEA\xCA
 inline const QByteArray kMarkName3 = QByteArray("3\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");     // "3用户昵称"
 inline const QByteArray kMarkScore3 = QByteArray("3\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");    // "3用户积分"
 inline const QByteArray kMarkRequester6 = QByteArray("6\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "6请求用户"
+inline const QByteArray kMarkRequester7 = QByteArray("7\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "7请求用户", a view request's head
 inline const QByteArray kMarkServerIp = QByteArray("\xB7\xFE\xCE\xF1IP\xB5\xD8\xD6\xB7:");   // "服务IP地址:"
 inline const QByteArray kMarkRequester = QByteArray("\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7:");    // "请求用户:"
 inline const QByteArray kMarkClientIp = QByteArray("\xBF\xCD\xBB\xA7IP\xB5\xD8\xD6\xB7:");   // "客户IP地址:"
@@ -30,7 +32,7 @@ inline constexpr int kMarkSize = 9;  // every identity marker, and the unread he
 inline constexpr int kBoardRows = 13;
 inline constexpr int kBoardCols = 6;
 
-// What one read may leave waiting for its end; past it the connection is dropped.
+// What may be left waiting for its end once a read is split; past it the connection is dropped.
 inline constexpr qsizetype kMaxPending = 64 * 1024;
 
 enum Kind : char {
@@ -49,6 +51,8 @@ enum Kind : char {
 // Builders: the exact bytes of each message (texts already GB2312).
 QByteArray userInfo(char kind, const QByteArray& number, const QByteArray& name, int score);  // kind 2 or 3
 QByteArray cell(bool shown, const QByteArray& text, int row, int column, int status);
+// The same bytes as cell(), added to `out` (a whole board is built in one buffer).
+void appendCell(QByteArray& out, bool shown, const QByteArray& text, int row, int column, int status);
 QByteArray cursor(int column, int lowestRow);
 QByteArray viewReady(const QByteArray& requester, const QByteArray& localIp);
 QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, const QByteArray& ip);
@@ -70,22 +74,35 @@ using Message = std::variant<UserList, NewGame, UserInfo, Cell, BoardEnd, Cursor
 
 std::optional<Message> parse(const QByteArray& message);
 
+// Whether a kind-2 or kind-3 score could come from the user `number` (the receiver knows its own
+// score and the last one each peer sent). A score no peer could have, ending in "1" where the read
+// ends or a message plainly begins, is the score followed by the server's new game ("1").
+using ScoreCheck = std::function<bool(const QByteArray& number, qint64 score)>;
+
 // Cuts the byte stream of one connection into messages:
 // - a cell ends with its status byte after "4ARS" and the row and column digits; rows 10-12 take two
 //   digits when a column digit and a status byte follow (the sender's next message after a cell is
 //   always another "4"), otherwise the row is one digit;
 // - "44end" stands alone; "1" is one byte;
 // - kinds 2 and 3 end with the score's digits, kinds 6 and 7 with the address's digits and dots, and a
-//   cursor with its row ("-1", or one digit, or "10".."12" unless a kind-2 or kind-3 message starts at
-//   the second digit); these stop early where a cell, "44end" or an identity message plainly begins;
-// - kinds 0, 8, 9, an unknown first byte, or a kind whose fixed parts do not match run to the end of
-//   what was read.
+//   cursor with its row ("-1", or one digit, or "10".."12" unless a marked message starts at the second
+//   digit); these stop early where a message plainly begins: "44end", a kind 2, 3, 6 or 7 with the
+//   marker that opens it ("2用户标识", "3用户标识", "6请求用户", "7请求用户"), or a cell whose "4ARS"
+//   has arrived with no field marker before it (a number running into a cell gives the cell the last
+//   "40" or "41" of its digits);
+// - a message whose marker is missing ends where the next one plainly begins; inside a cell's text a
+//   cell opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and
+//   meanings stay text; a cell still waiting for its "4ARS" also ends when a read comes in that does
+//   not finish it and begins with a whole message of its own (each message is written whole);
+// - kinds 0, 8, 9 and an unknown first byte run to the end of what was read.
 // A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
-// address or cursor row, what has arrived is taken as the whole number.
+// address or cursor row, what has arrived is taken as the whole number. No byte is changed, dropped or
+// added: malformed messages come out too, and parse() refuses them.
 class Splitter {
 public:
-    // Appends a read; false when the bytes waiting would pass kMaxPending (the caller drops the peer).
-    bool feed(const QByteArray& read, std::vector<QByteArray>& out);
+    // Appends a read and hands out the whole messages; false when what is left unfinished passes
+    // kMaxPending (the caller drops the peer).
+    bool feed(const QByteArray& read, std::vector<QByteArray>& out, const ScoreCheck& check = {});
     const QByteArray& pending() const { return pending_; }
 
 private:
@@ -93,6 +110,6 @@ private:
 };
 
 // Where the message starting at `at` ends: its end offset, 0 when it is not complete yet.
-qsizetype messageEnd(const QByteArray& buf, qsizetype at);
+qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& check = {});
 
 }  // namespace qv::cobbleton::proto

@@ -1,13 +1,11 @@
 #include "MainUnit.h"
 
 #include <QApplication>
-#include <cstring>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +13,23 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 #include "OptUnit.h"
 #include "Pictures.h"
 #include "TTTS.h"
+#include "TextFit.h"
+#include "tsPublic.h"
 #include "db/db.h"
 #include "mediapak/mediapak.h"
 #include "text/qgb2312.h"
@@ -35,6 +41,8 @@
 
 namespace qv::fennock {
 
+qv::shared::AddressSource g_localAddresses = qv::shared::SystemAddresses();
+
 namespace {
 
 const QString kTitle = QStringLiteral("Quorvel");
@@ -42,6 +50,25 @@ constexpr int kCardW = RoundModel::kCardWidth;
 constexpr int kCardH = RoundModel::kCardHeight;
 constexpr int kFieldW = 816;
 constexpr int kFieldH = 718;
+// Card text keeps clear of the card's rounded frame.
+constexpr int kCardTextWidth = kCardW - 2 * 7;
+constexpr int kMeaningPx = 14;
+constexpr int kMeaningFontSteps = 3;  // 14, 12 and 10 pixels
+constexpr int kWordPx = 24;
+constexpr int kLabelPx = 12;
+// The window manager's title bar holds the frame's buttons beside the caption.
+constexpr int kTitleButtonsRoom = 120;
+
+// A font of the game. The face name is copied out of this library: Qt's font cache keeps it after
+// the library is unloaded. Fully hinted: card text is drawn without antialiasing, where partly
+// hinted glyphs leave gaps inside words at some sizes.
+QFont gameFont(const char* face, int px, bool bold = true) {
+    QFont f(QString::fromUtf8(face));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
 
 // A device context over a copy of `image`; deleted with dropDC.
 HDC imageDC(const QImage& image) {
@@ -69,14 +96,6 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int w = 60, in
     return l;
 }
 
-QString localAddress() {
-    const auto addrs = QHostInfo::fromName(QHostInfo::localHostName()).addresses();
-    QString last;
-    for (const auto& a : addrs)
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) last = a.toString();
-    return last;
-}
-
 const char* soundName(Sound s) {
     switch (s) {
     case Sound::Go: return "GO";
@@ -89,7 +108,8 @@ const char* soundName(Sound s) {
     return "";
 }
 
-// A modal box of the link ("等待游戏连接", "正在连接") that the link's notifications close.
+// A modal box of the link ("等待游戏连接", "正在连接") that the link's notifications close. Wide
+// enough for its caption beside the frame's buttons.
 QDialog* linkDialog(QWidget* parent, const QString& caption, const QString& text) {
     auto* d = new QDialog(parent);
     d->setWindowTitle(caption);
@@ -98,20 +118,41 @@ QDialog* linkDialog(QWidget* parent, const QString& caption, const QString& text
     auto* cancel = new QPushButton(QStringLiteral("取消"), d);
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
     v->addWidget(cancel, 0, Qt::AlignCenter);
+    QFont title = QApplication::font();
+    title.setBold(true);
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(caption) * 3 / 2;
+    d->setMinimumWidth(std::max(d->sizeHint().width(), captionWidth + kTitleButtonsRoom));
     return d;
 }
 
+// The lines Qt's word wrap makes of `text` at `width` (breaks between words only), and the widest.
+QStringList wrapWords(const QString& text, const QFont& font, int width, int* widest) {
+    QTextLayout layout(text, font);
+    QStringList lines;
+    *widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        *widest = std::max(*widest, int(std::ceil(line.naturalTextWidth())));
+    }
+    layout.endLayout();
+    return lines;
+}
+
 }  // namespace
+
+QPoint TMainForm::centredOn(const QRect& available, const QSize& frame) {
+    return QPoint(available.left() + std::max(0, (available.width() - frame.width()) / 2),
+                  available.top() + std::max(0, (available.height() - frame.height()) / 2));
+}
 
 TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir)
     : QWidget(nullptr), info_(info), file_(dir) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorvel - Tarrowind"));
     setFixedSize(1016, 729);
-    QFont f(QStringLiteral("SimSun"));
-    f.setBold(true);
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(gameFont("SimSun", kLabelPx));
     round_ = std::make_unique<RoundModel>(*this, qv::ui::appClock(), qv::ui::appRandom());
     clock_ = new QTimer(this);
     clock_->setSingleShot(true);
@@ -126,14 +167,14 @@ TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir)
     } catch (...) {
     }
     local_ = file_.readOptions();
-    roundOpt_ = local_;
+    session_ = std::make_unique<SessionModel>(*this, QByteArray(info_.UserName), local_);
     suiTrackBar2->setValue(file_.readVoiceSpeed());
     hwnd_ = RegisterWindow(this, [this](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         return msg == WM_GAMENOTIFY ? WMGameNotify(int(w), l) : 0;
     });
     showOpponentBoard(nullptr);
-    Label10->setText(QStringLiteral("本机地址:") + localAddress());
-    showScore();
+    Label10->setText(QStringLiteral("本机地址:") + qv::shared::GetLocalIP(g_localAddresses));
+    changed();
     showSpeed();
 }
 
@@ -143,7 +184,8 @@ TMainForm::~TMainForm() {
     if (drawing_) ReleaseDirectDrawObject();
     for (HFONT f : wordFonts_)
         if (f) DeleteObject(f);
-    if (meaningFont_) DeleteObject(meaningFont_);
+    for (HFONT f : meaningFonts_)
+        if (f) DeleteObject(f);
     if (stripFont_) DeleteObject(stripFont_);
     UnregisterWindow(hwnd_);
 }
@@ -166,7 +208,7 @@ void TMainForm::buildWindow() {
     Image3->setGeometry(834, 32, 173, 172);
     ReadyImage = new QLabel(Image3);
     ReadyImage->setGeometry(38, 70, 104, 32);
-    ReadyImage->setPixmap(QPixmap::fromImage(readyPicture()));
+    ReadyImage->setPixmap(QPixmap::fromImage(keyed(readyPicture())));
     ReadyImage->hide();
 
     RichViewEdit = new QTextEdit(this);
@@ -206,7 +248,7 @@ void TMainForm::buildWindow() {
     label(this, QStringLiteral("速度:"), 825, 534, 40);
     Label4 = label(this, QString(), 865, 534, 62);
     label(this, QStringLiteral("比分:"), 929, 534, 40);
-    Label6 = label(this, QString(), 969, 534, 45);
+    Label6 = label(this, QString(), 969, 534, 46);
     label(this, QStringLiteral("局数:"), 825, 560, 40);
     Label12 = label(this, QString(), 864, 560, 140);
 
@@ -227,7 +269,14 @@ void TMainForm::buildWindow() {
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
+void TMainForm::centre() {
+    if (QScreen* s = screen()) move(centredOn(s->availableGeometry(), frameGeometry().size()));
+}
+
 bool TMainForm::FormShow() {
+    // Placed before it is shown, so the window manager puts it there; centred again once its frame
+    // is known.
+    centre();
     show();
     panel_ = RegisterWindow(MainPanel, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     if (CreateDirectDrawObject(panel_, hwnd_, kFieldW, kFieldH) < 0) {
@@ -247,25 +296,44 @@ bool TMainForm::FormShow() {
     HDC results = imageDC(resultStrip());
     LoadResource2(results);
     dropDC(results);
-    QFont mf(QStringLiteral("SimSun"));
-    mf.setPixelSize(14);
-    mf.setBold(true);
-    meaningFont_ = qv::win::fontFromQFont(mf);
-    QFont sf(QStringLiteral("SimSun"));
-    sf.setPixelSize(24);
-    sf.setBold(true);
-    stripFont_ = qv::win::fontFromQFont(sf);
+    stripFont_ = qv::win::fontFromQFont(gameFont("SimSun", 24));
+    if (QWindow* w = windowHandle()) w->installEventFilter(this);
     round_->redraw();
     present();
     return true;
 }
 
 void TMainForm::present() {
-    // Only a new frame goes out: presenting repaints, which wakes the loop that calls Idle again.
+    // Only a frame not yet shown goes out: presenting repaints, which wakes the loop that calls Idle
+    // again.
     if (drawing_ && dirty_) {
         dirty_ = false;
         Flip();
     }
+}
+
+void TMainForm::presentAgain() {
+    // The back buffer still holds the last composed frame; Flip puts it where the field is now.
+    if (drawing_) dirty_ = true;
+}
+
+void TMainForm::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (centring_ && frameGeometry().size() != size()) {
+        centring_ = false;
+        centre();
+    }
+    presentAgain();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    presentAgain();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    presentAgain();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -274,6 +342,10 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 }
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e) {
+    if (o == windowHandle()) {
+        if (e->type() == QEvent::Expose) presentAgain();
+        return false;
+    }
     if (o == Label10 && e->type() == QEvent::MouseButtonPress) {
         const QString text = Label10->text();
         QApplication::clipboard()->setText(text.mid(text.indexOf(QLatin1Char(':')) + 1));
@@ -285,7 +357,9 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseMove:
         round_->pointerAt(static_cast<QMouseEvent*>(e)->position().toPoint().x());
         break;
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // The second of two quick presses comes as a double-click: it takes or drops all the same.
         const auto b = static_cast<QMouseEvent*>(e)->button();
         if (b == Qt::LeftButton) round_->take();
         if (b == Qt::RightButton) round_->drop();
@@ -333,37 +407,54 @@ std::optional<std::vector<WordRow>> TMainForm::queryWords(const std::vector<int>
                             ds.value(QStringLiteral("词意")).toString()});
         return rows;
     } catch (const qv::db::DbError& e) {
-        postBox(QStringLiteral("读取单词出错: ") + qv::db::describeError(e), int(qv::ui::Icon::Critical));
+        postBox(QStringLiteral("读取单词出错: ") + qv::db::describeError(e), true);
         return std::nullopt;
     }
 }
 
 HFONT TMainForm::wordFont(int px) {
     const int i = std::clamp((px - kMinWordFontPx) / 4, 0, int(wordFonts_.size()) - 1);
-    if (!wordFonts_[std::size_t(i)]) {
-        QFont f(QStringLiteral("Times New Roman"));
-        f.setPixelSize(kMinWordFontPx + 4 * i);
-        f.setBold(true);
-        wordFonts_[std::size_t(i)] = qv::win::fontFromQFont(f);
-    }
+    if (!wordFonts_[std::size_t(i)])
+        wordFonts_[std::size_t(i)] = qv::win::fontFromQFont(gameFont("Times New Roman", kMinWordFontPx + 4 * i));
     return wordFonts_[std::size_t(i)];
+}
+
+HFONT TMainForm::meaningFont(int px) {
+    const int i = std::clamp((kMeaningPx - px) / 2, 0, kMeaningFontSteps - 1);
+    if (!meaningFonts_[std::size_t(i)])
+        meaningFonts_[std::size_t(i)] = qv::win::fontFromQFont(gameFont("SimSun", kMeaningPx - 2 * i));
+    return meaningFonts_[std::size_t(i)];
 }
 
 IDirectDrawSurface7* TMainForm::makePicture(int kind, const QByteArray& text) {
     if (!drawing_) return nullptr;
-    int px = 24;
-    if (kind != kBoardCardMeaning) {
-        const QString t = qv::text::fromGb2312(text);
-        px = fitWordFont(24, [&](int size) {
-            QFont f(QStringLiteral("Times New Roman"));
-            f.setPixelSize(size);
-            f.setBold(true);
-            const QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, 135, 43), Qt::AlignCenter | Qt::TextWordWrap, t);
-            return r.left() >= 0 && r.top() >= 0 && r.width() <= kCardW && r.height() <= kCardH;
+    const QString t = qv::text::fromGb2312(text);
+    QStringList lines;
+    int px = 0;
+    if (kind == kBoardCardMeaning) {
+        // The meaning in lines of the card's inner width, smaller when two lines do not hold it.
+        for (int step = 0; step < kMeaningFontSteps; ++step) {
+            px = kMeaningPx - 2 * step;
+            const QFont f = gameFont("SimSun", px);
+            lines = qv::shared::meaningLines(t, kCardTextWidth, qv::shared::widthIn(f));
+            if (lines.size() * QFontMetrics(f).height() <= kCardH) break;
+        }
+    } else {
+        // The word font shrinks until the word, wrapped between words, fits the card's inner box.
+        px = fitWordFont(kWordPx, [&](int size) {
+            const QFont f = gameFont("Times New Roman", size);
+            int widest = 0;
+            lines = wrapWords(t, f, kCardTextWidth, &widest);
+            return widest <= kCardTextWidth && lines.size() * QFontMetrics(f).height() <= kCardH;
         });
+        int widest = 0;
+        lines = wrapWords(t, gameFont("Times New Roman", px), kCardTextWidth, &widest);
     }
+    // Broken here, so the card's own word wrap over its full width never joins them again.
+    const QByteArray drawn = qv::text::toGb2312(lines.join(QLatin1Char('\n')));
     IDirectDrawSurface7* s = nullptr;
-    CreateWord(kind, text.constData(), meaningFont_, wordFont(px), RGB(0, 0, 0), &s);
+    CreateWord(kind, drawn.constData(), meaningFont(kind == kBoardCardMeaning ? px : kMeaningPx), wordFont(px),
+               RGB(0, 0, 0), &s);
     return s;
 }
 
@@ -416,21 +507,76 @@ void TMainForm::showResult(bool lost) {
     }
     present();
     ReStartButton->hide();
-    StartButton->setEnabled(linked_);
-    ownReady_ = false;
     clock_->stop();
+    session_->roundEnded();
+}
+
+// --- the session's host ---
+
+void TMainForm::setReady(int ready) { SetReady(ready); }
+
+void TMainForm::sendGameData(const GameOpt& options) {
+    SendGameData(qv::text::toGb2312(options.grades).constData(), options.intervalMs, options.repeat);
+}
+
+void TMainForm::sendTalk(const QByteArray& line) { SendTalk(line.constData()); }
+
+RoundModel::Start TMainForm::startRound(const GameOpt& options) {
+    const auto started = round_->startRound(options);
+    if (started == RoundModel::Start::Started) {
+        MainPanel->setFocus();
+        ReStartButton->show();
+        showOpponentBoard(nullptr);
+        showSpeed();
+        schedule();
+    }
+    return started;
+}
+
+bool TMainForm::playing() const { return round_->playing(); }
+
+void TMainForm::winRound() { round_->opponentLost(); }
+
+void TMainForm::redrawIdle() { round_->redrawIdle(); }
+
+void TMainForm::closeLinkDialogs() {
+    if (waitForm_) waitForm_->accept();
+    if (cntForm_) cntForm_->accept();
+}
+
+void TMainForm::showOpponent(const std::int32_t* kinds, int score) {
+    ++peerBoards_;
+    round_->setOpponentScore(score);
+    showScore();
+    showOpponentBoard(kinds);
+}
+
+void TMainForm::changed() {
+    const SessionModel& s = *session_;
+    SendButton->setEnabled(s.linked());
+    StartButton->setEnabled(s.canGetReady());
+    LinkButton->setEnabled(!s.linked() && !s.joining());
+    ReadyImage->setVisible(s.peerReady());
     showScore();
 }
 
 // --- labels and views ---
 
 void TMainForm::showScore() {
-    Label6->setText(QStringLiteral("%1 / %2").arg(round_->score()).arg(round_->opponentScore()));
-    if (linked_ || round_->won() + round_->lost() > 0)
-        Label12->setText(QStringLiteral("%1 胜 %2 负").arg(round_->won()).arg(round_->lost()));
+    // A peer's score is its own word: the label shrinks its text rather than cut it.
+    const QString score = QStringLiteral("%1 / %2").arg(round_->score()).arg(round_->opponentScore());
+    const int px = qv::shared::fitFontSize(score, kLabelPx, Label6->width(), [](const QString& text, int size) {
+        return QFontMetrics(gameFont("SimSun", size)).horizontalAdvance(text);
+    });
+    if (Label6->font().pixelSize() != px) Label6->setFont(gameFont("SimSun", px));
+    Label6->setText(score);
+    Label12->setText(session_->linked() ? QStringLiteral("%1 胜 %2 负").arg(round_->won()).arg(round_->lost())
+                                        : QString());
 }
 
-void TMainForm::showSpeed() { Label4->setText(QString::number(roundOpt_.intervalMs / 1000) + QStringLiteral("秒/层")); }
+void TMainForm::showSpeed() {
+    Label4->setText(QString::number(session_->roundOptions().intervalMs / 1000) + QStringLiteral("秒/层"));
+}
 
 void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
     QPixmap pic(173, 172);
@@ -438,7 +584,7 @@ void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
         QPainter p(&pic);
         p.drawImage(pic.rect(), background(kFieldW, kFieldH));
         if (kinds) {
-            const QImage strip = cardStrip();
+            const QImage strip = keyed(cardStrip());
             for (int i = 0; i < kBoardRows; ++i)
                 for (int j = 0; j < kBoardColumns; ++j) {
                     const int k = kinds[15 * j + i];
@@ -456,14 +602,15 @@ void TMainForm::addChatLine(const QString& text) {
     RichViewEdit->append(QString());
     QTextCursor c = RichViewEdit->textCursor();
     c.movePosition(QTextCursor::End);
-    c.insertText(text.left(kMaxChatChars + 40));
+    c.insertText(text.left(SessionModel::kMaxPeerLine));
     RichViewEdit->setTextCursor(c);
     RichViewEdit->ensureCursorVisible();
 }
 
-void TMainForm::postBox(const QString& text, int icon) {
+void TMainForm::postBox(const QString& text, bool error) {
+    const auto icon = error ? qv::ui::Icon::Critical : qv::ui::Icon::Information;
     QTimer::singleShot(0, this, [this, text, icon] {
-        qv::ui::prompter().ask(this, kTitle, text, qv::ui::Buttons::Ok, qv::ui::Icon(icon));
+        qv::ui::prompter().ask(this, kTitle, text, qv::ui::Buttons::Ok, icon);
     });
 }
 
@@ -479,11 +626,11 @@ void TMainForm::suiImageButton2Click() {
 }
 
 void TMainForm::LinkButton1Click() {
-    LinkButton->setEnabled(false);
+    session_->joinStarted();
     if (ConnectGame(IPEdit->text().toLocal8Bit().constData()) != 0) {
         qv::ui::prompter().ask(this, kTitle, QStringLiteral("无法进行网络连接."), qv::ui::Buttons::Ok,
                                qv::ui::Icon::Critical);
-        LinkButton->setEnabled(true);
+        session_->joinEnded();
         return;
     }
     waitForm_ = linkDialog(this, QStringLiteral("正在连接"), QStringLiteral("正在连接请稍等...."));
@@ -492,24 +639,14 @@ void TMainForm::LinkButton1Click() {
     waitForm_ = nullptr;
     if (!byLink) {
         Disconnect();
-        LinkButton->setEnabled(true);
+        session_->joinEnded();
     }
 }
 
 void TMainForm::StartButtonClick() {
-    if (!linked_ || round_->playing()) return;
+    if (!session_->canGetReady()) return;
     round_->clearPairs();
-    roundOpt_ = local_;
-    StartButton->setEnabled(false);
-    SetReady(1);
-    round_->redrawIdle();
-    ownReady_ = true;
-    if (host_ && peerReady_) {
-        awaitingStart_ = true;
-        SendGameData(qv::text::toGb2312(local_.grades).constData(), local_.intervalMs, local_.repeat);
-    } else {
-        play(Sound::Ready);
-    }
+    session_->ready(local_);
     present();
 }
 
@@ -524,13 +661,13 @@ void TMainForm::SendButtonClick() {
 }
 
 void TMainForm::OptButtonClick() {
-    if (round_->playing() || ownReady_) {
+    if (round_->playing() || session_->ownReady()) {
         qv::ui::prompter().ask(this, kTitle,
                                QStringLiteral("游戏进行中或准备后，不能进行设置，请在结束游戏以后再试."),
                                qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
         return;
     }
-    if (linked_ && !host_) {
+    if (session_->linked() && !session_->isHost()) {
         qv::ui::prompter().ask(this, kTitle, QStringLiteral("只能在游戏的主控端进行游戏设置."), qv::ui::Buttons::Ok,
                                qv::ui::Icon::Information);
         return;
@@ -547,132 +684,8 @@ void TMainForm::ReStartButtonClick() {
     showScore();
 }
 
-void TMainForm::startRound() {
-    const auto started = round_->startRound(roundOpt_);
-    if (started == RoundModel::Start::AlreadyPlaying) return;
-    if (started != RoundModel::Start::Started) {
-        // Nothing started: the peer hears a lost round before any start, which ends its wait.
-        ownReady_ = false;
-        awaitingStart_ = false;
-        SetReady(0);
-        SendLost();
-        StartButton->setEnabled(linked_);
-        if (started == RoundModel::Start::NoWords)
-            postBox(QStringLiteral("所选的词库中没有单词，无法开始游戏."), int(qv::ui::Icon::Information));
-        return;
-    }
-    MainPanel->setFocus();
-    ReStartButton->show();
-    showOpponentBoard(nullptr);
-    SetReady(0);
-    ReadyImage->hide();
-    peerReady_ = false;
-    awaitingStart_ = false;
-    StartButton->setEnabled(false);
-    showScore();
-    showSpeed();
-    schedule();
-}
-
-// --- the link ---
-
-void TMainForm::linked(bool asHost) {
-    if (waitForm_) waitForm_->accept();
-    play(Sound::Enter);
-    linked_ = true;
-    SendButton->setEnabled(true);
-    StartButton->setEnabled(true);
-    ownReady_ = false;
-    LinkButton->setEnabled(false);
-    host_ = asHost;
-    if (!asHost) SendTalk((QByteArray(info_.UserName) + qv::text::toGb2312(QStringLiteral(" 进入了房间."))).constData());
-    if (cntForm_) cntForm_->accept();
-    showScore();
-}
-
-void TMainForm::peerGone() {
-    SendButton->setEnabled(false);
-    ownReady_ = false;
-    awaitingStart_ = false;
-    SetReady(0);
-    ReadyImage->hide();
-    peerReady_ = false;
-    linked_ = false;
-    round_->redrawIdle();
-    round_->opponentLost();
-    StartButton->setEnabled(false);
-    LinkButton->setEnabled(true);
-    if (waitForm_) waitForm_->accept();
-    Label12->clear();
-    host_ = false;
-}
-
 LRESULT TMainForm::WMGameNotify(int code, LPARAM data) {
-    switch (code) {
-    case GN_ACCEPTED:
-    case GN_CONNECTED:
-        linked(code == GN_ACCEPTED);
-        break;
-    case GN_PEER_GONE:
-        peerGone();
-        break;
-    case GN_CONNECT_FAILED:
-    case GN_BAD_ADDRESS:
-        postBox(QStringLiteral("无法连接到指定的游戏."), int(qv::ui::Icon::Information));
-        LinkButton->setEnabled(true);
-        if (waitForm_) waitForm_->accept();
-        host_ = false;
-        break;
-    case GN_PEER_READY:
-        peerReady_ = data != 0;
-        ReadyImage->setVisible(peerReady_);
-        if (peerReady_ && ownReady_ && host_ && !round_->playing()) {
-            awaitingStart_ = true;
-            SendGameData(qv::text::toGb2312(local_.grades).constData(), local_.intervalMs, local_.repeat);
-        }
-        break;
-    case GN_PEER_LOST:
-        if (round_->playing()) {
-            round_->opponentLost();
-            showScore();
-        } else if (awaitingStart_) {
-            // The client could not start: the host does not start alone.
-            awaitingStart_ = false;
-            ownReady_ = false;
-            StartButton->setEnabled(linked_);
-            addChatLine(QStringLiteral("对方无法开始游戏."));
-        }
-        break;
-    case GN_PEER_BOARD:
-        if (data) {
-            std::int32_t kinds[91];
-            std::memcpy(kinds, reinterpret_cast<const void*>(data), sizeof kinds);
-            ++peerBoards_;
-            round_->setOpponentScore(kinds[90]);
-            showScore();
-            showOpponentBoard(kinds);
-        }
-        break;
-    case GN_PEER_TALK:
-        if (data) addChatLine(qv::text::fromGb2312(reinterpret_cast<const char*>(data)).left(kMaxChatChars + 40));
-        break;
-    case GN_GAME_DATA:
-        // Only a ready client that is not playing takes the host's options.
-        if (data && linked_ && !host_ && ownReady_ && !round_->playing()) {
-            const char* text = reinterpret_cast<const char*>(data);
-            const std::size_t n = std::strlen(text);
-            std::int32_t values[2];
-            std::memcpy(values, text + n + 1, sizeof values);
-            roundOpt_ = GameOpt{values[0], qv::text::fromGb2312(QByteArray(text, qsizetype(n))), values[1]}.checked();
-            startRound();
-        }
-        break;
-    case GN_GAME_DATA_SENT:
-        if (linked_ && host_ && awaitingStart_ && !round_->playing()) startRound();
-        break;
-    default:
-        break;
-    }
+    session_->notify(code, std::intptr_t(data));
     return 0;
 }
 

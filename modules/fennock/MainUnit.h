@@ -1,7 +1,7 @@
 #pragma once
 // The hand game's window: the play field drawn through tobrin, the opponent's board, the chat, the
-// link buttons and the options. The round itself is RoundModel; this class is its host and the
-// handler of the link's notifications.
+// link buttons and the options. The round is RoundModel and the link session SessionModel; this class
+// hosts both and hands the link's notifications to the session.
 #include <QWidget>
 
 #include <array>
@@ -11,6 +11,8 @@
 #include "GameOptions.h"
 #include "PubRecord.h"
 #include "RoundModel.h"
+#include "SessionModel.h"
+#include "tsPublic.h"
 #include "win/gdi.h"
 
 class QLabel;
@@ -27,7 +29,10 @@ class TTTS;
 
 namespace qv::fennock {
 
-class TMainForm : public QWidget, public RoundHost {
+// Where the window's local address ("本机地址:") comes from; tests give their own.
+extern qv::shared::AddressSource g_localAddresses;
+
+class TMainForm : public QWidget, public RoundHost, public SessionHost {
     Q_OBJECT
 public:
     static constexpr int kMaxChatChars = 200;
@@ -53,10 +58,11 @@ public:
 
     RoundModel& round() { return *round_; }
     const GameOpt& localOptions() const { return local_; }
-    const GameOpt& roundOptions() const { return roundOpt_; }
-    bool isHost() const { return host_; }
-    bool ownReady() const { return ownReady_; }
-    bool peerReady() const { return peerReady_; }
+    const GameOpt& roundOptions() const { return session_->roundOptions(); }
+    SessionModel& session() { return *session_; }
+    bool isHost() const { return session_->isHost(); }
+    bool ownReady() const { return session_->ownReady(); }
+    bool peerReady() const { return session_->peerReady(); }
     HWND handle() const { return hwnd_; }
     // Opponent boards received since the window opened.
     int peerBoards() const { return peerBoards_; }
@@ -68,10 +74,16 @@ public:
     QSlider* suiTrackBar2;
     QWidget* MainPanel;
 
+    // Where the window goes: centred on the available desktop, its top-left corner kept on it.
+    static QPoint centredOn(const QRect& available, const QSize& frame);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // RoundHost
@@ -87,24 +99,37 @@ private:
     void play(Sound sound) override;
     void speak(const QByteArray& word) override;
     void showResult(bool lost) override;
+    // SessionHost (sendLost and play serve both)
+    void setReady(int ready) override;
+    void sendGameData(const GameOpt& options) override;
+    void sendTalk(const QByteArray& line) override;
+    RoundModel::Start startRound(const GameOpt& options) override;
+    bool playing() const override;
+    void winRound() override;
+    void redrawIdle() override;
+    void closeLinkDialogs() override;
+    void addChatLine(const QString& text) override;
+    void postBox(const QString& text, bool error) override;
+    void showOpponent(const std::int32_t* kinds, int score) override;
+    void changed() override;
 
     void buildWindow();
-    void startRound();
+    void centre();
+    // The last composed frame goes out again at the next present: the window moved, was resized or
+    // exposed, and the picture on the screen is no longer where the field is.
+    void presentAgain();
     void showScore();
     void showSpeed();
     void showOpponentBoard(const std::int32_t* kinds);
-    void addChatLine(const QString& text);
     void schedule();
-    void linked(bool asHost);
-    void peerGone();
-    // A box shown once the current handler has returned: the link's sender waits while it runs.
-    void postBox(const QString& text, int icon);
     HFONT wordFont(int px);
+    HFONT meaningFont(int px);
 
     const TGameLaunchInfo& info_;
     OptionFile file_;
-    GameOpt local_, roundOpt_;
+    GameOpt local_;
     std::unique_ptr<RoundModel> round_;
+    std::unique_ptr<SessionModel> session_;
     std::unique_ptr<qv::shared::TTTS> speech_;
     QTimer* clock_ = nullptr;
     QDialog* cntForm_ = nullptr;
@@ -112,18 +137,12 @@ private:
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
     bool drawing_ = false;
-    bool dirty_ = false;
-    int peerBoards_ = 0;  // a frame was composed and not yet presented
-    bool host_ = false;
-    bool linked_ = false;
-    bool ownReady_ = false;
-    bool peerReady_ = false;
-    bool awaitingStart_ = false;  // host: game data sent, the client's start not yet confirmed
-    QPixmap background_;
-    QPixmap cardPics_;
-    HFONT meaningFont_ = nullptr;
+    bool dirty_ = false;  // a frame was composed and not yet presented
+    bool centring_ = true;  // until the window manager's frame is known
+    int peerBoards_ = 0;
     HFONT stripFont_ = nullptr;
     std::array<HFONT, 8> wordFonts_{};
+    std::array<HFONT, 3> meaningFonts_{};
 };
 
 }  // namespace qv::fennock

@@ -19,7 +19,7 @@ void card(QPainter& p, int x, const QColor& top, const QColor& bottom) {
 }
 
 void label(QPainter& p, const QRect& r, const QString& text, const QColor& colour, int px) {
-    QFont f(QStringLiteral("SimSun"));
+    QFont f(QString::fromUtf8("SimSun"));  // a copy: Qt's font cache outlives this library
     f.setPixelSize(px);
     f.setBold(true);
     p.setFont(f);
@@ -84,6 +84,17 @@ QImage background(int width, int height) {
     p.setPen(QColor(255, 255, 255, 25));
     for (int x = 136; x < width; x += 136) p.drawLine(x, 0, x, height);
     return img;
+}
+
+QImage keyed(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = kKey.rgb();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((row[x] | 0xff000000u) == key) row[x] = 0;
+    }
+    return out;
 }
 
 }  // namespace qv::fennock

@@ -11,5 +11,7 @@ QImage cardStrip();
 QImage resultStrip();
 QImage readyPicture();
 QImage background(int width, int height);
+// The picture with its magenta pixels transparent, for drawing outside the play field.
+QImage keyed(const QImage& picture);
 
 }  // namespace qv::fennock

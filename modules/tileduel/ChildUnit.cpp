@@ -1,9 +1,7 @@
 #include "ChildUnit.h"
 
-#include "TileOptions.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
 
@@ -21,29 +19,14 @@
 
 namespace qv::tileduel {
 
-using qv::dominoes::TileTableView;
-
 namespace {
 
-const QColor kPlacedColor(123, 33, 2);     // 139643
-const QColor kPressedColor(255, 255, 255);  // the edit box's own colour
-const QColor kTableColor(236, 233, 216);    // the table panel's
 constexpr int kColumnWidth = 130;
 constexpr int kPicture = 64;
 
 qv::shared::FrameConfig tileduelConfig() {
-    qv::shared::FrameConfig c;
-    c.caption = QStringLiteral("单词多米诺人机对战");
-    c.selection = qv::shared::FrameConfig::Selection::Graded;
-    c.statsQueries = 1;
-    c.quitName = QStringLiteral("sbQuit");
-    c.pause = qv::shared::FrameConfig::Pause::AlwaysDisabled;
+    qv::shared::FrameConfig c = qv::dominoes::tileFrameConfig(QStringLiteral("单词多米诺人机对战"));
     c.holdClockOnQuit = true;
-    c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");
-    c.speechSpeed = 100;
-    c.speechFlags = 100;
-    c.stopSpeechAtClose = false;
-    c.hint = qv::dominoes::tileRulesText();
     return c;
 }
 
@@ -62,17 +45,9 @@ QPushButton* barButton(QWidget* parent, const QString& name, const QString& text
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(tileduelConfig()), model_(*this) {
-    selColor_ = kPlacedColor;
-    moveColor_ = kPressedColor;
-    chooseColor = qv::dominoes::colorDialog(this);
-    chooseFont = qv::dominoes::fontDialog(this);
-    buildView();
-}
+TChildFrm::TChildFrm() : TileTableFrame(tileduelConfig(), model_), model_(*this) { buildView(); }
 
 TChildFrm::~TChildFrm() = default;
-
-QColor TChildFrm::tableColor() const { return kTableColor; }
 
 void TChildFrm::ApplySystems(const qv::shared::Systems& s) {
     ModuleFrame::ApplySystems(s);
@@ -84,24 +59,14 @@ void TChildFrm::buildView() {
     auto* area = new QHBoxLayout(playArea());
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    const qv::dominoes::TablePanel table = qv::dominoes::makeTablePanel(playArea(), kTableColor);
-    pBack_ = table.pBack;
-    iBack_ = table.iBack;
-    pBack_->installEventFilter(this);
-    area->addWidget(pBack_, 1);
-    tiles_ = std::make_unique<TileTableView>(
-        pBack_, TileTableView::Handlers{[this](int i, tile::ShiftState s, QPoint at) { TileMouseDown(i, s, at); },
-                                        [this](QPoint at) { TileMouseMove(at); }, [this] { TileMouseUp(); }});
+    buildTable(area);
     buildScoreColumn();
     area->addWidget(pCircs_);
 
-    sbFetch_ = barButton(this, QStringLiteral("sbFetch"), QStringLiteral("取牌"));
-    sbFetch_->setEnabled(false);
-    buttonBar()->insertWidget(buttonBar()->indexOf(sbNew()) + 1, sbFetch_);
-    connect(sbFetch_, &QPushButton::clicked, this, [this] { actFetchExecute(); });
+    buildFetchButton();
     sbPass_ = barButton(this, QStringLiteral("sbPass"), QStringLiteral("PASS"));
     sbPass_->setEnabled(false);
-    buttonBar()->insertWidget(buttonBar()->indexOf(sbFetch_) + 1, sbPass_);
+    buttonBar()->insertWidget(buttonBar()->indexOf(sbFetch()) + 1, sbPass_);
     connect(sbPass_, &QPushButton::clicked, this, [this] { sbPassClick(); });
     lHint_ = label(this, QStringLiteral("lHint"));
     buttonBar()->insertWidget(buttonBar()->indexOf(quitButton()) + 1, lHint_);
@@ -115,18 +80,7 @@ void TChildFrm::buildView() {
     moveRow->addWidget(spMove_, 1);
     ownOptions()->addLayout(moveRow);
     connect(spMove_, &QSpinBox::valueChanged, this, [this](int v) { model_.setMoveSeconds(v); });
-
-    const qv::dominoes::TileOptionRows rows =
-        qv::dominoes::addTileOptions(this, ownOptions(), selColor_, moveColor_, TileduelModel::kDefaultCell);
-    edSel_ = rows.edSel;
-    edMove_ = rows.edMove;
-    edFont_ = rows.edFont;
-    btFont_ = rows.btFont;
-    seSize_ = rows.seSize;
-    connect(rows.btSel, &QPushButton::clicked, this, [this] { pickColor(selColor_, edSel_); });
-    connect(rows.btMove, &QPushButton::clicked, this, [this] { pickColor(moveColor_, edMove_); });
-    connect(btFont_, &QPushButton::clicked, this, [this] { btFontClick(); });
-    connect(seSize_, &QSpinBox::valueChanged, this, [this](int v) { seSizeChange(v); });
+    buildTileOptions();
 
     tMove_ = new QTimer(this);
     tMove_->setInterval(1000);
@@ -201,12 +155,9 @@ void TChildFrm::placeTurnLabels() {
 }
 
 void TChildFrm::showEvent(QShowEvent* e) {
-    ModuleFrame::showEvent(e);
-    if (!iBack_->pixmap().isNull()) return;
-    pLoadBitmap(iBack_, "Bottom");
+    TileTableFrame::showEvent(e);
+    if (!showTablePicture()) return;
     pLoadJpeg(iUserL_, "Head014");
-    iBack_->setGeometry(pBack_->rect());
-    iBack_->lower();
     lHi_->clear();
     lHint_->clear();
     lTime_->clear();
@@ -217,15 +168,8 @@ void TChildFrm::showEvent(QShowEvent* e) {
 }
 
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (watched == pBack_) {
-            iBack_->setGeometry(pBack_->rect());
-            model_.setTableSize(pBack_->size());
-        } else if (watched == pCircs_) {
-            placeScoreColumn();
-        }
-    }
-    return ModuleFrame::eventFilter(watched, event);
+    if (watched == pCircs_ && event->type() == QEvent::Resize) placeScoreColumn();
+    return TileTableFrame::eventFilter(watched, event);
 }
 
 void TChildFrm::sbNewClick() {
@@ -241,10 +185,10 @@ void TChildFrm::sbNewClick() {
 void TChildFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
     if (newGroup() != Group::Started) return;
-    model_.setTableSize(pBack_->size());
+    model_.setTableSize(pBack()->size());
     model_.setMoveSeconds(spMove_->value());
     if (model_.start(qv::dominoes::readTileWords(dsCK))) {
-        tiles_->create(edFont_->font());
+        actCreateExecute();
         tMove_->start();
     }
     syncView();
@@ -255,12 +199,6 @@ void TChildFrm::actReNewExecute() {
     model_.renew();
     syncView();
     actNewExecute();
-}
-
-void TChildFrm::actFetchExecute() {
-    model_.setTableSize(pBack_->size());
-    model_.fetch();
-    syncView();
 }
 
 void TChildFrm::sbPassClick() {
@@ -283,34 +221,6 @@ void TChildFrm::stepTimer() {
     syncView();
 }
 
-void TChildFrm::TileMouseDown(int i, tile::ShiftState shift, QPoint at) {
-    model_.press(i, shift, at);
-    syncView();
-}
-
-void TChildFrm::TileMouseMove(QPoint at) {
-    if (model_.move(at)) syncView();
-}
-
-void TChildFrm::TileMouseUp() {
-    model_.release();
-    syncView();
-}
-
-void TChildFrm::seSizeChange(int size) {
-    model_.setTableSize(pBack_->size());
-    model_.setCellSize(size);
-    syncView();
-}
-
-void TChildFrm::pickColor(QColor& colour, QLineEdit* box) {
-    if (qv::dominoes::pickColor(chooseColor, colour, box)) syncView();
-}
-
-void TChildFrm::btFontClick() {
-    if (const std::optional<QFont> f = qv::dominoes::pickFont(chooseFont, edFont_, btFont_)) tiles_->setFont(*f);
-}
-
 void TChildFrm::syncView() {
     const bool moving = model_.computerMoving();
     const bool started = model_.started();
@@ -324,10 +234,10 @@ void TChildFrm::syncView() {
     // While the computer moves, nothing that could end or restart the game is offered.
     sbNew()->setEnabled(!moving);
     quitButton()->setEnabled(!moving);
-    sbFetch_->setEnabled(started && !moving);
+    sbFetch()->setEnabled(started && !moving);
     sbPass_->setEnabled(model_.passEnabled() && !moving);
     sbSurr_->setEnabled(model_.surrenderEnabled() && !moving);
-    tiles_->sync(model_.table(), {kTableColor, moveColor_, selColor_});
+    syncTiles();
 }
 
 void TChildFrm::freeGameControls() {
@@ -335,36 +245,22 @@ void TChildFrm::freeGameControls() {
     tStep_->stop();
     tMove_->stop();
     model_.abandonMove();
-    tiles_->free();
+    TileTableFrame::freeGameControls();
 }
 
 // TileduelHost
 
-std::optional<std::vector<TileWord>> TChildFrm::reselect() {
-    if (!selectMainList()) return std::nullopt;
-    return qv::dominoes::readTileWords(dsCK);
-}
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
 // Played whatever the Sound switch says.
 void TChildFrm::turnSound() { pPlaySound("MusPoint"); }
 
-void TChildFrm::recordRight(int wordId) {
-    RecordAnswerFor(wordId, true);
-    requeryStats();
-}
-
 void TChildFrm::informAllDealt() {
     syncView();
-    qv::ui::prompter().ask(this, QStringLiteral("提示.."), QStringLiteral("牌已取完！"), qv::ui::Buttons::Ok,
-                           qv::ui::Icon::Information);
+    inform(QStringLiteral("提示.."), QStringLiteral("牌已取完！"));
 }
 
 void TChildFrm::informOpponentPass() {
     syncView();
-    qv::ui::prompter().ask(this, QStringLiteral("提示..."), QStringLiteral("对手PASS"), qv::ui::Buttons::Ok,
-                           qv::ui::Icon::Information);
+    inform(QStringLiteral("提示..."), QStringLiteral("对手PASS"));
 }
 
 bool TChildFrm::askNewGame(const QString& title, const QString& text) {

@@ -4,7 +4,6 @@
 
 namespace qv::tileduel {
 
-using qv::dominoes::dealOpening;
 using qv::dominoes::drawForPlayer;
 using qv::dominoes::Filler;
 using qv::dominoes::kFirstDeal;
@@ -64,31 +63,16 @@ std::vector<QPoint> glidePath(QPoint from, QPoint dest) {
     return path;
 }
 
-void TileduelModel::setCellSize(int cell) {
-    if (created_)
-        table_.rescale(cell, tableSize_);
-    else
-        table_.setCellSize(cell);
-}
-
 bool TileduelModel::start(const std::vector<TileWord>& group) {
-    const Filler::Deal deal = Filler::prepare(
-        group, [this] { return host_.reselect(); }, [this](int n) { return host_.randomBelow(n); });
-    if (deal.result == Filler::Result::Empty) {
-        host_.showEmptyGroup();
-        return false;
-    }
+    const std::optional<Filler::Deal> deal = prepareDeal(group);
+    if (!deal) return false;
     abandonMove();
-    created_ = true;
-    dealOpening(table_, deal, tableSize_);
+    openDeal(*deal);
     const int cell = table_.cellSize();
     // The computer's hand: a face-down column at the table's left edge.
     for (int j = kFirstDeal; j < 2 * kFirstDeal; ++j)
         table_.deal(j, QPoint(0, (cell + 5) * (j - kFirstDeal)), 0, false);
     table_.setDealCount(2 * kFirstDeal);
-    protocol_.reset();
-    firstPlaced_ = false;
-    started_ = true;
     playerHand_ = computerHand_ = kFirstDeal;
     playerScore_ = computerScore_ = 0;
     clockOn_ = true;
@@ -98,10 +82,7 @@ bool TileduelModel::start(const std::vector<TileWord>& group) {
 
 void TileduelModel::renew() {
     abandonMove();
-    for (Tile& t : table_.tiles()) {
-        t.shown = false;
-        t.pos.setY(0);
-    }
+    clearTable();
 }
 
 bool TileduelModel::newGameAsked() {
@@ -321,11 +302,6 @@ QString TileduelModel::turnText() const {
     case Turn::Computer: return QStringLiteral("对手走");
     default: return {};
     }
-}
-
-QString TileduelModel::hintText() const {
-    if (!started_) return {};
-    return QStringLiteral("剩余牌数：") + QString::number(kTileCount - table_.dealCount());
 }
 
 }  // namespace qv::tileduel

@@ -8,10 +8,9 @@
 // giving up) driven by the host's timer, never by processing events inside a handler: between two
 // steps the window is live, and everything that could pull the tiles from under the move (a new
 // game, surrender, quit, "取牌", "PASS", another computer move) is refused until the move ends.
-#include "DominoTable.h"
+#include "TileGame.h"
 
 #include <QPoint>
-#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,21 +23,11 @@ using qv::dominoes::Tile;
 using qv::dominoes::TileWord;
 namespace tile = qv::shared::tile;
 
-class TileduelHost {
+// The game's outside world; its informAllDealt says "牌已取完！".
+class TileduelHost : public virtual qv::dominoes::TileGameHost {
 public:
-    virtual ~TileduelHost() = default;
-    // The study group again, for a deal that runs past its last word; nullopt: the selection failed
-    // and said so itself.
-    virtual std::optional<std::vector<TileWord>> reselect() = 0;
-    virtual int randomBelow(int n) = 0;
-    virtual void speak(const QString& word) = 0;
     // "musPoint" at the start of each turn.
     virtual void turnSound() = 0;
-    // The player filled a blank: a right answer for the completed word, then the statistics.
-    virtual void recordRight(int wordId) = 0;
-    virtual void showEmptyGroup() = 0;
-    // "牌已取完！"
-    virtual void informAllDealt() = 0;
     // "对手PASS"
     virtual void informOpponentPass() = 0;
     // The game-over question: OK (true) or Cancel.
@@ -68,19 +57,14 @@ std::optional<ComputerMove> searchMove(const DominoTable& table);
 // is a tenth of the distance on each axis (truncated); with either step 0 C jumps.
 std::vector<QPoint> glidePath(QPoint from, QPoint dest);
 
-class TileduelModel : private qv::dominoes::TileProtocol::Host {
+class TileduelModel : public qv::dominoes::TileGame {
 public:
-    static constexpr int kDefaultCell = 30;
     static constexpr int kDefaultMoveSeconds = 30;
     static constexpr int kTurnPauseMs = 1000;
     static constexpr int kGlideStepMs = 10;
 
-    explicit TileduelModel(TileduelHost& host) : host_(host), protocol_(table_, *this) {}
+    explicit TileduelModel(TileduelHost& host) : TileGame(host), host_(host) {}
 
-    void setTableSize(QSize size) { tableSize_ = size; }
-    QSize tableSize() const { return tableSize_; }
-    void setCellSize(int cell);
-    int cellSize() const { return table_.cellSize(); }
     // "每回合时间 ：", seconds per turn.
     void setMoveSeconds(int s) { moveSeconds_ = s; }
 
@@ -93,7 +77,7 @@ public:
     // "新游戏" during a game: the restart question; true when OK asked for a new game (which the
     // host has started). Before the first game the window starts one itself.
     bool newGameAsked();
-    void fetch();
+    void fetch() override;
     void pass();
     void surrender();
     // The quit question holds the clock: hold() stops it and says whether it ran.
@@ -107,23 +91,9 @@ public:
     // The window closes: the move stops where it is and no step follows.
     void abandonMove();
 
-    // The mouse on tile t; points relative to the pressed control.
-    void press(int t, tile::ShiftState shift, QPoint at) { protocol_.press(t, shift, at); }
-    bool move(QPoint at) { return protocol_.move(at); }
-    void release() { protocol_.release(); }
-
-    const DominoTable& table() const { return table_; }
-    const Tile& tile(int t) const { return table_[t]; }
-    int selected() const { return protocol_.selected(); }
-    int selectedWordId() const { return selected() >= 0 ? table_[selected()].wordId : 0; }
-
-    bool created() const { return created_; }
-    bool started() const { return started_; }
-    bool firstPlaced() const { return firstPlaced_; }
     bool computerMoving() const { return phase_ != Phase::Idle; }
     // The computer's move under way, or its last one.
     const ComputerMove& lastMove() const { return move_; }
-    int dealCount() const { return table_.dealCount(); }
     int playerHand() const { return playerHand_; }
     int computerHand() const { return computerHand_; }
     int playerScore() const { return playerScore_; }
@@ -134,7 +104,6 @@ public:
     bool passEnabled() const { return passEnabled_; }
     bool surrenderEnabled() const { return surrenderEnabled_; }
     QString turnText() const;
-    QString hintText() const;
     // The text of the end-of-game question.
     QString scoreText() const;
     static QString askTitle(int kind);
@@ -143,7 +112,6 @@ private:
     enum class Phase { Idle, Turned, Gliding, GivingUp };
 
     // TileProtocol::Host
-    void speak(const QString& word) override { host_.speak(word); }
     void layTile(int s) override;
     bool mayMove() const override { return started_ && turn_ == Turn::Player && !computerMoving(); }
     bool ignoresPress(int t) const override { return table_[t].status != 1 && !table_[t].placed; }
@@ -159,13 +127,7 @@ private:
     void schedule(Phase next, int ms);
 
     TileduelHost& host_;
-    DominoTable table_;
-    qv::dominoes::TileProtocol protocol_;
-    QSize tableSize_{800, 600};
     int moveSeconds_ = kDefaultMoveSeconds;
-    bool created_ = false;
-    bool started_ = false;
-    bool firstPlaced_ = false;
     int playerHand_ = 0;
     int computerHand_ = 0;
     int playerScore_ = 0;

@@ -17,8 +17,11 @@ struct Registry {
     std::unordered_map<std::uintptr_t, std::unique_ptr<Instance>> instances;
     std::uintptr_t next = 0x4B320010;
 
+    // Never destroyed, in the library's own storage; once the last instance is released it holds no
+    // memory, so unloading the library leaves nothing behind.
     static Registry& get() {
-        static Registry* r = new Registry;
+        alignas(Registry) static unsigned char storage[sizeof(Registry)];
+        static Registry* r = new (storage) Registry;
         return *r;
     }
 };
@@ -179,6 +182,8 @@ HRESULT kv_2D_Release(HKVDRAW instance) {
         it->second->size = 0;
         in = std::move(it->second);
         r.instances.erase(it);
+        if (r.instances.empty())
+            decltype(r.instances)().swap(r.instances);
     }
     return guarded([&] {
         releaseParts(*in);

@@ -109,7 +109,6 @@ public:
     Runtime& runtime() { return *rt_; }
     bool isServer() const { return cfg_.kind != NET_KIND_CLIENT; }
     int state() const { return state_.load(); }
-    void setRunning() { state_ = 1; }
     std::uint32_t maxPayload() const { return cfg_.maxPayload; }
 
     // Driven by the runtime.

@@ -1,7 +1,7 @@
 // Fuzz target for the receive splitter and the message handler: a server or a client model fed
 // arbitrary reads from a few connections.
 //
-// Input: one byte of set-up (bit 0: server), then records of [connection (1 byte)][length (1 byte)][bytes].
+// Input: one byte of set-up (bit 0: server, else a connected client), then records of [connection (1 byte)][length (1 byte)][bytes].
 // Besides crashes it checks that splitting never changes, drops or adds a byte.
 #include "NetModel.h"
 
@@ -17,7 +17,7 @@ public:
     void write(int, const QByteArray& b) override { written += std::size_t(b.size()); }
     void closeConnection(int) override {}
     void startNewGame() override {}
-    void viewRequested(const QByteArray& r) override { written += std::size_t(r.size()); }
+    void viewRequested(int, const QByteArray& r) override { written += std::size_t(r.size()); }
     void viewReady(int, const QByteArray& ip) override { written += std::size_t(ip.size()); }
     void changed() override {}
 };
@@ -29,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzHost host;
     qv::cobbleton::NetModel model(host, QStringLiteral("1001"), QStringLiteral("张三"));
     const bool server = data[0] & 1;
-    if (server) model.becomeServer();
+    if (server)
+        model.becomeServer();
+    else
+        model.becomeClient();
     qv::cobbleton::proto::Splitter mirror;  // the same reads through a bare splitter, for the byte check
+    // A judge that refuses some scores, so that a score's last "1" is also read as a new game.
+    const auto check = [](const QByteArray&, qint64 score) { return score % 3 != 0; };
     QByteArray fed, out;
     std::size_t at = 1;
     while (at + 2 <= size) {
@@ -41,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (server && data[at - len - 2] & 0x80) model.clientConnected(conn);
         if (!model.receive(conn, read)) model.clientDisconnected(conn);
         std::vector<QByteArray> msgs;
-        if (!mirror.feed(read, msgs)) return 0;
+        if (!mirror.feed(read, msgs, check)) return 0;
         fed += read;
         for (const auto& m : msgs) out += m;
     }

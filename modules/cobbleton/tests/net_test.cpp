@@ -18,7 +18,7 @@ public:
     void write(int conn, const QByteArray& b) override { writes.push_back({conn, b}); }
     void closeConnection(int conn) override { closed.push_back(conn); }
     void startNewGame() override { ++newGames; }
-    void viewRequested(const QByteArray& r) override { requests.push_back(r); }
+    void viewRequested(int, const QByteArray& r) override { requests.push_back(r); }
     void viewReady(int, const QByteArray& ip) override { ready.push_back(ip); }
     void changed() override {}
 };
@@ -45,7 +45,7 @@ TEST_F(Net, CursorOfAnEmptyColumnSitsAtTheTop) {
 }
 
 TEST_F(Net, BadCellOrCursorChangesNothing) {
-    for (const char* m : {"41x4ARS1361", "41x4ARS0961", "5913", "52x"}) model.receive(NetModel::kClientConn, m);
+    for (const char* m : {"41x4ARS1351", "41x4ARS0951", "5912", "52x"}) model.receive(NetModel::kClientConn, m);
     EXPECT_FALSE(model.rivalShown());
     EXPECT_FALSE(model.cursorShown());
     model.receive(NetModel::kClientConn, "44end");
@@ -124,6 +124,95 @@ TEST_F(Net, ViewMessagesReachTheirTargetOnly) {
     model.receive(4, proto::viewReady("1001", "10.0.0.3"));
     model.receive(4, proto::viewReady("7777", "10.0.0.4"));
     EXPECT_EQ(host.ready, std::vector<QByteArray>{"10.0.0.3"});
+}
+
+// Only the game peer, the connection broadcasts reach, may ask for the board picture or send this
+// player to a file server; a second connection's view messages change nothing and go nowhere.
+TEST_F(Net, ViewMessagesFromAnotherConnectionChangeNothing) {
+    model.becomeServer();
+    model.clientConnected(4);
+    model.clientConnected(5);
+    host.writes.clear();
+    for (const QByteArray& m : {proto::viewRequest("1001", "1003", "10.0.0.3"), proto::viewRequest("1001", "1002", "10.0.0.3"),
+                                proto::viewRequest("5555", "1003", "10.0.0.3"), proto::viewReady("1001", "10.0.0.3")})
+        model.receive(5, m);
+    EXPECT_TRUE(host.requests.empty());
+    EXPECT_TRUE(host.ready.empty());
+    EXPECT_TRUE(host.writes.empty());
+    model.clientDisconnected(4);  // the second connection is now the one broadcasts reach
+    model.receive(5, proto::viewRequest("1001", "1003", "10.0.0.3"));
+    EXPECT_EQ(host.requests, std::vector<QByteArray>{"1003"});
+}
+
+TEST_F(Net, ViewMessagesBeforeAConnectionChangeNothing) {
+    model.receive(NetModel::kClientConn, proto::viewRequest("1001", "1002", "10.0.0.2"));
+    model.receive(NetModel::kClientConn, proto::viewReady("1001", "10.0.0.2"));
+    EXPECT_TRUE(host.requests.empty());
+    EXPECT_TRUE(host.ready.empty());
+}
+
+// A cell without "4ARS" is dropped; what comes after it is read.
+TEST_F(Net, MessagesAfterACellWithoutItsMarkerAreRead) {
+    model.becomeClient();
+    model.receive(NetModel::kClientConn, "41abc");
+    model.receive(NetModel::kClientConn, "52-1");
+    EXPECT_TRUE(model.cursorShown());
+    model.receive(NetModel::kClientConn, "41abc");
+    model.receive(NetModel::kClientConn, proto::userInfo('2', "1002", "bob", 4));
+    EXPECT_EQ(model.rivalScore(), 4);
+    model.receive(NetModel::kClientConn, "41abc");
+    model.receive(NetModel::kClientConn, proto::cell(true, "word", 0, 0, 0) + proto::kBoardEnd);
+    EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("word"));
+    model.receive(NetModel::kClientConn, "41abc" + proto::cell(true, "next", 0, 0, 0));
+    EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("next"));
+}
+
+// The server announces a new game with "1", right after a score it relayed or sent: the score the
+// peer could not have is not read from the digits.
+TEST_F(Net, NewGameGluedAfterAScoreStartsTheGame) {
+    model.becomeClient();
+    model.receive(NetModel::kClientConn, proto::userInfo('3', "1002", "bob", 0));
+    model.receive(NetModel::kClientConn, proto::userInfo('2', "1002", "bob", 3) + "1");
+    EXPECT_EQ(host.newGames, 1);
+    EXPECT_EQ(model.rivalScore(), 3);
+    model.scoreChanged(3);
+    model.receive(NetModel::kClientConn, model.ownInfo('2') + "1" + proto::cell(true, "w", 0, 0, 0));
+    EXPECT_EQ(host.newGames, 2);
+    EXPECT_EQ(model.rivalNumber(), "1001");  // the own row's score, as the server relayed it
+    EXPECT_EQ(model.rivalScore(), 3);
+    EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("w"));
+    // Scores the peer could have keep every digit.
+    model.receive(NetModel::kClientConn, proto::userInfo('2', "1002", "bob", 4));
+    model.receive(NetModel::kClientConn, proto::userInfo('2', "1002", "bob", 5) + proto::cell(true, "v", 0, 0, 0));
+    EXPECT_EQ(model.rivalScore(), 5);
+    model.receive(NetModel::kClientConn, proto::userInfo('3', "1003", "eve", 21));
+    EXPECT_EQ(model.rivalScore(), 21);
+    EXPECT_EQ(host.newGames, 2);
+}
+
+TEST_F(Net, ViewRequestGluedAfterAScoreIsAnswered) {
+    model.becomeServer();
+    model.clientConnected(4);
+    host.writes.clear();
+    const QByteArray info = proto::userInfo('2', "1002", "bob", 12);
+    model.receive(4, info + proto::viewRequest("1001", "1002", "10.0.0.2"));
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{4, info}}));
+    EXPECT_EQ(model.rivalScore(), 12);
+    EXPECT_EQ(host.requests, std::vector<QByteArray>{"1002"});
+}
+
+// A hundred boards that waited while the window was busy come in one read and are all taken.
+TEST_F(Net, HundredBoardsInOneReadAreTaken) {
+    model.becomeClient();
+    QByteArray read;
+    for (int b = 0; b < 100; ++b) {
+        for (int r = 0; r < proto::kBoardRows; ++r)
+            for (int c = 0; c < proto::kBoardCols; ++c) read += proto::cell(true, "w" + QByteArray::number(b % 2), r, c, 0);
+        read += proto::kBoardEnd;
+    }
+    ASSERT_GT(read.size(), proto::kMaxPending);
+    EXPECT_TRUE(model.receive(NetModel::kClientConn, read));
+    EXPECT_EQ(model.rivalCell(12, 5).text, QStringLiteral("w1"));
 }
 
 TEST_F(Net, UserListOnTheServerNamesTheSlotAndAnswersWithTheList) {

@@ -46,8 +46,8 @@ struct FakeFileServer {
     QByteArray data;    // the file
     int extra = 0;      // bytes sent beyond each asked chunk
     QList<QByteArray> lines;
-    explicit FakeFileServer(quint16 port) {
-        server.listen(QHostAddress::LocalHost, port);
+    explicit FakeFileServer(quint16 port, const QHostAddress& at = QHostAddress(QHostAddress::LocalHost)) {
+        server.listen(at, port);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             QTcpSocket* s = server.nextPendingConnection();
             QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
@@ -120,7 +120,7 @@ TEST_F(Link, ServesItsPictureByTheLineProtocol) {
     PictureLink link(temp(), "../10 01");
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::blue);
-    ASSERT_TRUE(link.serve(img));
+    ASSERT_TRUE(link.serve(img, QHostAddress(QHostAddress::LocalHost)));
     EXPECT_EQ(link.ownFile(), temp() + "/10_01.jpg");
     ASSERT_TRUE(QFile::exists(link.ownFile()));
     EXPECT_EQ(link.servingPort(), ports().picture);
@@ -142,7 +142,7 @@ TEST_F(Link, BadOffsetEndsTheConnection) {
     PictureLink link(temp(), "1001");
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::red);
-    ASSERT_TRUE(link.serve(img));
+    ASSERT_TRUE(link.serve(img, QHostAddress(QHostAddress::LocalHost)));
     for (const char* line : {"99999999\r\n", "abc\r\n", "-1\r\n"}) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, ports().picture);
@@ -200,6 +200,73 @@ TEST_F(Windows, ViewAnswerNamingAnotherAddressIsIgnored) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(server->imgRival()->pixmap().isNull());
     EXPECT_FALSE(QDir(db.dir() + "/Temp").exists());
+}
+
+// A third machine (127.0.0.3; the players are on 127.0.0.1) opens a game connection of its own.
+struct Intruder : Windows {
+    const QHostAddress address{QStringLiteral("127.0.0.3")};
+    QTcpSocket game;
+    void SetUp() override {
+        Windows::SetUp();
+        ASSERT_TRUE(game.bind(address));
+        game.connectToHost(QHostAddress::LocalHost, ports().game);
+        ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
+    }
+    // Sends `m`, then a player information that the server shows once it has read both.
+    void send(const QByteArray& m) {
+        game.write(m);
+        const QByteArray number = "9" + QByteArray::number(++sent);
+        game.write(proto::userInfo('2', number, "eve", 0));
+        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == number; }));
+        for (int i = 0; i < 20; ++i) {  // room for a fetch or a capture to begin
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+    int sent = 0;
+};
+
+TEST_F(Intruder, ViewAnswerFromAnotherConnectionFetchesNothing) {
+    FakeFileServer fake(ports().picture, address);
+    ASSERT_TRUE(fake.server.isListening());
+    fake.data = "jpeg";
+    fake.header = "4|evil.Jpg";
+    send(proto::viewReady("1001", address.toString().toLatin1()));
+    EXPECT_TRUE(fake.lines.isEmpty());
+    EXPECT_TRUE(server->imgRival()->pixmap().isNull());
+    EXPECT_FALSE(QFile::exists(db.dir() + "/Temp/Aevil.Jpg"));
+}
+
+TEST_F(Intruder, ViewRequestFromAnotherConnectionServesNothing) {
+    for (const QByteArray& requester : {QByteArray("9999"), QByteArray("1002")})
+        send(proto::viewRequest("1001", requester, address.toString().toLatin1()));
+    EXPECT_EQ(server->pictureLink().servingPort(), 0);
+    EXPECT_FALSE(QFile::exists(db.dir() + "/Temp/1001.jpg"));
+    EXPECT_TRUE(client->imgRival()->pixmap().isNull());
+    QTcpSocket fetch;
+    ASSERT_TRUE(fetch.bind(address));
+    fetch.connectToHost(QHostAddress::LocalHost, ports().picture);
+    EXPECT_FALSE(fetch.waitForConnected(2000));
+}
+
+TEST_F(Intruder, FileServerAnswersTheGamePeerOnly) {
+    // The peer asks on behalf of a number that is not its own, so the picture stays on offer.
+    client->net().sendToPeer(proto::viewRequest("1001", "9999", "127.0.0.1"));
+    ASSERT_TRUE(waitFor([&] { return server->pictureLink().servingPort() != 0; }));
+    const auto firstLine = [&](const QHostAddress& from) {
+        QTcpSocket s;
+        EXPECT_TRUE(s.bind(from));
+        s.connectToHost(QHostAddress::LocalHost, ports().picture);
+        s.write("BEGIN\r\n");
+        QByteArray got;
+        waitFor([&] {
+            got += s.readAll();
+            return got.contains('\n') || s.state() == QAbstractSocket::UnconnectedState;
+        });
+        return got;
+    };
+    EXPECT_EQ(firstLine(address), QByteArray());
+    EXPECT_TRUE(firstLine(QHostAddress(QHostAddress::LocalHost)).endsWith("|1001.Jpg\r\n"));
 }
 
 }  // namespace

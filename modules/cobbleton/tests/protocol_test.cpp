@@ -68,18 +68,25 @@ TEST(Parse, ReadsEachKind) {
 TEST(Parse, RejectsMalformedMessages) {
     const QByteArray bad[] = {
         "", "x", "12",
-        "41abc4ARS1361",    // row 13
-        "41abc4ARS0061",    // leading zero
+        "41abc4ARS1351",    // row 13
+        "41abc4ARS0531",    // row with a leading zero
         "41abc4ARS061",     // column 6
         "41abc4ARS032",     // status 2
         "41abc4ARS03",      // too short
         "4xabc4ARS031",     // flag
         "41abc",            // no 4ARS
-        "56-1", "5a3", "5213", "52-2", "52", "5",
+        "56-1",             // column 6
+        "5a3",              // column not a digit
+        "5213",             // row 13
+        "52-2",             // row -2
+        "5203",             // row with a leading zero
+        "52", "5",          // no row
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob",                      // no score marker
         "2" + kMarkNumber2 + "1001" + kMarkScore2 + "4",                       // no name marker
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "x",  // score not a number
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "99999999999",
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "-1",  // negative score
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "07",  // score with a leading zero
         "2junk",
         "6" + kMarkRequester6 + "1001",  // no address marker
         "7short",
@@ -139,6 +146,89 @@ TEST(Splitter, OpenEndedKindsRunToTheEndOfTheRead) {
     EXPECT_EQ(splitReads({"8hello41x4ARS001"}), std::vector<QByteArray>{"8hello41x4ARS001"});
     EXPECT_EQ(splitReads({"9100144end"}), std::vector<QByteArray>{"9100144end"});
     EXPECT_EQ(splitReads({"zz"}), std::vector<QByteArray>{"zz"});
+}
+
+TEST(Splitter, KindsSixAndSevenCutBeforeTheirAddressMarker) {
+    const QByteArray ready = viewReady("1002", "10.0.0.1"), request = viewRequest("1001", "1002", "10.0.0.9");
+    for (const QByteArray& m : {ready, request}) {
+        const qsizetype marker = m.indexOf(m == ready ? kMarkServerIp : kMarkClientIp);
+        for (qsizetype cut : {qsizetype(1), qsizetype(kMarkSize + 1), marker - 1, marker, marker + 3})
+            EXPECT_EQ(splitReads({m.left(cut), m.mid(cut)}), std::vector<QByteArray>{m}) << m.left(1).data() << cut;
+    }
+}
+
+// A message whose marker never comes ends where the next message plainly begins, or where a read
+// that begins a whole message of its own comes in; the messages after it are read.
+TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
+    const QByteArray info = userInfo('2', "1001", "bob", 15), noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
+    const auto msgs = board();
+    QByteArray all;
+    for (const auto& m : msgs) all += m;
+    std::vector<QByteArray> want{"41abc"};
+    want.insert(want.end(), msgs.begin(), msgs.end());
+    EXPECT_EQ(splitReads({"41abc" + all}), want);
+    EXPECT_EQ(splitReads({"41abc", all}), want);
+    EXPECT_EQ(splitReads({"41abc", "52-1"}), (std::vector<QByteArray>{"41abc", "52-1"}));
+    EXPECT_EQ(splitReads({"41abc", "8hello"}), (std::vector<QByteArray>{"41abc", "8hello"}));
+    EXPECT_EQ(splitReads({"41abc" + info}), (std::vector<QByteArray>{"41abc", info}));
+    EXPECT_EQ(splitReads({noScore + msgs[0]}), (std::vector<QByteArray>{noScore, msgs[0]}));
+    EXPECT_EQ(splitReads({noScore + info}), (std::vector<QByteArray>{noScore, info}));
+    const QByteArray noAddress = "6" + kMarkRequester6 + "1001";
+    want[0] = noAddress;
+    EXPECT_EQ(splitReads({noAddress + all}), want);
+}
+
+// Digits that begin the next message are not read as part of a score, an address or a row.
+TEST(Splitter, NumberStopsWhereAMarkedMessageBegins) {
+    const QByteArray info = userInfo('2', "1001", "bob", 12), host = userInfo('3', "1001", "bob", 140);
+    const QByteArray request = viewRequest("1001", "1002", "10.0.0.9"), ready = viewReady("1002", "10.0.0.1");
+    const QByteArray c = cell(true, "x", 0, 1, 0);
+    const std::pair<QByteArray, std::vector<QByteArray>> cases[] = {
+        {info + request, {info, request}},
+        {info + ready, {info, ready}},
+        {host + c, {host, c}},
+        {ready + request, {ready, request}},
+        {request + info, {request, info}},
+        {ready + c, {ready, c}},
+    };
+    for (const auto& [read, want] : cases) EXPECT_EQ(splitReads({read}), want) << read.toHex().constData();
+}
+
+// Words and meanings may hold digits, "40" and "41" among them.
+TEST(Splitter, NumbersInTextsStayText) {
+    const QByteArray a = cell(true, "word0040", 3, 1, 0), b = cell(true, hex("D2E2") + "41", 12, 5, 1);
+    const QByteArray c = cell(false, "MP3 4x4", 0, 0, 1), d = cell(true, "", 7, 2, 0);
+    const QByteArray info = userInfo('2', "1401", "bob41", 3);
+    EXPECT_EQ(splitReads({a + b + c + d}), (std::vector<QByteArray>{a, b, c, d}));
+    EXPECT_EQ(splitReads({info + a}), (std::vector<QByteArray>{info, a}));
+    EXPECT_EQ(splitReads({info + d}), (std::vector<QByteArray>{info, d}));
+    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));  // "41word00" | "40..."
+    EXPECT_EQ(splitReads({b.left(4), b.mid(4)}), std::vector<QByteArray>{b});
+}
+
+// The cap bounds what is left unfinished after splitting, not the size of a read.
+TEST(Splitter, LargeReadOfWholeMessagesIsTakenWhole) {
+    const auto msgs = board();
+    QByteArray all;
+    for (int i = 0; i < 100; ++i)
+        for (const auto& m : msgs) all += m;
+    ASSERT_GT(all.size(), kMaxPending);
+    Splitter s;
+    std::vector<QByteArray> out;
+    EXPECT_TRUE(s.feed(all, out));
+    EXPECT_EQ(out.size(), 100 * msgs.size());
+    EXPECT_TRUE(s.pending().isEmpty());
+}
+
+TEST(Splitter, CapIsExactlySixtyFourKibibytesLeftOpen) {
+    const QByteArray whole = cell(true, "x", 3, 2, 1);
+    for (qsizetype open : {kMaxPending, kMaxPending + 1}) {
+        Splitter s;
+        std::vector<QByteArray> out;
+        const QByteArray unfinished = "41" + QByteArray(open - 2, 'a');  // a cell whose "4ARS" never comes
+        EXPECT_EQ(s.feed(whole + unfinished, out), open == kMaxPending) << open;
+        EXPECT_EQ(out, std::vector<QByteArray>{whole});
+    }
 }
 
 TEST(Splitter, DropsThePeerPastTheCap) {

@@ -148,6 +148,24 @@ TEST_F(Game, FloodingPeerIsDropped) {
     EXPECT_TRUE(waitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
 }
 
+// A client that sends chat and never reads is dropped once the relays it has not taken pass the bound.
+TEST_F(Game, PeerThatNeverReadsIsDropped) {
+    server->btnCreaServClick();
+    QTcpSocket peer;
+    peer.setReadBufferSize(4096);  // once full, nothing more is taken from the system
+    peer.connectToHost(QHostAddress::LocalHost, ports().game);
+    ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(0) != 0; }));
+    const QByteArray chat = "8" + QByteArray(64 * 1024, 'x');
+    qint64 sent = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (peer.bytesToWrite() < 1 << 20 && sent < (256 << 20)) sent += peer.write(chat);
+            return server->net().slotConnection(0) == 0;
+        },
+        30000));
+    EXPECT_GT(sent, NetModel::kMaxUnsent);
+}
+
 TEST_F(Game, ServerThatCannotListenSaysSo) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, ports().game));
@@ -172,6 +190,8 @@ TEST_F(Game, RefusedConnectionSaysSo) {
     client->connectToServer(QStringLiteral("127.0.0.1"), false);  // nobody listens on the game port
     ASSERT_TRUE(waitFor([&] { return !prompter.shown.empty(); }));
     EXPECT_EQ(prompter.lastText(), QStringLiteral("   系统提示  \n\n连接服务器失败!"));
+    EXPECT_EQ(prompter.shown.back().buttons, qv::ui::Buttons::Yes);
+    EXPECT_EQ(prompter.shown.back().icon, qv::ui::Icon::Warning);
     EXPECT_TRUE(client->btnConn()->isEnabled());
 }
 

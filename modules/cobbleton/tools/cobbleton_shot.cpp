@@ -1,5 +1,5 @@
-// Writes a picture of two game windows playing each other over loopback, side by side, for
-// tools/screenshot-cobbleton.sh.
+// Writes a picture of two game windows playing each other over loopback, side by side (on the
+// desktop: the first one), for tools/screenshot-cobbleton.sh.
 //   cobbleton_shot <launcher-dir> <png>   (the directory holds Words/ck.db, which gets two users)
 #include "BoardView.h"
 #include "ChildUnit.h"
@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
             s.GroupSize = 30;
             s.Connection = &conn;
             w->ApplySystems(s);
-            w->resize(1060, 760);
-            w->show();
+            qvtest::showWindow(*w, QSize(1060, 760));
             return w;
         };
         auto* server = open(QStringLiteral("1001"), QStringLiteral("小明"));
@@ -85,16 +84,22 @@ int main(int argc, char** argv) {
         press(client, 4, Qt::LeftButton);
         settle(400);
 
-        const QImage left = server->grab().toImage(), right = client->grab().toImage();
-        QImage both(left.width() + right.width() + 8, std::max(left.height(), right.height()), QImage::Format_RGB32);
-        both.fill(Qt::darkGray);
-        {
-            QPainter p(&both);
-            p.drawImage(0, 0, left);
-            p.drawImage(left.width() + 8, 0, right);
+        bool written = false;
+        if (qvtest::onDesktop()) {
+            // On the desktop the first player's window, as its player sees it.
+            written = shot.write(*server, shot.picture());
+        } else {
+            const QImage left = server->grab().toImage(), right = client->grab().toImage();
+            QImage both(left.width() + right.width() + 8, std::max(left.height(), right.height()), QImage::Format_RGB32);
+            both.fill(Qt::darkGray);
+            {
+                QPainter p(&both);
+                p.drawImage(0, 0, left);
+                p.drawImage(left.width() + 8, 0, right);
+            }
+            written = both.save(shot.picture());
+            if (!written) std::fprintf(stderr, "cannot write %s\n", shot.png);
         }
-        const bool written = both.save(shot.picture());
-        if (!written) std::fprintf(stderr, "cannot write %s\n", shot.png);
         // The server's own notice is part of the game; any other box is a fault.
         std::erase_if(shot.boxes.shown, [](const auto& b) { return b.text == QStringLiteral("创建服务器成功!"); });
         const int rc = shot.result(written);

@@ -234,8 +234,8 @@ TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
     EXPECT_EQ(m.selectedWordId(), 2);
 }
 
-// Mended: the cell size used to anchor on tile 0 whatever its state, and truncated every offset,
-// so placed tiles left the lattice. They now keep their crossings, anchored on a placed tile.
+// A new cell size anchors on a placed tile (never on tile 0 whatever its state) and keeps every
+// offset whole in cells, so placed tiles keep their crossings.
 TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
     host.group = words({"aa"});
     ASSERT_TRUE(m.start(host.group));

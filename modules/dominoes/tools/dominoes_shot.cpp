@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
         qv::ui::SeededRandom random(11);
         TChildFrm w;
         w.ApplySystems(qvtest::demoSystems(shot.conn));
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         QApplication::processEvents();
         // The deal's words come from the word books at random: deal again until enough tiles cross.
         const QSize table = w.pBack()->size();

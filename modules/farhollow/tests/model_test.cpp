@@ -547,7 +547,7 @@ TEST_F(Game, TheMasteredBoxIsForTheOpenCardOnly) {
     EXPECT_FALSE(game.facePressed(2, 1, false));
 }
 
-// Mended: an empty place keeps WordId 0 whatever its status, and two of them never match.
+// An empty place keeps WordId 0 whatever its status, and two of them never match.
 TEST_F(Game, EmptyPlacesNeverMatchAndTheDealStopsAtSixteen) {
     game.setRedealMode(RedealMode::FillGaps);
     game.setReNumber(3);
@@ -579,7 +579,7 @@ TEST_F(Game, EmptyPlacesNeverMatchAndTheDealStopsAtSixteen) {
     EXPECT_EQ(game.score(), 5);
 }
 
-// Mended: from the match test to the end of the fade, card clicks are refused and a new game, a
+// From the match test to the end of the fade, card clicks are refused and a new game, a
 // layout change or a close waits for the end of the fade.
 TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
     struct Case {
@@ -646,7 +646,7 @@ TEST_F(Game, AFailedAnswerWriteLeavesThePairOpenAndTheGamePlayable) {
     EXPECT_FALSE(game.defer(Request::NewGame));
 }
 
-// Mended: a new game stops a running turn and forgets the open cards, so its first card is never
+// A new game stops a running turn and forgets the open cards, so its first card is never
 // compared with a card of the old game.
 TEST_F(Game, ANewGameForgetsTheOpenCardsAndStopsATurn) {
     newGame(8);
@@ -669,7 +669,7 @@ TEST_F(Game, ANewGameForgetsTheOpenCardsAndStopsATurn) {
     EXPECT_FALSE(game.busy());
 }
 
-// Mended: a pause made during a deal holds until the deal ends, which enables the cards and ends it;
+// A pause made during a deal holds until the deal ends, which enables the cards and ends it;
 // so does the end of a hint.
 TEST_F(Game, APauseDuringADealOrAHintEndsWithIt) {
     newGame(8);

@@ -330,6 +330,9 @@ TEST_F(Window, ChoosingTheRectangleStartsANewGameAtOnce) {
 TEST_F(Window, AWiderTableMovesEveryCardAndShadowToItsNewPlace) {
     newGame();
     deal();
+    // The side column's width follows its scroll bar through a later layout pass: the table has
+    // its settled width before it is widened.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPoint before = w->ArrBack(0, 0)->pos();
     w->resize(1480, 900);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -394,7 +397,7 @@ TEST_F(Window, TheLeastScoreBoxLooksDisabledWhileTheRuleIsOff) {
     EXPECT_LT(darkest, 40);
 }
 
-// Mended: a close asked for while a pair fades waits for the end of the fade.
+// A close asked for while a pair fades waits for the end of the fade.
 TEST_F(Window, ACloseDuringTheFadeWaitsForItsEnd) {
     newGame();
     deal();

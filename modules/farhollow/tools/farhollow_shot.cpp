@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
         qv::ui::FakePacer pacer;  // the timers are driven by hand below
         TChildFrm w;
         w.ApplySystems(s);
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         QApplication::processEvents();
         w.sbNew()->click();
         while (w.tDeal().isActive()) w.tDealTimer();

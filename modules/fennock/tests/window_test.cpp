@@ -1,13 +1,21 @@
 // The hand game's window in this process: the entry, the notifications of the link (sent to the
-// window as the link sends them), the option dialog's rules and the word books of a round.
+// window as the link sends them), the option dialog's rules, the word books of a round, and what the
+// play field and the side panel show.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,12 +26,34 @@
 #include "db/testdb.h"
 #include "text/qgb2312.h"
 #include "tobrin/tobrin.h"
+#include "ui/fonts.h"
 #include "ui/prompter.h"
 #include "win/window.h"
 
 using namespace qv::fennock;
 
 namespace {
+
+// The tests' desktop is 1280 x 1024, where the game window fits with room to centre it.
+const bool kDesktop = [] {
+    static QTemporaryFile config;
+    if (!config.open()) return false;
+    config.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1280,"height":1024,)"
+                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    return true;
+}();
+
+bool reddish(QRgb c) { return qRed(c) > 120 && qGreen(c) < 70 && qBlue(c) < 90; }
+bool magenta(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) > 200 && qAlpha(c) > 0; }
+
+int count(const QImage& image, const QRect& area, bool (*is)(QRgb)) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += is(image.pixel(x, y));
+    return n;
+}
 
 // The launcher's main window as the game sees it: counts its WM_GAMECLOSED notices.
 struct Launcher {
@@ -45,7 +75,9 @@ QByteArray gameData(const QByteArray& grades, std::int32_t interval, std::int32_
 
 struct Window : ::testing::Test {
     void SetUp() override {
+        ASSERT_TRUE(kDesktop);
         qvtest::app("fennock_tests");
+        qv::ui::setupFonts();
         qv::media::setLauncherDir(db.dir());
         db.addWords(30, QStringLiteral("job"), 16);  // the database's book for 职称B
         db.addWords(30, QStringLiteral("low"), 12);
@@ -70,6 +102,25 @@ struct Window : ::testing::Test {
         notify(asHost ? GN_ACCEPTED : GN_CONNECTED);
         form->StartButtonClick();
         notify(GN_PEER_READY, LPARAM(1));
+    }
+    // The play field as the screen shows it after the launcher's idle call.
+    QImage field() {
+        QCoreApplication::processEvents();
+        Idle();
+        return form->MainPanel->grab().toImage();
+    }
+    // This player's ready picture at the field's bottom right (green).
+    bool readyShown() {
+        const QImage f = field();
+        return count(f, QRect(680, 675, 90, 20), [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 160; }) > 100;
+    }
+    void press(QEvent::Type type, Qt::MouseButton button) {
+        const QPointF at(3 * RoundModel::kCardWidth + 20, 600);
+        QMouseEvent e(type, at, form->MainPanel->mapToGlobal(at), button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->MainPanel, &e);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, form->MainPanel->mapToGlobal(at), button, Qt::NoButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(form->MainPanel, &up);
     }
 
     qv::testdb::TempDatabase db;
@@ -137,23 +188,38 @@ TEST_F(Window, GameDataAndItsAnswerActOnlyWhereTheyBelong) {
 TEST_F(Window, AClientThatCannotStartTellsTheHostWhichThenDoesNotStart) {
     // The client side: no words in the host's books.
     readyBoth(false);
+    EXPECT_TRUE(form->ReadyImage->isVisible());
+    EXPECT_TRUE(readyShown());
     const QByteArray data = gameData("0", 3000, 2);
     notify(GN_GAME_DATA, data.constData());
     EXPECT_FALSE(form->round().playing());
     EXPECT_FALSE(form->ownReady());
     EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->ReadyImage->isVisible());
     // The box comes after the handler returned.
     EXPECT_TRUE(boxes.shown.empty());
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+    EXPECT_FALSE(readyShown());
 
-    // The host side: the peer's lost round before the start cancels it.
+    // The host side: the peer's lost round before the start cancels it, and both ready marks go.
     notify(GN_PEER_GONE);
     readyBoth(true);
     notify(GN_PEER_LOST);
     notify(GN_GAME_DATA_SENT);
     EXPECT_FALSE(form->round().playing());
     EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->ReadyImage->isVisible());
+    EXPECT_FALSE(readyShown());
+    EXPECT_TRUE(form->RichViewEdit->toPlainText().contains(QStringLiteral("对方无法开始游戏.")));
+    // The next press waits for the client to be ready again: no round alone.
+    form->StartButtonClick();
+    notify(GN_GAME_DATA_SENT);
+    EXPECT_FALSE(form->round().playing());
+    notify(GN_PEER_READY, LPARAM(1));
+    notify(GN_GAME_DATA_SENT);
+    EXPECT_TRUE(form->round().playing());
 }
 
 TEST_F(Window, ThePeersLossOrDepartureWinsTheRound) {
@@ -208,6 +274,115 @@ TEST_F(Window, TheOpponentsBoardAndScoreAreShown) {
     notify(GN_PEER_BOARD, kinds);
     EXPECT_EQ(form->round().opponentScore(), 4);
     EXPECT_EQ(form->Label6->text(), QStringLiteral("0 / 4"));
+}
+
+TEST_F(Window, EveryPressTakesTheDoubleClickToo) {
+    readyBoth(true);
+    notify(GN_GAME_DATA_SENT);
+    ASSERT_TRUE(form->round().playing());
+    for (int i = 0; i < 3; ++i) form->round().dealNow();
+    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(form->round().handCount(), 1);
+    press(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(form->round().handCount(), 2);
+    press(QEvent::MouseButtonPress, Qt::RightButton);
+    press(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(form->round().handCount(), 1);
+}
+
+TEST_F(Window, TheWindowIsCentredOnTheDesktop) {
+    QCoreApplication::processEvents();
+    const QRect desk = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    EXPECT_EQ(desk.size(), QSize(1280, 1024));
+    EXPECT_LE(std::abs(frame.center().x() - desk.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - desk.center().y()), 1);
+    EXPECT_EQ(TMainForm::centredOn(QRect(0, 0, 800, 600), QSize(1020, 750)), QPoint(0, 0));
+}
+
+TEST_F(Window, TheLastFrameIsPresentedAgainWhereverTheWindowMoves) {
+    const int band = 662, above = 640, bottom = 717;
+    QImage f = field();
+    EXPECT_TRUE(reddish(f.pixel(400, band)));
+    EXPECT_FALSE(reddish(f.pixel(400, above)));
+    form->move(form->pos() + QPoint(40, 30));
+    f = field();
+    EXPECT_TRUE(reddish(f.pixel(400, band)));
+    EXPECT_FALSE(reddish(f.pixel(400, above)));
+    EXPECT_NE(f.pixel(400, bottom), qRgb(0, 0, 0));
+    EXPECT_NE(f.pixel(10, 5), qRgb(0, 0, 0));
+}
+
+TEST_F(Window, PicturesBesideTheFieldAreDrawnKeyed) {
+    notify(GN_ACCEPTED);
+    std::int32_t kinds[91] = {};
+    for (int i = 0; i < 90; ++i) kinds[i] = i % 2 ? kBoardCardWord : kBoardCardMeaning;
+    notify(GN_PEER_BOARD, kinds);
+    notify(GN_PEER_READY, LPARAM(1));
+    ASSERT_TRUE(form->ReadyImage->isVisible());
+    const QImage view = form->Image3->grab().toImage();
+    EXPECT_EQ(count(view, view.rect(), magenta), 0);
+    const QImage ready = form->ReadyImage->pixmap().toImage();
+    EXPECT_EQ(count(ready, ready.rect(), magenta), 0);
+    EXPECT_EQ(qAlpha(ready.pixel(0, 0)), 0);
+}
+
+TEST_F(Window, APeersScoreStaysWithinItsLabel) {
+    notify(GN_ACCEPTED);
+    std::int32_t kinds[91] = {};
+    kinds[90] = INT_MAX;
+    notify(GN_PEER_BOARD, kinds);
+    EXPECT_EQ(form->Label6->text(), QStringLiteral("0 / %1").arg(SessionModel::kMaxPeerScore));
+    EXPECT_LE(QFontMetrics(form->Label6->font()).horizontalAdvance(form->Label6->text()), form->Label6->width());
+}
+
+TEST_F(Window, ACardsTextKeepsClearOfItsEdges) {
+    // Column 0 and 4, row 0, with nobody playing: no highlight, base marker or hand.
+    form->round().placeForTest(0, 0, 1, kBoardCardMeaning, qv::text::toGb2312(QStringLiteral("adj. 轻的；n. 灯；光")));
+    form->round().placeForTest(4, 0, 2, kBoardCardWord, "international");
+    form->round().redrawIdle();
+    const QImage f = field();
+    auto ink = [](QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) < 30; };
+    for (int x0 : {0, 4 * RoundModel::kCardWidth}) {
+        const QRect card(x0, 0, RoundModel::kCardWidth, RoundModel::kCardHeight);
+        EXPECT_GT(count(f, card, ink), 20) << x0;  // the text is there
+        EXPECT_EQ(count(f, QRect(x0, 0, 7, RoundModel::kCardHeight), ink), 0) << x0;
+        EXPECT_EQ(count(f, QRect(x0 + RoundModel::kCardWidth - 7, 0, 7, RoundModel::kCardHeight), ink), 0) << x0;
+    }
+}
+
+TEST_F(Window, TheLinkDialogsAreWideEnoughForTheirCaptions) {
+    QStringList seen;
+    auto inspect = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QFont title = QApplication::font();
+            title.setBold(true);
+            seen << d->windowTitle();
+            EXPECT_GE(d->width(), QFontMetrics(title).horizontalAdvance(d->windowTitle()) + 120) << d->width();
+            d->reject();
+        });
+    };
+    inspect();
+    form->suiImageButton2Click();
+    form->IPEdit->setText(QStringLiteral("127.0.0.1"));
+    inspect();
+    form->LinkButton1Click();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("等待游戏连接"), QStringLiteral("正在连接")}));
+    EXPECT_TRUE(form->LinkButton->isEnabled());
+}
+
+TEST_F(Window, TheLocalAddressIsNotALoopbackOne) {
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto saved = g_localAddresses;
+    g_localAddresses = {[] { return QStringList{QStringLiteral("127.0.1.1")}; },
+                        [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("10.77.0.1")}; }};
+    InitGame(&info);
+    g_localAddresses = saved;
+    ASSERT_NE(gameWindow(), nullptr);
+    EXPECT_EQ(gameWindow()->Label10->text(), QStringLiteral("本机地址:10.77.0.1"));
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
     return qvtest::runShot(argc, argv, "learn_shot <launcher-dir> <png>", [](const qvtest::Shot& shot) {
         qv::learn::TChildFrm w;
         w.ApplySystems(qvtest::demoSystems(shot.conn));
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         w.sbNew()->click();
         w.tMoveTimer();
         QApplication::processEvents();

@@ -375,7 +375,7 @@ TEST_F(Lessons, NextAndPreviousLessonAcrossTenAndAtBothEnds) {
     EXPECT_TRUE(host.boxes.isEmpty());
 }
 
-// Mended: a key has two digits for its lesson, so "下一课" from 99 has nowhere to go.
+// A key has two digits for its lesson, so "下一课" from 99 has nowhere to go.
 TEST_F(Lessons, NextLessonFromNinetyNineChangesNothing) {
     host.lessons.clear();
     host.lessons[key("第二册", 99)] = lessonOf(99);

@@ -230,7 +230,7 @@ TEST_F(Window, AWholeSentenceRebuiltWithTheMouseLoadsTheNext) {
     EXPECT_EQ(board().wrongCount(), 1);
 }
 
-// Mended: a press acts once; the click that follows it does not act again.
+// A press acts once; the click that follows it does not act again.
 TEST_F(Window, OnePressIsOneAction) {
     w->sbNew()->click();
     const int before = speakCount();
@@ -258,7 +258,7 @@ TEST_F(Window, ARightPressFillsTheFirstEmptySlot) {
     EXPECT_TRUE(w->tilePanel(3)->isVisible());
 }
 
-// Mended: blank pieces are left out, so such a sentence can be completed; a sentence of more than
+// Blank pieces are left out, so such a sentence can be completed; a sentence of more than
 // 36 words is dealt as its first 36.
 TEST_F(Window, BlankPiecesAndLongSentencesStillComplete) {
     QStringList words;

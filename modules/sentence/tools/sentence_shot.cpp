@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
         qv::ui::SeededRandom random(3);
         qv::sentence::TChildFrm w;
         w.ApplySystems(qvtest::demoSystems(shot.conn));
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         w.ResetOnEntry();
         w.sbNew()->click();
         // The first half of the words in place, then the next one picked up.

@@ -235,7 +235,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
 }
 
 // A tenth of the distance per step; under 10 pixels on an axis the step is 0 and the tile jumps.
-// Distances compare as magnitudes: glides to the left and upwards glide too (they used to jump).
+// Distances compare as magnitudes: glides to the left and upwards glide as the others do.
 TEST(Glide, StepsATenthOfTheWayOrJumps) {
     struct Case {
         QPoint from, dest;

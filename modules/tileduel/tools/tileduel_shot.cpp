@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     {
         TChildFrm w;
         w.ApplySystems(demo);
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         QApplication::processEvents();
         w.sbNew()->click();
         auto runOut = [&w] {
@@ -56,8 +55,9 @@ int main(int argc, char** argv) {
         w.tMoveTimer();
         std::fprintf(stderr, "computer moves %d, gliding %d\n", moves, int(w.model().computerMoving()));
         QApplication::processEvents();
+        const bool caught = w.model().computerScore() >= 3 && w.model().computerMoving();
         rc = qvtest::saveShot(w, argv[2], boxes);
-        if (w.model().computerScore() < 3 || !w.model().computerMoving()) rc = 1;
+        if (!caught) rc = 1;
     }
     return rc;
 }

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
         TChildFrm w;
         w.qv::shared::ModuleFrame::ApplySystems(s);
         w.applyPlayers({two, QStringLiteral("demo2"), QStringLiteral("小红"), QStringLiteral("Head006"), 0});
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         w.sbNew()->click();
         // Four words landed on each board, one more falling; the keyboard cursor on a word and a meaning.
         for (int i = 0; i < 2000 && w.game().board(Keyboard).fallSlot() < 4; ++i) w.tMoveTimer();

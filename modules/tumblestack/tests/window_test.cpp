@@ -259,8 +259,8 @@ TEST_F(Window, PauseStopsTheFallAndTheBoardAndContinueResumesThem) {
     EXPECT_EQ(w->board().slot(0).top, top + 5);
 }
 
-// Mended: the pause inverted the fall timer, so a pause during the opening turn, or a new game
-// started while paused, left the fall running while "paused" and stopped while not.
+// The pause sets the fall timer rather than inverting it: a pause during the opening turn, or a new
+// game started while paused, never leaves the fall running while "paused" or stopped while not.
 TEST_F(Window, APauseDuringTheTurnAndANewGameWhilePausedLeaveNothingInverted) {
     w->sbNew()->click();
     w->sbStop()->click();
@@ -316,7 +316,8 @@ TEST_F(Window, TheGameOverQuestionsYesRestartsAndNoCloses) {
     EXPECT_TRUE(w.isNull());
 }
 
-// Mended: a restart left the burst timer running, whose next tick closed up the new game's rows.
+// A new game stops the burst timer, whose next tick would close up the new game's rows; a close
+// mid-burst leaves no timer either.
 TEST_F(Window, ANewGameDuringABurstStopsItAndClosingMidBurstLeavesNoTimer) {
     qv::ui::ScriptedPrompter boxes;
     startRunning();
@@ -334,7 +335,7 @@ TEST_F(Window, ANewGameDuringABurstStopsItAndClosingMidBurstLeavesNoTimer) {
     EXPECT_TRUE(w.isNull());
 }
 
-// Mended: the game-over question and the quit question can both be open (the fall runs on under
+// The game-over question and the quit question can both be open (the fall runs on under
 // the quit question), and the window can be closed or deleted under either (by the other's answer,
 // or by the launcher unloading the module). A box acts only on a window still open.
 TEST_F(Window, AGameOverQuestionAnsweredAfterTheWindowClosedRestartsNothing) {

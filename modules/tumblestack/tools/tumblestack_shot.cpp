@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
         qv::ui::SeededRandom random(5);
         qv::tumblestack::TChildFrm w;
         w.ApplySystems(qvtest::demoSystems(shot.conn));
-        w.resize(1280, 800);
-        w.show();
+        qvtest::showWindow(w);
         w.sbNew()->click();
         while (w.board().turning()) w.tTurnTimer();
         // Four words landed, the fifth halfway down.

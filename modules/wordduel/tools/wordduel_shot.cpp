@@ -1,5 +1,5 @@
 // Writes pictures of the duel window mid-game and of the second-player dialog (fightinter.png beside
-// it), for tools/screenshot-wordduel.sh.
+// it, fightinter-1024.png on the desktop), for tools/screenshot-wordduel.sh.
 //   wordduel_shot <launcher-dir> <png>   (Words/ck.db gets users "demo" and "demo2")
 #include "ChildUnit.h"
 #include "FightInter.h"
@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +16,7 @@
 int main(int argc, char** argv) {
     return qvtest::runShot(argc, argv, "wordduel_shot <launcher-dir> <png>", [](const qvtest::Shot& shot) {
         qv::db::Connection& conn = shot.conn;
-        const QString dialogPng = QFileInfo(shot.picture()).absolutePath() + QStringLiteral("/fightinter.png");
+        const QString dialogPng = shot.sibling(QStringLiteral("fightinter"));
         qv::shared::Systems s = qvtest::demoSystems(conn);
         s.HeadName = QStringLiteral("Head001");
         qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
@@ -37,8 +36,7 @@ int main(int argc, char** argv) {
             qv::wordduel::TChildFrm w;
             w.qv::shared::ModuleFrame::ApplySystems(s);
             w.applyPlayers({two, QStringLiteral("demo2"), QStringLiteral("小红"), QStringLiteral("Head006"), 0});
-            w.resize(1280, 800);
-            w.show();
+            qvtest::showWindow(w);
             w.sbNew()->click();
             // One judged question (counts beside the rows), then the players at work on the next.
             w.Label5MouseMove(w.model().correctRow());

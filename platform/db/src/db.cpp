@@ -172,7 +172,7 @@ void Connection::open() {
     sqlite3_busy_timeout(db, busyMs_);
     sqlite3_extended_result_codes(db, 1);
     // SQLite reads the file lazily; touch the schema now so that a file that is not a database
-    // fails here, at the first query, like the original connection did.
+    // fails here, when it is opened, and not at some later query.
     char* err = nullptr;
     const int rc2 = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
     if (rc2 != SQLITE_OK) {

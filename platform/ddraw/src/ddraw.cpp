@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -21,8 +22,12 @@ struct Live {
     std::unordered_set<const void*> objects;
     std::atomic<std::uint64_t> removals{0};
 
+    // Never destroyed (objects may still go away while the process exits), and kept in the library's
+    // own storage: once the last object is gone it holds no memory, so unloading the library with the
+    // game that loaded it leaves nothing behind.
     static Live& instance() {
-        static Live* l = new Live;
+        alignas(Live) static unsigned char storage[sizeof(Live)];
+        static Live* l = new (storage) Live;
         return *l;
     }
     void add(const void* p) {
@@ -32,6 +37,8 @@ struct Live {
     void remove(const void* p) {
         std::lock_guard lk(m);
         objects.erase(p);
+        if (objects.empty())
+            std::unordered_set<const void*>().swap(objects);
         removals.fetch_add(1, std::memory_order_release);
     }
     bool has(const void* p) {

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -19,8 +20,13 @@ std::mutex& viewsMutex() {
     return m;
 }
 
-std::unordered_map<const IDirectDrawSurface7*, QPointer<PrimaryView>>& views() {
-    static auto* v = new std::unordered_map<const IDirectDrawSurface7*, QPointer<PrimaryView>>;
+using Views = std::unordered_map<const IDirectDrawSurface7*, QPointer<PrimaryView>>;
+
+// In the library's own storage and never destroyed; empty (holding no memory) once the last primary
+// is unbound, so unloading the library leaves nothing behind.
+Views& views() {
+    alignas(Views) static unsigned char storage[sizeof(Views)];
+    static auto* v = new (storage) Views;
     return *v;
 }
 
@@ -61,6 +67,8 @@ void PrimaryView::unbind(IDirectDrawSurface7* primary) {
             return;
         v = it->second;
         views().erase(it);
+        if (views().empty())
+            Views().swap(views());
     }
     if (!v)
         return;

@@ -1,11 +1,31 @@
 #include "ui/prompter.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QPushButton>
 
 namespace qv::ui {
 namespace {
+
+// Room a window manager's title bar takes beside the title: the window icon, the buttons and the
+// padding around them.
+constexpr int kTitleBarExtra = 120;
+
+// A box with a short text is at least as wide as its title needs, so the title shows whole rather
+// than cut to "…" by the window manager.
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 class MessageBoxPrompter : public Prompter {
 public:
@@ -48,14 +68,17 @@ public:
                 no = add("否", QMessageBox::NoRole);
                 cancel = add("取消", QMessageBox::RejectRole);
                 break;
+            case Buttons::Yes: yes = add("是", QMessageBox::YesRole); break;
         }
         box.setDefaultButton(ok ? ok : yes);
         if (cancel) box.setEscapeButton(cancel);
         else if (no) box.setEscapeButton(no);
-        else box.setEscapeButton(ok);
+        else box.setEscapeButton(ok ? ok : yes);
+        fitTitle(box);
         box.exec();
         QAbstractButton* clicked = guard ? box.clickedButton() : nullptr;
-        Answer answer = cancel ? Answer::Cancel : no ? Answer::No : Answer::Ok;  // closed without a button
+        // Closed without a button: the escape answer.
+        Answer answer = cancel ? Answer::Cancel : no ? Answer::No : ok ? Answer::Ok : Answer::Yes;
         if (clicked && clicked == yes) answer = Answer::Yes;
         if (clicked && clicked == no) answer = Answer::No;
         if (clicked && clicked == cancel) answer = Answer::Cancel;
@@ -84,7 +107,8 @@ Answer ScriptedPrompter::ask(QWidget*, const QString& title, const QString& text
         answers.pop_front();
         return a;
     }
-    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel || buttons == Buttons::Yes ? Answer::Yes
+                                                                                                   : Answer::Ok;
 }
 
 }  // namespace qv::ui

@@ -217,8 +217,7 @@ public:
                 case SC_GroupBoxLabel: return title;
                 case SC_GroupBoxFrame: return r.adjusted(0, kGroupMarginTop, 0, 0);
                 case SC_GroupBoxContents: {
-                    // Contents start under the title, never beside it.
-                    const int top = std::max(r.top() + kGroupMarginTop + kBorder, title.bottom() + 1);
+                    const int top = r.top() + kGroupMarginTop + kBorder;
                     return QRect(r.left() + kBorder, top, r.width() - 2 * kBorder, r.bottom() - kBorder - top + 1);
                 }
                 default: break;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -45,4 +46,42 @@ TEST(Prompter, EmptyTitleStaysBlankOnScreen) {
     qv::ui::prompter().inform(nullptr, QString(), QStringLiteral("输入用户！"));
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.trimmed().isEmpty()) << seen.toStdString();
+}
+
+// A box with one Yes button shows just "是" and answers Yes.
+TEST(Prompter, YesBoxHasOneYesButton) {
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) captions << b->text();
+        box->buttons().front()->click();
+    });
+    EXPECT_EQ(prompter().ask(nullptr, QStringLiteral("系统提示"), QStringLiteral("连接服务器失败!"), Buttons::Yes,
+                             Icon::Warning),
+              Answer::Yes);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("是")});
+}
+
+// A box with a short text is still as wide as its title needs beside a window manager's icon and
+// buttons, so the title is not cut to "…".
+TEST(Prompter, ABoxIsAtLeastAsWideAsItsTitleNeeds) {
+    struct Case {
+        const char* title;
+        const char* text;
+    };
+    for (Case c : {Case{"提示", "接口错误"}, Case{"提示...", "错误！"}, Case{"游戏结束", "是否继续新游戏？"}}) {
+        const QString title = QString::fromUtf8(c.title);
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            box->buttons().front()->click();
+        });
+        prompter().ask(nullptr, title, QString::fromUtf8(c.text), Buttons::Ok, Icon::Critical);
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 100) << c.title;
+    }
 }

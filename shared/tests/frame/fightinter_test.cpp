@@ -6,6 +6,7 @@
 #include "../support/qvtest/app.h"
 #include "ui/prompter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -77,6 +78,22 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     d->DBLookupComboBox1CloseUp(1);
     EXPECT_EQ(d->edNumber->text(), "abc");
     EXPECT_EQ(d->edName->text(), "长");
+}
+
+TEST_F(Dialog, TheIdListOpensUnderTheIdBoxInsideTheDialog) {
+    QComboBox* ids = d->DBLookupComboBox1;
+    ids->showPopup();
+    QWidget* list = ids->view()->window();
+    ASSERT_NE(list, d.get());
+    ASSERT_TRUE(list->isVisible());
+    const QRect shown = list->geometry();
+    const QRect box(d->edNumber->mapToGlobal(QPoint(0, 0)), d->edNumber->size());
+    const QRect dialog(d->mapToGlobal(QPoint(0, 0)), d->size());
+    EXPECT_EQ(shown.left(), box.left());
+    EXPECT_EQ(shown.right(), ids->mapToGlobal(QPoint(ids->width() - 1, 0)).x());
+    EXPECT_TRUE(shown.top() > box.bottom() || shown.bottom() < box.top());  // under the box, or above it
+    EXPECT_LE(shown.right(), dialog.right());
+    ids->hidePopup();
 }
 
 TEST_F(Dialog, OkNeedsTheExactIdAndItsPasswordAndUpgradesAPlainOne) {

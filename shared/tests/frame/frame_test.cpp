@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -285,13 +287,49 @@ TEST_F(FrameTest, QuitYesClosesStopsSpeechAndFreesTheWindow) {
 
 TEST_F(FrameTest, SideColumnReachesTheRightEdge) {
     Frm f;
-    f.resize(1280, 800);
+    f.resize(1280, 1024);
     f.show();
     f.layout()->activate();
     QWidget* column = f.findChild<QWidget*>(QStringLiteral("pRight"));
-    ASSERT_NE(column, nullptr);
+    auto* scroll = f.findChild<QScrollArea*>(QStringLiteral("sbRight"));
+    ASSERT_TRUE(column && scroll);
     EXPECT_EQ(column->width(), 178);
-    EXPECT_EQ(column->geometry().right(), column->parentWidget()->width() - 1);  // no empty strip beyond it
+    // With room for every section the column stands at full height, unscrolled.
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->width(), 178);
+    EXPECT_EQ(scroll->geometry().right(), scroll->parentWidget()->width() - 1);  // no empty strip beyond it
+    EXPECT_EQ(column->geometry().right(), column->parentWidget()->width() - 1);
+}
+
+// A module window fits the launcher's client area on a 1024x768 desktop however tall its side
+// column: the column scrolls, keeps its width, and its last control can be scrolled into view.
+TEST_F(FrameTest, ATallSideColumnScrollsWithinA1024x768Desktop) {
+    FrameConfig c;
+    c.caption = QStringLiteral("Vorlask对战");
+    c.statsQueries = 2;
+    Frm f(c);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(400);  // a module's own options
+    f.ownOptions()->addWidget(tall);
+    f.resize(1016, 731);
+    f.show();
+    f.layout()->activate();
+    EXPECT_LE(f.minimumSize().height(), 731);
+    EXPECT_LE(f.minimumSizeHint().height(), 731);
+    EXPECT_LE(f.height(), 731);
+    auto* scroll = f.findChild<QScrollArea*>(QStringLiteral("sbRight"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("pRight"))->width(), 178);
+    EXPECT_EQ(scroll->width(), 178 + bar->width());
+    EXPECT_GE(f.quitButton()->mapTo(&f, QPoint(0, f.quitButton()->height())).y(), 0);
+    EXPECT_LE(f.quitButton()->mapTo(&f, QPoint(0, f.quitButton()->height())).y(), f.height());
+    auto* last = f.findChild<QLineEdit*>(QStringLiteral("dbCurrNumR"));
+    ASSERT_NE(last, nullptr);
+    scroll->ensureWidgetVisible(last);
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
 }
 
 TEST_F(FrameTest, AModulesButtonsAndClassNotesGoBesideTheFramesOwn) {
@@ -478,6 +516,12 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("dbTotNumR")), nullptr);
     EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("dbCellR"))->parentWidget(), keyboard);
     EXPECT_EQ(mouse->findChildren<QLineEdit*>().size(), 3);
+    // Each title stands clear of the first label in its box (the title sits at the box's top).
+    for (QGroupBox* group : {mouse, keyboard}) {
+        auto* first = group->findChildren<QLabel*>().value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_GE(first->y(), group->fontMetrics().height()) << group->title().toStdString();
+    }
 
     ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");

@@ -5,6 +5,7 @@
 // from kvSock's threads. Texts are GB2312 bytes.
 #include "ddraw/ddraw.h"
 #include "tobrin/BoardCard.h"
+#include "tobrin/GameNotify.h"
 #include "win/gdi.h"
 #include "win/types.h"
 
@@ -13,20 +14,6 @@
 // WParam: a GN_ code; LParam as listed. Addresses point into the received message and are valid only
 // while the handler runs: copy what you keep.
 constexpr UINT WM_GAMENOTIFY = WM_USER + 2;
-
-enum GameNotify : int {
-    GN_ACCEPTED = 1,         // a joining player became the peer; this side hosts
-    GN_PEER_GONE = 3,        // the peer's connection ended
-    GN_CONNECTED = 4,        // this side's connection attempt was accepted
-    GN_CONNECT_FAILED = 5,   // the attempt was refused, timed out or cancelled
-    GN_BAD_ADDRESS = 6,      // the host name could not be resolved
-    GN_PEER_READY = 7,       // LParam: the peer's ready value
-    GN_PEER_LOST = 8,        // the peer lost its round
-    GN_PEER_BOARD = 9,       // LParam: 90 int32 kinds (15c + r), then the int32 score
-    GN_PEER_TALK = 10,       // LParam: the NUL-terminated chat text
-    GN_GAME_DATA = 11,       // LParam: the grade text, then after its NUL int32 interval and repeat count
-    GN_GAME_DATA_SENT = 12,  // the peer has handled this side's game data
-};
 
 // Drawing.
 TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int width, int height);

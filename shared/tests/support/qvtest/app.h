@@ -1,7 +1,7 @@
 #pragma once
 // Test support shared by the widget tests of the shared units, the launcher and the modules.
 #include "PubRecord.h"
-#include "ui/skin.h"
+#include "qapp.h"
 
 #include <QApplication>
 #include <QList>
@@ -9,20 +9,6 @@
 #include <QWidget>
 
 namespace qvtest {
-
-// The process's QApplication, made on first use with `name` as argv[0] and wearing the program's
-// skin, as the launcher's does. Never destroyed: Qt's own input-device statics go first at exit.
-inline QApplication& app(const char* name) {
-    static int argc = 1;
-    static QByteArray arg0(name);
-    static char* argv[] = {arg0.data(), nullptr};
-    static QApplication* a = [] {
-        auto* made = new QApplication(argc, argv);
-        qv::ui::installSkin();
-        return made;
-    }();
-    return *a;
-}
 
 // The top-level windows captioned `title` (a module's windows as the launcher's tests see them);
 // `visibleOnly` leaves out those hidden.

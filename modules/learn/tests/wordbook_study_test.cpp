@@ -17,7 +17,8 @@
 #include "MainUnit.h"
 #include "ViewUnit.h"
 #include "db/testdb.h"
-#include "support.h"
+#include "qvtest/app.h"
+#include "ui/editfocus.h"
 #include "ui/prompter.h"
 
 using namespace lintrel;
@@ -31,7 +32,7 @@ QWidget* drillWindow() {
 }
 
 TEST(CustomWordsStudied, Book18AloneDrillsTheAddedAndMarkedWords) {
-    test::ensureApp();
+    qv::ui::installEditFocusSelection(qvtest::app("learn_wordbook_tests"));
     const QString dir = QCoreApplication::applicationDirPath();
     qv::testdb::TempDatabase source;
     source.addWords(40, QStringLiteral("w"), 4, 1);

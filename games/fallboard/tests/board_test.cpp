@@ -334,8 +334,7 @@ TEST_F(Board, EveryPairIsRecordedOnceWithItsResult) {
     EXPECT_EQ(board.lastMatch(), QStringLiteral("w%1\nm%1").arg(id));
 }
 
-// Mended: clicks during a burst used to move the selections before the close-up, which then
-// closed up the wrong rows.
+// Clicks during a burst leave the selections alone, so the close-up closes up the matched rows.
 TEST_F(Board, ClicksDuringABurstAreIgnored) {
     startRunning();
     landWords(2);
@@ -356,8 +355,8 @@ TEST_F(Board, ClicksDuringABurstAreIgnored) {
     EXPECT_GE(rowOf(otherId), 0);
 }
 
-// Mended: the pause used to invert the fall timer and the board's input, so a pause during the
-// opening turn, or a new game while paused, left them inverted for good.
+// The pause sets the fall timer and the board's input rather than inverting them, so a pause
+// during the opening turn, or a new game while paused, never leaves them the wrong way round.
 TEST_F(Board, APauseDuringTheTurnKeepsTheFallStoppedUntilContinue) {
     ASSERT_TRUE(board.start(words(40)));
     board.togglePause();
@@ -395,7 +394,7 @@ TEST_F(Board, APauseDuringABurstLetsTheCloseUpRunAndTheFallWaitsForContinue) {
     EXPECT_EQ(board.fallTick(), Tick::Moved);
 }
 
-// Mended: a restart used to leave the burst and fall timers running into the new game.
+// A restart stops the burst and fall timers: nothing of the old game ticks into the new one.
 TEST_F(Board, ARestartStopsTheBurstAndTheFall) {
     startRunning();
     board.clickMeaning(rowOf(board.slot(0).wordId));
@@ -427,8 +426,8 @@ TEST_F(Board, ClearHidesEveryCellAndZeroesTheRowIdsButKeepsTexts) {
     }
 }
 
-// Mended: "draw again until a free row is found" looped for ever when every shown row was marked
-// in play. Now the draw is among the free rows, and with none any shown row serves.
+// The source row is drawn among the free rows, and with none any shown row serves, so a board
+// whose shown rows are all marked in play still draws at once.
 TEST_F(Board, TheSourceRowIsDrawnAmongTheFreeRowsWithoutLooping) {
     // Thirteen copies of one word. Each falling word is drawn from the lowest free row but matched
     // through its twin in row 9, so its own row stays marked in play.
@@ -443,7 +442,7 @@ TEST_F(Board, TheSourceRowIsDrawnAmongTheFreeRowsWithoutLooping) {
     int inPlay = 0;
     for (int r = 0; r < VisibleRows; ++r) inPlay += board.wordRecord(r).Status == 1;
     EXPECT_EQ(board.fallSlot(), 0);
-    EXPECT_EQ(inPlay, VisibleRows);  // no free row: the old draw would spin here
+    EXPECT_EQ(inPlay, VisibleRows);  // no free row: any shown row serves
     EXPECT_LT(host.draws, 100);
     EXPECT_EQ(board.phase(), Phase::Running);
 }
@@ -559,7 +558,7 @@ TEST_F(ExtraWord, WithAnEmptyStackTheFallingWordKeepsItsHeight) {
     EXPECT_EQ(board.slot(1).top, height + 5);
 }
 
-// Mended for the duel: a penalty never takes a board past slot 12.
+// The duel's penalty never takes a board past slot 12.
 TEST_F(ExtraWord, AFullStackTakesNoWordAndNeverGoesPastSlotTwelve) {
     startRunning();
     landWords(11);

@@ -1,0 +1,42 @@
+#include "TileGame.h"
+
+namespace qv::dominoes {
+
+void TileGame::setCellSize(int cell) {
+    if (created_)
+        table_.rescale(cell, tableSize_);
+    else
+        table_.setCellSize(cell);
+}
+
+std::optional<Filler::Deal> TileGame::prepareDeal(const std::vector<TileWord>& group) {
+    Filler::Deal deal = Filler::prepare(
+        group, [this] { return tileHost_.reselect(); }, [this](int n) { return tileHost_.randomBelow(n); });
+    if (deal.result == Filler::Result::Empty) {
+        tileHost_.showEmptyGroup();
+        return std::nullopt;
+    }
+    return deal;
+}
+
+void TileGame::openDeal(const Filler::Deal& deal) {
+    created_ = true;
+    dealOpening(table_, deal, tableSize_);
+    protocol_.reset();
+    firstPlaced_ = false;
+    started_ = true;
+}
+
+void TileGame::clearTable() {
+    for (Tile& t : table_.tiles()) {
+        t.shown = false;
+        t.pos.setY(0);
+    }
+}
+
+QString TileGame::hintText() const {
+    if (!started_) return {};
+    return QStringLiteral("剩余牌数：") + QString::number(kTileCount - table_.dealCount());
+}
+
+}  // namespace qv::dominoes

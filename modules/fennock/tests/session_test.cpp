@@ -1,0 +1,228 @@
+// The hand game's link session as a model: sequences of the link's notifications and the player's
+// presses, and what the session did on the link and with the round.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <climits>
+#include <sstream>
+#include <string>
+
+#include "SessionModel.h"
+#include "text/qgb2312.h"
+#include "tobrin/GameNotify.h"
+
+using namespace qv::fennock;
+
+namespace {
+
+// Records what the session asks for, in a short code: R<n> ready flag, D game data, L lost round,
+// T talk, S round start, W round won, C chat line, B box.
+struct Host : SessionHost {
+    SessionModel* model = nullptr;
+    std::vector<std::string> log;
+    RoundModel::Start startResult = RoundModel::Start::Started;
+    bool playing_ = false;
+    GameOpt started, sent;
+    QStringList chat, boxes;
+    QByteArray talk;
+    int changes = 0, lastScore = -1;
+
+    void setReady(int r) override { log.push_back("R" + std::to_string(r)); }
+    void sendGameData(const GameOpt& o) override {
+        sent = o;
+        log.push_back("D");
+    }
+    void sendLost() override { log.push_back("L"); }
+    void sendTalk(const QByteArray& line) override {
+        talk = line;
+        log.push_back("T");
+    }
+    RoundModel::Start startRound(const GameOpt& o) override {
+        started = o;
+        log.push_back("S");
+        playing_ = startResult == RoundModel::Start::Started;
+        return startResult;
+    }
+    bool playing() const override { return playing_; }
+    // As the window does: the round's end tells the session.
+    void winRound() override {
+        log.push_back("W");
+        endRound();
+    }
+    void endRound() {
+        playing_ = false;
+        model->roundEnded();
+    }
+    void redrawIdle() override {}
+    void closeLinkDialogs() override {}
+    void play(Sound) override {}
+    void addChatLine(const QString& line) override {
+        chat << line;
+        log.push_back("C");
+    }
+    void postBox(const QString& text, bool) override {
+        boxes << text;
+        log.push_back("B");
+    }
+    void showOpponent(const std::int32_t*, int score) override { lastScore = score; }
+    void changed() override { ++changes; }
+};
+
+QByteArray gameData(const QByteArray& grades, std::int32_t interval, std::int32_t repeat) {
+    QByteArray d = grades;
+    d.append('\0');
+    d.append(reinterpret_cast<const char*>(&interval), 4);
+    d.append(reinterpret_cast<const char*>(&repeat), 4);
+    return d;
+}
+
+const GameOpt kLocal{4000, QStringLiteral("1,2"), 2};
+
+struct Session : ::testing::Test {
+    Host host;
+    SessionModel model{host, "joe", kLocal};
+    QByteArray data = gameData("0,3", 5000, 4);
+
+    void SetUp() override { host.model = &model; }
+
+    // Steps, separated by spaces: host / client (linked as), press (the ready button), peer-ready,
+    // peer-unready, peer-lost, data (the host's options arrive), sent (the client took ours), gone,
+    // end (this side's round ends), nowords / words (how the next starts go).
+    void run(const std::string& steps) {
+        std::istringstream in(steps);
+        for (std::string s; in >> s;) {
+            if (s == "host") model.notify(GN_ACCEPTED, 0);
+            else if (s == "client") model.notify(GN_CONNECTED, 0);
+            else if (s == "press") model.ready(kLocal);
+            else if (s == "peer-ready") model.notify(GN_PEER_READY, 1);
+            else if (s == "peer-unready") model.notify(GN_PEER_READY, 0);
+            else if (s == "peer-lost") model.notify(GN_PEER_LOST, 0);
+            else if (s == "data") model.notify(GN_GAME_DATA, std::intptr_t(data.constData()));
+            else if (s == "sent") model.notify(GN_GAME_DATA_SENT, 0);
+            else if (s == "gone") model.notify(GN_PEER_GONE, 0);
+            else if (s == "end") host.endRound();
+            else if (s == "nowords") host.startResult = RoundModel::Start::NoWords;
+            else if (s == "words") host.startResult = RoundModel::Start::Started;
+            else FAIL() << "unknown step " << s;
+        }
+    }
+    std::string log() const {
+        std::string out;
+        for (const auto& e : host.log) out += (out.empty() ? "" : " ") + e;
+        return out;
+    }
+    std::string state() const {
+        std::string out;
+        auto add = [&](bool on, const char* name) {
+            if (on) out += (out.empty() ? "" : " ") + std::string(name);
+        };
+        add(model.linked(), "linked");
+        add(model.isHost(), "host");
+        add(model.ownReady(), "ready");
+        add(model.peerReady(), "peer-ready");
+        add(model.awaitingStart(), "awaiting");
+        add(host.playing_, "playing");
+        return out;
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* steps;
+    const char* log;
+    const char* state;
+};
+
+TEST_F(Session, SequencesOfNotifications) {
+    const Case cases[] = {
+        // Both rounds start together, whoever is ready first.
+        {"host ready first", "host press peer-ready sent", "R1 D R0 S", "linked host ready playing"},
+        {"client ready first", "host peer-ready press sent", "R1 D R0 S", "linked host ready playing"},
+        {"client starts on the options", "client press peer-ready data", "T R1 R0 S", "linked ready playing"},
+        {"the host's ready twice sends once", "host press peer-ready peer-ready", "R1 D",
+         "linked host ready peer-ready awaiting"},
+        {"a peer no longer ready", "host peer-ready peer-unready press", "R1", "linked host ready"},
+        // A client that cannot start: it says so with a lost round, and neither side stays ready.
+        {"client cannot start", "client nowords press peer-ready data", "T R1 R0 S R0 L B", "linked"},
+        {"its host does not start", "host press peer-ready peer-lost sent", "R1 D R0 C", "linked host"},
+        {"the host's next press waits for the client", "host press peer-ready peer-lost sent press", "R1 D R0 C R1",
+         "linked host ready"},
+        {"then both start together", "host press peer-ready peer-lost sent press peer-ready sent",
+         "R1 D R0 C R1 D R0 S", "linked host ready playing"},
+        {"the client's failed start clears a peer ready first", "host peer-ready peer-lost press", "R0 R1",
+         "linked host ready"},
+        // A host that cannot start once its client has.
+        {"host cannot start", "host nowords press peer-ready sent", "R1 D R0 S R0 L B", "linked host"},
+        {"its client wins at once", "client press peer-ready data peer-lost", "T R1 R0 S W", "linked"},
+        // Options the client cannot take are refused, so its host does not start alone.
+        {"options to a client not ready", "client data", "T L", "linked"},
+        {"options while playing", "client press data data", "T R1 R0 S", "linked ready playing"},
+        {"a host takes no options", "host data sent", "", "linked host"},
+        {"nothing counts before the link", "data sent peer-ready peer-lost press", "", ""},
+        // During and after a round.
+        {"the peer's loss wins", "host press peer-ready sent peer-lost", "R1 D R0 S W", "linked host"},
+        {"the peer leaves", "host press peer-ready sent gone", "R1 D R0 S R0 W", ""},
+        {"a loss after both rounds ended", "host press peer-ready sent end peer-lost", "R1 D R0 S", "linked host"},
+        {"ready again after a round", "client press data end press", "T R1 R0 S R1", "linked ready"},
+    };
+    for (const Case& c : cases) {
+        host.log.clear();
+        host.startResult = RoundModel::Start::Started;
+        host.playing_ = false;
+        model.notify(GN_PEER_GONE, 0);
+        host.log.clear();
+        run(c.steps);
+        EXPECT_EQ(log(), c.log) << c.name;
+        EXPECT_EQ(state(), c.state) << c.name;
+    }
+}
+
+TEST_F(Session, TheFailedStartIsToldOnBothSides) {
+    run("client nowords press data");
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("所选的词库中没有单词，无法开始游戏.")});
+    EXPECT_TRUE(host.chat.isEmpty());
+    model.notify(GN_PEER_GONE, 0);
+    run("host words press peer-ready peer-lost");
+    EXPECT_EQ(host.chat, QStringList{QStringLiteral("对方无法开始游戏.")});
+}
+
+TEST_F(Session, BothRoundsUseTheHostsOptions) {
+    run("host peer-ready press sent");
+    EXPECT_EQ(host.sent, kLocal);
+    EXPECT_EQ(host.started, kLocal);
+    model.notify(GN_PEER_GONE, 0);
+    data = gameData("0,3", 500, 40);
+    run("client press data");
+    EXPECT_EQ(host.started, (GameOpt{1000, QStringLiteral("0,3"), 6}));
+    EXPECT_EQ(model.roundOptions(), host.started);
+}
+
+TEST_F(Session, TheJoinerAnnouncesItselfAndTheJoinButtonFollowsTheLink) {
+    model.joinStarted();
+    EXPECT_TRUE(model.joining());
+    model.notify(GN_CONNECT_FAILED, 0);
+    EXPECT_FALSE(model.joining());
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("无法连接到指定的游戏.")});
+    model.joinStarted();
+    model.notify(GN_CONNECTED, 0);
+    EXPECT_FALSE(model.joining());
+    EXPECT_EQ(host.talk, "joe" + qv::text::toGb2312(QStringLiteral(" 进入了房间.")));
+    EXPECT_FALSE(model.isHost());
+    model.notify(GN_PEER_GONE, 0);
+    host.talk.clear();
+    model.notify(GN_ACCEPTED, 0);
+    EXPECT_TRUE(model.isHost());
+    EXPECT_TRUE(host.talk.isEmpty());
+}
+
+TEST_F(Session, APeersScoreIsKeptWithinBounds) {
+    std::int32_t kinds[91] = {};
+    for (auto [sent, shown] : {std::pair{7, 7}, {INT_MAX, SessionModel::kMaxPeerScore}, {-3, 0}}) {
+        kinds[90] = sent;
+        model.notify(GN_PEER_BOARD, std::intptr_t(kinds));
+        EXPECT_EQ(host.lastScore, shown);
+    }
+}
+
+}  // namespace

@@ -255,6 +255,8 @@ void TFightInterFrm::FormShow() {
         if (ComboBox1->findText(systems_.HeadName) >= 0) ComboBox1->setCurrentIndex(ComboBox1->findText(systems_.HeadName));
     }
     pLoadJpeg(Image2, systems_.HeadName.toUtf8().constData());
+    // Player two's picture matches its box from the start rather than standing empty.
+    pLoadJpeg(ImageHead, cbHead->currentText().toUtf8().constData());
     headChanged_ = false;
 }
 

@@ -265,7 +265,8 @@ void TMainForm::buildWindow() {
     ReStartButton = button(this, QStringLiteral("放弃"), 841, 692);
     ReStartButton->hide();
     connect(ReStartButton, &QPushButton::clicked, this, &TMainForm::ReStartButtonClick);
-    CloseButton = button(this, QStringLiteral("退出"), 939, 692);
+    // Narrower than the others, so its right edge stays inside the client area.
+    CloseButton = button(this, QStringLiteral("退出"), 939, 692, 75);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 

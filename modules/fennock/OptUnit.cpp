@@ -26,6 +26,9 @@ TOptForm::TOptForm(const GameOpt& current, QWidget* parent) : QDialog(parent) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(gradeChecked(current.grades, i) ? Qt::Checked : Qt::Unchecked);
     }
+    // Tall enough for all fourteen books, so none is cut or needs scrolling.
+    CheckListBox1->setMinimumHeight(CheckListBox1->sizeHintForRow(0) * CheckListBox1->count() +
+                                    2 * CheckListBox1->frameWidth());
     g->addWidget(CheckListBox1, 1, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("重复次数:"), this), 2, 0);
     suiTrackBar2 = new QSlider(Qt::Horizontal, this);

@@ -142,10 +142,11 @@ void TChildFrm::buildBoard() {
                            static_cast<QObject*>(tiles_[size_t(i)]), static_cast<QObject*>(tilePictures_[size_t(i)])})
             o->installEventFilter(this);
     }
-    auto* split = new QWidget(pnlClient_);
-    split->setObjectName(QStringLiteral("pnlSpilt"));
-    qv::ui::setBackground(split, Qt::red);
-    split->setGeometry(0, kSplitTop, kColumnLeft[kColumns - 1] + kCellWidth + 8, 4);
+    pnlSpilt_ = new QWidget(pnlClient_);
+    pnlSpilt_->setObjectName(QStringLiteral("pnlSpilt"));
+    qv::ui::setBackground(pnlSpilt_, Qt::red);
+    pnlSpilt_->setGeometry(0, kSplitTop, pnlClient_->minimumWidth(), 4);
+    pnlClient_->installEventFilter(this);  // the line follows the play area's width
 
     pnlMove_ = makeCell(pnlClient_, QStringLiteral("pnlMove"), tilePos(0), &movePicture_);
     pnlMove_->installEventFilter(this);
@@ -387,6 +388,7 @@ void TChildFrm::pnlTop00Click(int slot) {
 
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == pnlClient_ && type == QEvent::Resize) pnlSpilt_->resize(pnlClient_->width(), pnlSpilt_->height());
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return ModuleFrame::eventFilter(watched, event);
     auto* m = static_cast<QMouseEvent*>(event);
     auto indexIn = [watched](const auto& panels, const auto& pictures) {

@@ -85,6 +85,7 @@ private:
     bool flying_ = false;
 
     QWidget* pnlClient_ = nullptr;
+    QWidget* pnlSpilt_ = nullptr;
     std::array<QWidget*, kBoardSize> slots_{};
     std::array<QWidget*, kBoardSize> tiles_{};
     std::array<qv::shared::TtsImage*, kBoardSize> slotPictures_{};

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv::tileduel {
 
 namespace {
@@ -69,6 +71,15 @@ void TChildFrm::buildView() {
     buttonBar()->insertWidget(buttonBar()->indexOf(sbFetch()) + 1, sbPass_);
     connect(sbPass_, &QPushButton::clicked, this, [this] { sbPassClick(); });
     lHint_ = label(this, QStringLiteral("lHint"));
+    // As wide as its widest text from the start, so the centred bar does not move when the count appears.
+    lHint_->ensurePolished();
+    int widest = 0;
+    for (int left = 0; left <= qv::dominoes::kTileCount; ++left) {
+        lHint_->setText(QStringLiteral("剩余牌数：%1").arg(left));
+        widest = std::max(widest, lHint_->sizeHint().width());
+    }
+    lHint_->clear();
+    lHint_->setMinimumWidth(widest);
     buttonBar()->insertWidget(buttonBar()->indexOf(quitButton()) + 1, lHint_);
 
     auto* moveRow = new QHBoxLayout;

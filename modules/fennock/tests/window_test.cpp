@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 
 #include "Fennock.h"
 #include "MainUnit.h"
+#include "OptUnit.h"
 #include "mediapak/mediapak.h"
 #include "qvtest/app.h"
 #include "db/testdb.h"
@@ -298,6 +300,25 @@ TEST_F(Window, TheWindowIsCentredOnTheDesktop) {
     EXPECT_LE(std::abs(frame.center().x() - desk.center().x()), 1);
     EXPECT_LE(std::abs(frame.center().y() - desk.center().y()), 1);
     EXPECT_EQ(TMainForm::centredOn(QRect(0, 0, 800, 600), QSize(1020, 750)), QPoint(0, 0));
+}
+
+TEST_F(Window, EveryControlLiesWithinTheClientArea) {
+    EXPECT_EQ(form->size(), QSize(1016, 729));
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        EXPECT_TRUE(form->rect().contains(w->geometry())) << qPrintable(w->objectName()) << " "
+                                                          << qPrintable(w->property("text").toString());
+    }
+}
+
+TEST_F(Window, TheOptionDialogShowsEveryBookWhole) {
+    TOptForm dialog(GameOpt{15000, QStringLiteral("13"), 3}, form);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QListWidget* books = dialog.CheckListBox1;
+    ASSERT_EQ(books->count(), 14);
+    for (int i = 0; i < books->count(); ++i)
+        EXPECT_TRUE(books->viewport()->rect().contains(books->visualItemRect(books->item(i)))) << i;
 }
 
 TEST_F(Window, TheLastFrameIsPresentedAgainWhereverTheWindowMoves) {

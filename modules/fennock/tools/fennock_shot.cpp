@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
     InitGame(&info);
     TMainForm* w = gameWindow();
     if (!w) return 1;
+    // The launcher calls Idle whenever its loop is about to wait; the picture's waits only process
+    // events, so a timer stands in and the field follows the window manager's placement.
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, [] { Idle(); });
+    idle.start(15);
     auto notify = [w](int code, LPARAM data) { SendMessage(w->handle(), WM_GAMENOTIFY, WPARAM(code), data); };
     notify(GN_ACCEPTED, 0);
     const QByteArray hello = "小明 进入了房间.";

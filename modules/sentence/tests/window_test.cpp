@@ -301,6 +301,16 @@ TEST_F(Window, ARepeatedStartKeepsTheBoard) {
     EXPECT_TRUE(w->tilePanel(tileFor(2))->isVisible());
 }
 
+TEST_F(Window, TheSplitLineCrossesTheWholePlayArea) {
+    auto* split = w->pnlClient()->findChild<QWidget*>(QStringLiteral("pnlSpilt"));
+    ASSERT_NE(split, nullptr);
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768), QSize(1600, 1000)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(split->geometry(), QRect(0, 335, w->pnlClient()->width(), 4)) << size.width();
+    }
+}
+
 TEST_F(Window, WithoutSpeechTheGameStillRuns) {
     engines.noEngine = true;
     TChildFrm silent;

@@ -55,10 +55,14 @@ TEST_F(Window, StartDealsFaceUpToThePlayerAndFaceDownToTheComputer) {
     EXPECT_FALSE(w->sbStop()->isEnabled());
     EXPECT_FALSE(w->tMove()->isActive());
     EXPECT_EQ(w->spMove()->value(), 30);
+    QCoreApplication::processEvents();
+    const QPoint quitAt = w->quitButton()->pos();
 
     w->sbNew()->click();
     ASSERT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
     EXPECT_EQ(w->lHint()->text(), "剩余牌数：13");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->quitButton()->pos(), quitAt);  // the bar keeps its place when the count appears
     EXPECT_EQ(w->lHi()->text(), "你走");
     EXPECT_EQ(w->lTime()->text(), "30");
     EXPECT_TRUE(w->lRe()->isVisible());

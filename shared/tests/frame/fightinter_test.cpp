@@ -63,6 +63,9 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     EXPECT_EQ(d->Edit1->text(), "甲");
     EXPECT_EQ(d->ComboBox1->currentText(), "Head003");
     EXPECT_FALSE(d->Image2->pixmap().isNull());
+    // Player two's picture shows the avatar its box names, before anyone is looked up.
+    EXPECT_EQ(d->cbHead->currentText(), "Head001");
+    EXPECT_FALSE(d->ImageHead->pixmap().isNull());
     EXPECT_EQ(d->DBLookupComboBox1->count(), 3);
 
     d->edNumber->setText(QStringLiteral("a"));

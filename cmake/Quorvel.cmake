@@ -25,9 +25,10 @@ function(qv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(env QT_QPA_PLATFORM=offscreen QV_BIN_DIR=${QV_BIN_DIR} QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${QV_TEST_ENV})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "${env}"
     LABELS "${T_LABELS}")
 endfunction()
 

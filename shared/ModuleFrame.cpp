@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -128,7 +129,12 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
     }
 }
 
-ModuleFrame::~ModuleFrame() = default;
+ModuleFrame::~ModuleFrame() {
+    // The style caches pictures of this window's controls under keys made from their palettes, which
+    // are the window's own: no later window finds them again. They go with the window instead of
+    // piling up with every window opened until the cache is full.
+    if (QCoreApplication::instance()) QPixmapCache::clear();
+}
 
 void ModuleFrame::buildLayout() {
     auto* root = new QVBoxLayout(this);

@@ -2,6 +2,8 @@
 // controls' meta-objects a home in the shared library.
 #include "tsControl.h"
 
+#include "ui/fonts.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -147,7 +149,7 @@ void TWordStyle::SetFontName(const QString& v) {
     if (v == fontName_) return;
     fontName_ = v;
     QFont f = font();
-    f.setFamily(v);
+    f.setFamily(qv::ui::ownedCopy(v));  // the font cache keeps the name after the module is gone
     setFont(f);
 }
 

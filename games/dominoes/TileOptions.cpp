@@ -1,8 +1,9 @@
 #include "TileOptions.h"
 
 #include "StudyWords.h"
-#include "ui/skin.h"
 #include "tsControl.h"
+#include "ui/fonts.h"
+#include "ui/skin.h"
 
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -51,7 +52,7 @@ QString tileRulesText() {
 }
 
 QFont defaultTileFont() {
-    QFont f(QStringLiteral("楷体_GB2312"));
+    QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
     f.setPixelSize(19);
     f.setBold(true);
     return f;

@@ -72,6 +72,8 @@ bool FallBoard::start(std::vector<BoardWord> group) {
 
 void FallBoard::startLike(const FallBoard& other) {
     rows_ = other.rows_;
+    // The other board has dropped its first word already; here no word has fallen yet.
+    for (Row& r : rows_) r.word.Status = 0;
     meanings_ = other.meanings_;
     list_ = other.list_;
     next_ = other.next_;

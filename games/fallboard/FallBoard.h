@@ -123,7 +123,7 @@ public:
     // came: the game does not start.
     bool start(std::vector<BoardWord> group);
     // The duel plays one list on two boards: starts this board with the rows, the list and the
-    // list place of `other`, which has just started.
+    // list place of `other`, which has just started, with none of the rows in play.
     void startLike(const FallBoard& other);
 
     // One step of the opening turn; true when it ended (the first word is then falling).

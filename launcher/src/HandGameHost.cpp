@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ModuleFile.h"
 #include "ui/prompter.h"
 #include "win/window.h"
 
@@ -46,7 +47,7 @@ void HandGameHost::start(const QString& path, const TGameLaunchInfo& info) {
         return;
     }
     // Absolute path only: the loader must never search other directories for the game.
-    lib_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    lib_ = moduleFileLoadable(path) ? dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     auto init = lib_ ? reinterpret_cast<TInitGame>(dlsym(lib_, "InitGame")) : nullptr;
     if (!init) {
         if (lib_) dlclose(lib_);

@@ -1,5 +1,7 @@
 #include "ModuleSlots.h"
 
+#include "ModuleFile.h"
+
 #include <dlfcn.h>
 
 #include <stdexcept>
@@ -10,7 +12,7 @@ ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void
                                              const TRSystems& systems) {
     if (slot < 0 || slot >= kCount) throw std::out_of_range("module slot");
     // Absolute path only: the loader must never search other directories for a module.
-    void* lib = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = moduleFileLoadable(path) ? dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     void*& held = handles_[std::size_t(slot)];
     // A slot owns one reference: a library it already holds keeps that one, or the close sequence
     // would leave it loaded with its window still open.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -136,7 +137,10 @@ TEST_F(HandGame, ALibraryWithoutIdleRunsAndIsNeverCalled) {
 
 TEST_F(HandGame, ALibraryWithoutInitGameOrNoLibraryAtAllCannotStart) {
     makeHost(0);
-    for (const QString& path : {kNoEntry, kGame + QStringLiteral(".missing")}) {
+    QTemporaryDir dir;
+    const QString cut = dir.filePath(QStringLiteral("Fennock.so"));
+    ASSERT_TRUE(lintrel::test::copyCut(kGame, cut, 4096));
+    for (const QString& path : {kNoEntry, kGame + QStringLiteral(".missing"), cut}) {
         boxes.shown.clear();
         start(path);
         EXPECT_FALSE(host->running());

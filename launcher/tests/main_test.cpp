@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSettings>
 #include <QSpinBox>
 #include <QLayout>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -18,6 +20,7 @@
 
 #include "InterUnit.h"
 #include "MainUnit.h"
+#include "ModuleFile.h"
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
 #include "support.h"
@@ -222,7 +225,43 @@ TEST_F(MainWindow, MissingFileOrEntryDoesNothingVisible) {
     doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("单词连连看")));  // Join.so: no entry
     EXPECT_NE(frm->ModuleHandles.handle(3), nullptr);
     doubleClick(node(QStringLiteral("单机游戏"), {}));  // a group node
+    // A file cut short, as a copy broken off half way leaves it, is not mapped.
+    ASSERT_TRUE(test::copyCut(QStringLiteral(LINTREL_FAKE_MODULE), db.dir() + QStringLiteral("/Dominoes.so"), 4096));
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("单词多米诺")));
+    EXPECT_EQ(frm->ModuleHandles.handle(7), nullptr);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Only a whole ELF shared object is handed to the loader.
+TEST(ModuleFile, OnlyAWholeSharedObjectIsLoadable) {
+    const QString module = QStringLiteral(LINTREL_FAKE_MODULE);
+    const qint64 size = QFileInfo(module).size();
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        qint64 bytes;  // of the module; -1: the text below
+        bool loadable;
+    };
+    const Case cases[] = {
+        {"the whole file", size, true},
+        {"cut inside the ELF header", 40, false},
+        {"cut inside the program headers", 100, false},
+        {"cut after the first page", 4096, false},
+        {"empty", 0, false},
+        {"a text file", -1, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.what));
+        if (c.bytes >= 0) {
+            ASSERT_TRUE(test::copyCut(module, path, c.bytes)) << c.what;
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("not a module\n").repeated(400));
+        }
+        EXPECT_EQ(moduleFileLoadable(path), c.loadable) << c.what;
+    }
+    EXPECT_FALSE(moduleFileLoadable(dir.filePath(QStringLiteral("missing.so"))));
 }
 
 TEST_F(MainWindow, ThrowingEntryShowsInterfaceError) {

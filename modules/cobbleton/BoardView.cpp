@@ -2,6 +2,7 @@
 
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
+#include "ui/fonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ namespace {
 constexpr int kBaseHeight = kCellH;
 
 QFont cellFont(int size) {
-    QFont f(QStringLiteral("宋体"));
+    QFont f(qv::ui::installedFace(QStringLiteral("宋体")));
     f.setBold(true);
     f.setPointSize(size);
     return f;
@@ -108,7 +109,7 @@ void BoardView::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(0, base.top() - 2, width(), 2), Qt::red);
     }
     if (!model_.hint().isEmpty()) {
-        QFont f(QStringLiteral("楷体_GB2312"));
+        QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
         f.setPointSize(12);
         p.setFont(f);
         p.setPen(Qt::yellow);

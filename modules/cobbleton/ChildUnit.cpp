@@ -10,6 +10,7 @@
 #include "tsPublic.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
@@ -152,7 +153,7 @@ void TChildFrm::buildSide() {
     imgRival_->setObjectName(QStringLiteral("imgRival"));
     imgRival_->setGeometry(pnlRival_->rect());
     imgRival_->setScaledContents(true);
-    QFont riFont(QStringLiteral("宋体"));
+    QFont riFont(qv::ui::installedFace(QStringLiteral("宋体")));
     riFont.setPixelSize(7);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {

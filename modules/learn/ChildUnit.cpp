@@ -1,41 +1,29 @@
 #include "ChildUnit.h"
 
-#include "DrillControls.h"
-#include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
-#include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
-#include "ui/skin.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QFontMetrics>
 #include <QSpinBox>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace qv::learn {
 
-using qv::shared::setPointSize;
+using qv::shared::QuestionView;
 
 namespace {
 
-constexpr int kWordHeight = 105;
-constexpr int kRowHeight = 60;
-constexpr int kRowGap = 2;
 constexpr int kStripWidth = 129;
 constexpr int kMarkSize = 60;
-constexpr int kChoiceFont = 16;
-constexpr int kDefaultWordFont = 36;
-
 
 qv::shared::FrameConfig learnConfig() {
     qv::shared::FrameConfig c;
@@ -61,35 +49,19 @@ qv::shared::FrameConfig learnConfig() {
 
 TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this) {
     // FormCreate: six choices, not paused (the model's initial state).
+    buildView();
     tMove_.setInterval(100);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
-    buildView();
     syncView();
 }
 
 TChildFrm::~TChildFrm() { tMove_.stop(); }
 
 void TChildFrm::buildView() {
-    auto* area = new QVBoxLayout(playArea());
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(0);
-
-    panel2_ = new QWidget(playArea());
-    panel2_->setObjectName(QStringLiteral("Panel2"));
-    auto* p2 = new QVBoxLayout(panel2_);
-    p2->setContentsMargins(0, 0, 0, 0);
-    p2->setSpacing(0);
-
-    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
-    lWord_->installEventFilter(this);
-    p2->addWidget(lWord_);
-
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
-    markStrip_ = new QWidget(panel2_);
-    markStrip_->setFixedWidth(kStripWidth);
-    const int signHeight = 8 * kRowHeight + 7 * kRowGap;
-    markStrip_->setFixedHeight(signHeight);
+    view_ = new QuestionView(*this, 10, 5, {{QStringLiteral("LabelS"), QStringLiteral("将该单词熟悉程度设为最高级")}});
+    view_->lWord()->installEventFilter(this);
+    markStrip_ = new QWidget(view_);
+    markStrip_->setFixedSize(kStripWidth, view_->signHeight());
     iRight_ = new QLabel(markStrip_);
     iRight_->setObjectName(QStringLiteral("iRight"));
     iError_ = new QLabel(markStrip_);
@@ -99,37 +71,12 @@ void TChildFrm::buildView() {
         mark->setScaledContents(true);
         mark->hide();
     }
-    body->addWidget(markStrip_, 0, Qt::AlignTop);
-
-    pSign_ = new QWidget(panel2_);
-    pSign_->setObjectName(QStringLiteral("pSign"));
-    pSign_->setFixedHeight(signHeight);
-    qv::ui::setBackground(pSign_, Qt::red);
-    auto* sign = new QVBoxLayout(pSign_);
-    sign->setContentsMargins(0, 0, 0, 0);
-    sign->setSpacing(kRowGap);
-    for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag) {
-        auto* r = new QLabel(pSign_);
-        QString name = tag == DrillModel::kRowNo        ? QStringLiteral("LabelNo")
-                       : tag == DrillModel::kRowMastered ? QStringLiteral("LabelS")
-                                                         : QStringLiteral("Label%1").arg(tag);
-        r->setObjectName(name);
-        r->setProperty("Tag", tag);
-        r->setFixedHeight(kRowHeight);
-        r->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        r->setMouseTracking(true);
-        r->installEventFilter(this);
-        setPointSize(r, kChoiceFont);
-        if (tag == DrillModel::kRowNo) r->setText(QStringLiteral("不认识"));
-        if (tag == DrillModel::kRowMastered) r->setText(QStringLiteral("将该单词熟悉程度设为最高级"));
-        sign->addWidget(r);
-        rows_[size_t(tag + 1)] = r;
-    }
-    body->addWidget(pSign_, 1, Qt::AlignTop);
-    p2->addLayout(body);
-    p2->addStretch(1);
-    panel2_->hide();
-    area->addWidget(panel2_, 1);
+    view_->addLeft(markStrip_);
+    view_->hide();
+    connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(row(tag)); });
+    connect(view_, &QuestionView::rowReleased, this, [this](int tag, bool inside) {
+        if (inside) Label5Click(row(tag));
+    });
 
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));
@@ -145,34 +92,19 @@ void TChildFrm::buildView() {
     sb->addStretch(1);
     windowBottom()->addWidget(statusBar);
 
-    // The drill's own options.
-    const qv::shared::DrillOptions options = qv::shared::addDrillOptions(this, ownOptions(), 10, 5);
-    seSpeed_ = options.seSpeed;
-    comWordFont_ = options.comWordFont;
-    cbSel_ = options.cbSel;
-    connect(seSpeed_, &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
-    connect(comWordFont_, &QComboBox::currentIndexChanged, this, [this] { comWordFontChange(); });
-    connect(cbSel_, &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(ShowMode(i)); });
-    model_.setSeconds(seSpeed_->value());
+    connect(seSpeed(), &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
+    connect(comWordFont(), &QComboBox::currentIndexChanged, this, [this] { comWordFontChange(); });
+    connect(cbSel(), &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(ShowMode(i)); });
+    model_.setSeconds(seSpeed()->value());
 
     // Keys pressed in these controls reach the window's key handler first.
-    for (QWidget* w : std::initializer_list<QWidget*>{mHint(), seSpeed_, comWordFont_, cbSel_, clbClass()})
-        if (w) w->installEventFilter(this);
+    for (QWidget* w : view_->keyControls()) w->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QLabel* TChildFrm::row(int tag) const {
-    for (QLabel* r : pSign_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (r->property("Tag").toInt() == tag) return r;
-    return nullptr;
-}
-
-int TChildFrm::wordFontSize() const {
-    const QString t = comWordFont_->currentText();
-    return t.isEmpty() ? kDefaultWordFont : t.toInt();
-}
-
-void TChildFrm::placeMark(QLabel* mark, int tag) {
+void TChildFrm::placeMark(QLabel* mark, int tag, int& shownAt) {
+    if (tag == shownAt) return;
+    shownAt = tag;
     QLabel* r = row(tag);
     if (tag == DrillModel::kNoMark || !r) {
         mark->hide();
@@ -186,29 +118,25 @@ void TChildFrm::placeMark(QLabel* mark, int tag) {
 void TChildFrm::syncView() {
     if (model_.questionNo() != shownQuestion_) {
         shownQuestion_ = model_.questionNo();
-        lWordSize_ = model_.direction() == 0 ? wordFontSize() : kChoiceFont;
-        choiceSize_ = model_.direction() == 0 ? kChoiceFont : wordFontSize();
+        lWordSize_ = model_.direction() == 0 ? view_->wordFontSize() : QuestionView::kChoiceFont;
+        choiceSize_ = model_.direction() == 0 ? QuestionView::kChoiceFont : view_->wordFontSize();
     }
-    panel2_->setVisible(model_.playing());
-    lWord_->setText(model_.question());
-    // A large word font on the fixed-height rows must not cut off descenders.
-    setPointSize(lWord_, qv::shared::fitFontHeight(lWord_->font(), lWordSize_, kWordHeight));
+    view_->setVisible(model_.playing());
+    view_->showQuestion(model_.question(), lWordSize_);
     for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag) {
-        QLabel* r = row(tag);
         if (tag >= 0 && tag < 6) {
-            r->setText(model_.rows()[size_t(tag)]);
-            setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize_, kRowHeight));
+            view_->showRow(tag, model_.rows()[size_t(tag)]);
+            view_->setRowSize(tag, choiceSize_);
         }
-        const bool pick = tag == model_.pick();
-        qv::shared::setRowLook(r, pick ? Qt::white : Qt::darkBlue, pick ? Qt::darkBlue : Qt::white);
+        view_->setLook(tag, tag == model_.pick() ? QuestionView::Look::Picked : QuestionView::Look::Normal);
     }
-    lWord_->setProperty("Tag", model_.correctRow());
-    placeMark(iRight_, model_.rightMark());
-    placeMark(iError_, model_.errorMark());
+    lWord()->setProperty("Tag", model_.correctRow());
+    placeMark(iRight_, model_.rightMark(), rightAt_);
+    placeMark(iError_, model_.errorMark(), errorAt_);
     status_[0]->setText(model_.status());
     sbStop()->setEnabled(model_.stopEnabled());
     setPauseCaption(model_.paused());
-    pSign_->setEnabled(model_.rowsEnabled());
+    pSign()->setEnabled(model_.rowsEnabled());
     if (model_.timerRunning() && !tMove_.isActive())
         tMove_.start();
     else if (!model_.timerRunning())
@@ -267,7 +195,7 @@ bool TChildFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TChildFrm::comWordFontChange() {
-    const QString t = comWordFont_->currentText();
+    const QString t = comWordFont()->currentText();
     if (t.isEmpty()) return;
     if (model_.direction() == 0)
         lWordSize_ = t.toInt();
@@ -301,10 +229,6 @@ void TChildFrm::showEvent(QShowEvent* e) {
 
 namespace {
 
-// Typing still reaches the focused control, and Tab still moves the focus; every other key-down
-// belongs to the drill.
-bool passesThrough(const QKeyEvent* e) { return qv::ui::isTypingKey(*e); }
-
 bool isDrillKey(const QKeyEvent* e) {
     switch (qv::ui::virtualKey(*e)) {
     case qv::ui::vk::Up:
@@ -316,38 +240,36 @@ bool isDrillKey(const QKeyEvent* e) {
     }
 }
 
+bool isEditBox(const QObject* o) { return qobject_cast<const QAbstractSpinBox*>(o) || qobject_cast<const QLineEdit*>(o); }
+
+// The drill's keys go to the drill. Typing still reaches the focused control, Tab still moves the
+// focus, and an edit box ("单词刷新速度：") keeps its editing keys (Backspace, Delete, Ctrl+A, ...);
+// every other key-down belongs to the drill.
+bool passesThrough(const QObject* focused, const QKeyEvent* e) {
+    return !isDrillKey(e) && (qv::ui::isTypingKey(*e) || isEditBox(focused));
+}
+
 }  // namespace
 
 void TChildFrm::keyPressEvent(QKeyEvent* e) {
-    if (!isDrillKey(e) && passesThrough(e)) {
-        ModuleFrame::keyPressEvent(e);
-        return;
-    }
-    if (FormKeyDown(e->key(), e->modifiers()))
+    if (!passesThrough(this, e) && FormKeyDown(e->key(), e->modifiers()))
         e->accept();
     else
         ModuleFrame::keyPressEvent(e);
 }
 
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched != lWord_ && watched->parent() != pSign_) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (!isDrillKey(k) && passesThrough(k)) return false;
-        return FormKeyDown(k->key(), k->modifiers());
-    }
-    if (auto* r = qobject_cast<QLabel*>(watched); r && r->parent() == pSign_) {
-        if (event->type() == QEvent::MouseMove) {
-            Label5MouseMove(r);
-        } else if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == lWord()) {
+        if (event->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::LeftButton && r->rect().contains(m->position().toPoint())) Label5Click(r);
+            if (m->buttons() == Qt::RightButton && m->modifiers() == Qt::NoModifier) actAlreadyExecute();
         }
         return false;
     }
-    if (watched == lWord_ && event->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (m->buttons() == Qt::RightButton && m->modifiers() == Qt::NoModifier) actAlreadyExecute();
-        return false;
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (passesThrough(watched, k)) return false;
+        return FormKeyDown(k->key(), k->modifiers());
     }
     return ModuleFrame::eventFilter(watched, event);
 }

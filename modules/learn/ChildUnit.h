@@ -2,14 +2,11 @@
 // The drill's main window: the shared module frame around a view of DrillModel.
 #include "DrillModel.h"
 #include "ModuleFrame.h"
+#include "QuestionView.h"
 
 #include <QTimer>
 
 #include <array>
-
-class QComboBox;
-class QLabel;
-class QSpinBox;
 
 namespace qv::learn {
 
@@ -22,18 +19,18 @@ public:
     const DrillModel& model() const { return model_; }
 
     // The controls, for the handlers and for tests.
-    QWidget* Panel2() const { return panel2_; }
-    QLabel* lWord() const { return lWord_; }
-    QWidget* pSign() const { return pSign_; }
+    QTimer& tMove() { return tMove_; }
+    QWidget* Panel2() const { return view_; }
+    QLabel* lWord() const { return view_->lWord(); }
+    QWidget* pSign() const { return view_->pSign(); }
     // The row with this Tag (-1 to 6).
-    QLabel* row(int tag) const;
+    QLabel* row(int tag) const { return view_->row(tag); }
     QLabel* iRight() const { return iRight_; }
     QLabel* iError() const { return iError_; }
     QLabel* statusPanel(int i) const { return status_[size_t(i)]; }
-    QSpinBox* seSpeed() const { return seSpeed_; }
-    QComboBox* comWordFont() const { return comWordFont_; }
-    QComboBox* cbSel() const { return cbSel_; }
-    QTimer& tMove() { return tMove_; }
+    QSpinBox* seSpeed() const { return view_->options().seSpeed; }
+    QComboBox* comWordFont() const { return view_->options().comWordFont; }
+    QComboBox* cbSel() const { return view_->options().cbSel; }
 
     // Handlers.
     void sbNewClick() override;
@@ -68,22 +65,17 @@ private:
     void syncView();
     template <class Step>
     auto drive(Step&& step);
-    int wordFontSize() const;
-    void placeMark(QLabel* mark, int tag);
+    void placeMark(QLabel* mark, int tag, int& shownAt);
 
     DrillModel model_;
     QTimer tMove_;
-    QWidget* panel2_ = nullptr;
-    QLabel* lWord_ = nullptr;
-    QWidget* pSign_ = nullptr;
+    qv::shared::QuestionView* view_ = nullptr;
     QWidget* markStrip_ = nullptr;
-    std::array<QLabel*, 8> rows_{};  // Tag -1 to 6
     QLabel* iRight_ = nullptr;
     QLabel* iError_ = nullptr;
+    int rightAt_ = DrillModel::kNoMark;  // the row each mark stands at
+    int errorAt_ = DrillModel::kNoMark;
     std::array<QLabel*, 3> status_{};
-    QSpinBox* seSpeed_ = nullptr;
-    QComboBox* comWordFont_ = nullptr;
-    QComboBox* cbSel_ = nullptr;
     int shownQuestion_ = 0;
     int lWordSize_ = 36;
     int choiceSize_ = 16;

@@ -3,6 +3,7 @@
 #include "TextFit.h"
 #include "ui/busycursor.h"
 #include "ui/clock.h"
+#include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
@@ -88,7 +89,7 @@ void drawWord(qv::shared::TtsImage* picture, const QString& text, const QColor& 
     picture->SetWord(text);
     QPixmap pm = tileBackground();
     if (!text.isEmpty()) {
-        QFont font(QStringLiteral("宋体"));
+        QFont font(qv::ui::installedFace(QStringLiteral("宋体")));
         font.setBold(true);
         font.setPointSize(qv::shared::fitFontSize(text, kWordFont, pm.width(), qv::shared::widthAt(font)));
         QPainter g(&pm);

@@ -2,6 +2,7 @@
 
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
+#include "ui/fonts.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
 
@@ -114,7 +115,7 @@ void TChildFrm::buildScoreColumn() {
     User_ = label(pCircs_, QStringLiteral("User"));
     lHi_ = label(pCircs_, QStringLiteral("lHi"));
     lTime_ = label(pCircs_, QStringLiteral("lTime"));
-    QFont big(QStringLiteral("黑体"));
+    QFont big(qv::ui::installedFace(QStringLiteral("黑体")));
     big.setPixelSize(40);
     big.setBold(true);
     lTime_->setFont(big);

@@ -416,11 +416,12 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (auto* label = qobject_cast<qv::shared::TtsLabel*>(watched)) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton &&
-            label->rect().contains(m->position().toPoint())) {
-            actClickExecute(label);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() == Qt::LeftButton && label->rect().contains(m->position().toPoint()))
+                actClickExecute(label);
         } else if (event->type() == QEvent::MouseButtonPress && label->parent() == pWord_) {
+            const auto* m = static_cast<QMouseEvent*>(event);
             WordMouseDown(m->buttons(), m->modifiers());
         }
         return false;

@@ -1,7 +1,5 @@
 #include "ChildUnit.h"
 
-#include "DrillControls.h"
-#include "TextFit.h"
 #include "tsPublic.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
@@ -11,32 +9,22 @@
 #include "ui/skin.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qv::wordduel {
 
-using qv::shared::setPointSize;
+using qv::shared::QuestionView;
 
 namespace {
 
-constexpr int kWordHeight = 105;
-constexpr int kRowHeight = 60;
-constexpr int kRowGap = 2;
-constexpr int kRows = 7;  // "不认识" and the six choices
-constexpr int kSignHeight = kRows * kRowHeight + (kRows - 1) * kRowGap;
+constexpr int kRowHeight = QuestionView::kRowHeight;
 constexpr int kPlayerWidth = 97;
 constexpr int kBarWidth = 14;
 constexpr int kMarkSize = 52;
-constexpr int kChoiceFont = 16;
-constexpr int kDefaultWordFont = 36;
 
 
 qv::shared::FrameConfig duelConfig() {
@@ -78,25 +66,13 @@ TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
 TChildFrm::~TChildFrm() { tMove_.stop(); }
 
 void TChildFrm::buildView() {
-    auto* area = new QVBoxLayout(playArea());
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(0);
-
-    panel2_ = new QWidget(playArea());
-    panel2_->setObjectName(QStringLiteral("Panel2"));
-    auto* p2 = new QVBoxLayout(panel2_);
-    p2->setContentsMargins(0, 0, 0, 0);
-    p2->setSpacing(0);
-    lWord_ = qv::shared::makeQuestionLabel(panel2_, kWordHeight);
-    p2->addWidget(lWord_);
-
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
+    view_ = new QuestionView(*this, 20, 15);
+    const int signHeight = view_->signHeight();
 
     // The player columns: the signed-in user beside the mouse side's counters (left), the second
     // player beside the keyboard side's (right).
     auto playerColumn = [&](int side, const char* name, QLabel*& picture, QLabel*& user) {
-        auto* col = new QWidget(panel2_);
+        auto* col = new QWidget(view_);
         col->setObjectName(QString::fromLatin1(name));
         col->setFixedWidth(kPlayerWidth);
         auto* v = new QVBoxLayout(col);
@@ -129,9 +105,9 @@ void TChildFrm::buildView() {
     };
     // The bar strips: a cursor bar beside the rows, and the marks beside it.
     auto barStrip = [&](int side, const char* name, int width, QLabel*& bar, const char* barName) {
-        auto* strip = new QWidget(panel2_);
+        auto* strip = new QWidget(view_);
         strip->setObjectName(QString::fromLatin1(name));
-        strip->setFixedSize(width, kSignHeight);
+        strip->setFixedSize(width, signHeight);
         strip->setMouseTracking(true);
         bar = new QLabel(strip);
         bar->setObjectName(QString::fromLatin1(barName));
@@ -149,59 +125,26 @@ void TChildFrm::buildView() {
         return strip;
     };
 
-    body->addWidget(playerColumn(0, "Panel4", iUserL_, userL_), 0, Qt::AlignTop);
+    view_->addLeft(playerColumn(0, "Panel4", iUserL_, userL_));
     panel1_ = barStrip(0, "Panel1", 72, lLeft_, "lLeft");
     panel1_->installEventFilter(this);
     lLeft_->installEventFilter(this);
-    body->addWidget(panel1_, 0, Qt::AlignTop);
-
-    pSign_ = new QWidget(panel2_);
-    pSign_->setObjectName(QStringLiteral("pSign"));
-    pSign_->setFixedHeight(kSignHeight);
-    qv::ui::setBackground(pSign_, Qt::red);
-    auto* sign = new QVBoxLayout(pSign_);
-    sign->setContentsMargins(0, 0, 0, 0);
-    sign->setSpacing(kRowGap);
-    for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
-        auto* r = new QLabel(pSign_);
-        r->setObjectName(tag == DuelModel::kRowNo ? QStringLiteral("LabelNo") : QStringLiteral("Label%1").arg(tag));
-        r->setProperty("Tag", tag);
-        r->setFixedHeight(kRowHeight);
-        r->setMouseTracking(true);
-        r->installEventFilter(this);
-        setPointSize(r, kChoiceFont);
-        if (tag == DuelModel::kRowNo) r->setText(QStringLiteral("不认识"));
-        sign->addWidget(r);
-        rows_[size_t(tag + 1)] = r;
-    }
-    body->addWidget(pSign_, 1, Qt::AlignTop);
+    view_->addLeft(panel1_);
     panel13_ = barStrip(1, "Panel13", 70, lRight_, "lRight");
-    body->addWidget(panel13_, 0, Qt::AlignTop);
-    body->addWidget(playerColumn(1, "pCenter", iUserR_, userR_), 0, Qt::AlignTop);
-    p2->addLayout(body);
-    p2->addStretch(1);
-    area->addWidget(panel2_, 1);
+    view_->addRight(panel13_);
+    view_->addRight(playerColumn(1, "pCenter", iUserR_, userR_));
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
     for (QLabel* c : timeCaptions_) c->hide();
+    connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(tag); });
+    connect(view_, &QuestionView::rowReleased, this, [this] { Label5Click(); });
 
-    // The drill's own options.
-    const qv::shared::DrillOptions options = qv::shared::addDrillOptions(this, ownOptions(), 20, 15);
-    seSpeed_ = options.seSpeed;
-    comWordFont_ = options.comWordFont;
-    cbSel_ = options.cbSel;
-    connect(seSpeed_, &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
-    connect(comWordFont_, &QComboBox::currentIndexChanged, this, [this] { syncView(); });
-    connect(cbSel_, &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(i); });
-    model_.setSeconds(seSpeed_->value());
+    connect(seSpeed(), &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
+    connect(comWordFont(), &QComboBox::currentIndexChanged, this, [this] { syncView(); });
+    connect(cbSel(), &QComboBox::currentIndexChanged, this, [this](int i) { model_.setShowMode(i); });
+    model_.setSeconds(seSpeed()->value());
 
-    for (QWidget* w : std::initializer_list<QWidget*>{mHint(), seSpeed_, comWordFont_, cbSel_, clbClass()})
-        if (w) w->installEventFilter(this);
+    for (QWidget* w : view_->keyControls()) w->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
-}
-
-int TChildFrm::wordFontSize() const {
-    const QString t = comWordFont_->currentText();
-    return t.isEmpty() ? kDefaultWordFont : t.toInt();
 }
 
 void TChildFrm::placeBar(QLabel* bar, int tag) { bar->move(bar->x(), row(tag)->y()); }
@@ -209,18 +152,16 @@ void TChildFrm::placeBar(QLabel* bar, int tag) { bar->move(bar->x(), row(tag)->y
 void TChildFrm::syncView() {
     const bool newQuestion = model_.questionNo() != shownQuestion_;
     shownQuestion_ = model_.questionNo();
-    lWord_->setText(model_.question());
-    const int lWordSize = model_.direction() == 0 ? wordFontSize() : kChoiceFont;
-    const int choiceSize = model_.direction() == 0 ? kChoiceFont : wordFontSize();
-    setPointSize(lWord_, qv::shared::fitFontHeight(lWord_->font(), lWordSize, kWordHeight));
+    const int lWordSize = model_.direction() == 0 ? view_->wordFontSize() : QuestionView::kChoiceFont;
+    const int choiceSize = model_.direction() == 0 ? QuestionView::kChoiceFont : view_->wordFontSize();
+    view_->showQuestion(model_.question(), lWordSize);
     for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
-        QLabel* r = row(tag);
-        if (tag >= 0) r->setText(model_.rows()[size_t(tag)]);
-        setPointSize(r, qv::shared::fitFontHeight(r->font(), choiceSize, kRowHeight));
+        if (tag >= 0) view_->showRow(tag, model_.rows()[size_t(tag)]);
+        view_->setRowSize(tag, choiceSize);
         const bool black = model_.correctShown() && tag == model_.correctRow();
-        qv::shared::setRowLook(r, black ? Qt::black : Qt::darkBlue, Qt::white);
+        view_->setLook(tag, black ? QuestionView::Look::Correct : QuestionView::Look::Normal);
     }
-    lWord_->setProperty("Tag", model_.correctRow());
+    lWord()->setProperty("Tag", model_.correctRow());
     const QLabel* bars[2] = {lLeft_, lRight_};
     for (int s : {0, 1}) {
         const DuelModel::Score& side = model_.side(DuelModel::Side(s));
@@ -242,7 +183,7 @@ void TChildFrm::syncView() {
         counters_[size_t(s)][3]->setText(model_.playing() ? QString::number(model_.ticks()) : QString());
     }
     for (QLabel* c : timeCaptions_) c->setVisible(model_.playing());
-    pSign_->setVisible(model_.playing());
+    view_->pSign()->setVisible(model_.playing());
     // Each question gets a full first second: a tick that fell due while the window was held never
     // judges the next question at once.
     if (!model_.timerRunning())
@@ -261,6 +202,7 @@ void TChildFrm::sbNewClick() {
     syncView();
 }
 
+// One second less; at 0 the question is judged with the picks as they are.
 void TChildFrm::tMoveTimer() {
     model_.tick();
     syncView();
@@ -315,28 +257,19 @@ void TChildFrm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->parent() != pSign_) {
+    if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         return FormKeyDown(k->key(), k->modifiers());
     }
-    const bool rowLabel = watched->parent() == pSign_;
-    if (rowLabel || watched == panel1_ || watched == lLeft_) {
-        if (event->type() == QEvent::MouseMove && watched != lLeft_) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (rowLabel) {
-                Label5MouseMove(watched->property("Tag").toInt());
-            } else {
-                // Over the strip: the row whose band holds the pointer.
-                const int y = int(m->position().y());
-                for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag)
-                    if (row(tag)->y() < y && y < row(tag)->y() + kRowHeight) Label5MouseMove(tag);
-            }
-        } else if (event->type() == QEvent::MouseButtonRelease && (rowLabel || watched == lLeft_)) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::LeftButton) Label5Click();
-        }
-        return false;
+    if (watched == panel1_ && event->type() == QEvent::MouseMove) {
+        // Over the strip: the row whose band holds the pointer.
+        const int y = int(static_cast<QMouseEvent*>(event)->position().y());
+        for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag)
+            if (row(tag)->y() < y && y < row(tag)->y() + kRowHeight) Label5MouseMove(tag);
+    } else if (watched == lLeft_ && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label5Click();
     }
+    if (watched == panel1_ || watched == lLeft_) return false;
     return ModuleFrame::eventFilter(watched, event);
 }
 

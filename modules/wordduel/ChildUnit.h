@@ -1,16 +1,13 @@
 #pragma once
 // The two-player drill's main window: the shared module frame around a view of DuelModel, with the
 // second player signed in before the window opens.
-#include "DuelModel.h"
 #include "DuelFrame.h"
+#include "DuelModel.h"
+#include "QuestionView.h"
 
 #include <QTimer>
 
 #include <array>
-
-class QComboBox;
-class QLabel;
-class QSpinBox;
 
 namespace qv::wordduel {
 
@@ -23,9 +20,6 @@ public:
     const DuelModel& model() const { return model_; }
 
     // Controls, for the handlers and for tests.
-    QWidget* Panel2() const { return panel2_; }
-    QLabel* lWord() const { return lWord_; }
-    QLabel* row(int tag) const { return rows_[size_t(tag + 1)]; }
     QLabel* lLeft() const { return lLeft_; }
     QLabel* lRight() const { return lRight_; }
     QLabel* UserL() const { return userL_; }
@@ -35,9 +29,12 @@ public:
     // Counters: side 0 mouse (left), 1 keyboard (right); 0 right, 1 wrong, 2 score, 3 seconds left.
     QLabel* counter(int side, int which) const { return counters_[size_t(side)][size_t(which)]; }
     QLabel* mark(int side, bool right) const { return marks_[size_t(side)][right ? 0 : 1]; }
-    QSpinBox* seSpeed() const { return seSpeed_; }
-    QComboBox* comWordFont() const { return comWordFont_; }
-    QComboBox* cbSel() const { return cbSel_; }
+    QWidget* Panel2() const { return view_; }
+    QLabel* lWord() const { return view_->lWord(); }
+    QLabel* row(int tag) const { return view_->row(tag); }
+    QComboBox* cbSel() const { return view_->options().cbSel; }
+    QComboBox* comWordFont() const { return view_->options().comWordFont; }
+    QSpinBox* seSpeed() const { return view_->options().seSpeed; }
     QTimer& tMove() { return tMove_; }
 
     // Handlers.
@@ -66,14 +63,10 @@ private:
     void buildView();
     void syncView();
     void placeBar(QLabel* bar, int tag);
-    int wordFontSize() const;
 
     DuelModel model_;
     QTimer tMove_;
-    QWidget* panel2_ = nullptr;
-    QLabel* lWord_ = nullptr;
-    QWidget* pSign_ = nullptr;
-    std::array<QLabel*, 7> rows_{};  // Tag -1 to 5
+    qv::shared::QuestionView* view_ = nullptr;
     QWidget* panel1_ = nullptr;
     QWidget* panel13_ = nullptr;
     QLabel* lLeft_ = nullptr;
@@ -85,9 +78,6 @@ private:
     QLabel* userR_ = nullptr;
     QLabel* iUserL_ = nullptr;
     QLabel* iUserR_ = nullptr;
-    QSpinBox* seSpeed_ = nullptr;
-    QComboBox* comWordFont_ = nullptr;
-    QComboBox* cbSel_ = nullptr;
     int shownQuestion_ = 0;
 };
 

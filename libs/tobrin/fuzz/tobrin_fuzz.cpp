@@ -49,7 +49,7 @@ LRESULT readAsTheGameDoes(UINT msg, WPARAM code, LPARAM lp) {
     case GN_PEER_TALK: s = std::int64_t(std::strlen(p)); break;
     case GN_GAME_DATA: {
         const std::size_t n = std::strlen(p);
-        s = int32At(p + n + 1) + int32At(p + n + 5);
+        s = std::int64_t(int32At(p + n + 1)) + int32At(p + n + 5);
         break;
     }
     default: break;

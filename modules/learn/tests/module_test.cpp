@@ -1,5 +1,7 @@
 // Learn.so as the launcher sees it: loaded by path, started through pFormShow, unloaded at exit.
+#include "DrillControls.h"
 #include "PubRecord.h"
+#include "TextFit.h"
 #include "drill_probe.h"
 #include "db/testdb.h"
 #include "qvtest/app.h"
@@ -7,12 +9,16 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using learntest::drillWindows;
 using learntest::ticked;
@@ -93,6 +99,24 @@ TEST_F(Module, UnloadingDestroysAnOpenWindow) {
     // The library really went away, so its code is no longer needed by any widget.
     EXPECT_EQ(dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     QCoreApplication::processEvents();
+}
+
+// Qt's font caches outlive the module: nothing its window gave them may point into its memory. The
+// next drill window (Wordduel's, say) asks for the same faces; an AddressSanitizer build reports the
+// read of the unloaded module's memory if a cached name still points there.
+TEST_F(Module, FontsLookedUpAfterUnloadingReadNoModuleMemory) {
+    ASSERT_TRUE(start("5"));
+    QCoreApplication::processEvents();
+    const QString path = modulePath();
+    ASSERT_EQ(dlclose(lib), 0);
+    lib = nullptr;
+    ASSERT_EQ(dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    std::unique_ptr<QLabel> next(qv::shared::makeQuestionLabel(nullptr, 105));
+    for (int size = 48; size >= qv::shared::kMinFontSize; --size) {
+        QFont f = next->font();
+        f.setPointSize(size);
+        EXPECT_GT(QFontMetrics(f).height(), 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ChildUnit.h"
 #include "qvtest/app.h"
 #include "qvtest/fakes.h"
+#include "qvtest/paint.h"
 #include "tsPublic.h"
 #include "ui/fonts.h"
 
@@ -13,8 +14,11 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,77 @@ TEST_F(Window, NoClassTickedStartsNothing) {
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
     EXPECT_FALSE(w->Panel2()->isVisible());
     EXPECT_FALSE(w->tMove().isActive());
+}
+
+// The drill's keys go to the drill; the editing keys typed in "单词刷新速度：" go to the box.
+TEST_F(Window, EditingKeysInTheSpeedBoxEditIt) {
+    QSpinBox* box = w->seSpeed();
+    auto type = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, k, m, text);
+        QCoreApplication::sendEvent(box, &e);
+    };
+    type(Qt::Key_End);
+    type(Qt::Key_Backspace);
+    type(Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    EXPECT_EQ(box->value(), 2);
+    type(Qt::Key_A, Qt::ControlModifier);
+    type(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    EXPECT_EQ(box->value(), 7);
+    type(Qt::Key_Home);
+    type(Qt::Key_Delete);
+    type(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    EXPECT_EQ(box->value(), 3);
+    w->sbNew()->click();
+    type(Qt::Key_Down);  // while a question runs: the drill's key
+    EXPECT_EQ(w->model().pick(), 0);
+    EXPECT_EQ(box->value(), 3);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+// A countdown tick changes the countdown and repaints nothing else: not the rows, not the question.
+TEST_F(Window, ACountdownTickRepaintsOnlyTheCountdown) {
+    w->sbNew()->click();
+    w->tMoveTimer();  // the countdown's first text may still grow the status bar
+    qvtest::PaintProbe probe(w);
+    probe.settle();
+    w->tMoveTimer();
+    const QRegion painted = probe.painted();
+    EXPECT_FALSE(painted.isEmpty());
+    const QRegion beyond = painted - probe.placeOf(w->statusPanel(0));
+    EXPECT_TRUE(beyond.isEmpty()) << "repainted beyond the countdown: " << beyond.boundingRect().width() << "x"
+                                  << beyond.boundingRect().height();
+}
+
+// Opening and closing the drill, a game played each time, keeps nothing. The style's pictures of a
+// window's controls are cached under keys made from the window's own palettes, so no later window
+// finds them again: they go with the window. Under LeakSanitizer every object a window made is freed.
+TEST_F(Window, OpenAndCloseCyclesKeepNothing) {
+    delete w;
+    w = nullptr;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        auto* frm = new TChildFrm;
+        frm->setAttribute(Qt::WA_DeleteOnClose);
+        frm->ApplySystems(qvtest::studySystems(db.connection(), user));
+        frm->show();
+        frm->sbNew()->click();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) frm->tMoveTimer();
+        w = frm;
+        click(w->model().correctRow());
+        w = nullptr;
+        QCoreApplication::processEvents();
+        // A picture cached while the window is open, as the style caches its controls' pictures.
+        const QString probe = QStringLiteral("probe%1").arg(cycle);
+        QPixmap picture(8, 8);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(QPixmapCache::insert(probe, picture));
+        QPointer<TChildFrm> closed(frm);
+        frm->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closed.isNull());
+        EXPECT_FALSE(QPixmapCache::find(probe, &picture)) << cycle;
+    }
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
 }
 
 }  // namespace

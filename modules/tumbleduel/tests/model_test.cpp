@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+#include <set>
+
 using qv::tumbleduel::DuelGame;
 using qv::tumbleduel::FallBoard;
 using qv::tumbleduel::Keyboard;
@@ -22,7 +26,8 @@ struct FakeHost : qv::tumbleduel::DuelHost {
     std::vector<Answer> answers;
     std::array<int, 2> requeries{};
     int spoken = 0;
-    int randomBelow(int) override { return 0; }
+    std::optional<std::mt19937> draws;  // none: every draw is 0
+    int randomBelow(int n) override { return draws ? int((*draws)() % unsigned(n)) : 0; }
     int wordFontSize(const QString&) override { return 14; }
     void speak(const QString&) override { ++spoken; }
     void recordAnswer(Side side, int id, bool right) override { answers.push_back({side, id, right}); }
@@ -177,6 +182,55 @@ TEST_F(Duel, APenaltyOnANearlyFullBoardStopsItAndAFullBoardLetsTheOtherPlayOn) {
     EXPECT_TRUE(game.over());
     EXPECT_GT(game.board(Mouse).fallSlot(), mouseSlot);
     EXPECT_EQ(game.board(Mouse).fallSlot(), RowCount - 1);
+}
+
+// Both boards start with no row in play, so each drops only words of its own free rows: played to
+// the end with matches and penalties on both sides, neither drops a word that is already on its
+// stack while one of its shown meanings has no word on the stack.
+TEST_F(Duel, NeitherBoardDropsAWordTwiceWhileAFreeRowRemains) {
+    auto stack = [](const FallBoard& b) {
+        std::multiset<int> ids;
+        for (int s = 0; s <= b.fallSlot(); ++s) ids.insert(b.slot(s).wordId);
+        return ids;
+    };
+    auto check = [&](const char* when) {
+        for (Side side : {Mouse, Keyboard}) {
+            const FallBoard& b = game.board(side);
+            const std::multiset<int> ids = stack(b);
+            bool freeRow = false;
+            for (int r = 0; r < VisibleRows; ++r) freeRow |= ids.count(b.meaningLabel(r).wordId) == 0;
+            bool twice = false;
+            for (int id : ids) twice |= ids.count(id) > 1;
+            if (freeRow && twice) {
+                ADD_FAILURE() << "board " << side << " holds a word twice " << when << " at slot " << b.fallSlot();
+                return false;
+            }
+        }
+        return true;
+    };
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        host.draws.emplace(seed);
+        game.clear();
+        ASSERT_TRUE(game.start(words(60)));
+        int matches = 0, penalties = 0;
+        for (int tick = 1; tick < 100000 && !game.over(); ++tick) {
+            game.fallTick();
+            if (!check("after a fall step")) return;
+            // A match on each board in turn now and then, the first sixteen of the game.
+            const Side side = (tick / 40) % 2 ? Keyboard : Mouse;
+            FallBoard& b = game.board(side);
+            if (tick % 40 != 0 || matches >= 16 || !b.takesInput()) continue;
+            int slot = b.fallSlot();
+            while (slot >= 0 && meaningRowOf(b, b.slot(slot).wordId) < 0) --slot;
+            if (slot < 0) continue;
+            ++matches;
+            penalties += match(side);
+            if (!check("after a match")) return;
+        }
+        EXPECT_TRUE(game.over()) << seed;
+        EXPECT_EQ(matches, 16) << seed;
+        EXPECT_GE(penalties, 4) << seed;
+    }
 }
 
 TEST_F(Duel, ARestartReplaysTheListFromItsStart) {

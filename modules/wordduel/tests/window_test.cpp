@@ -2,6 +2,7 @@
 // of each user and the per-question clock.
 #include "ChildUnit.h"
 #include "qvtest/duel_window.h"
+#include "qvtest/paint.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -112,6 +113,21 @@ TEST_F(Window, EachQuestionRestartsItsClock) {
     EXPECT_TRUE(w->tMove().isActive());
     EXPECT_GT(w->tMove().remainingTime(), 900);
     EXPECT_EQ(w->counter(0, 3)->text(), "15");
+}
+
+// A tick changes the two seconds counters and repaints nothing else: not the rows, not the question.
+TEST_F(Window, ATickRepaintsOnlyTheSecondsLeft) {
+    ASSERT_TRUE(open());
+    w->show();
+    w->sbNew()->click();
+    qvtest::PaintProbe probe(w.get());
+    probe.settle();
+    w->tMoveTimer();
+    const QRegion painted = probe.painted();
+    EXPECT_FALSE(painted.isEmpty());
+    const QRegion beyond = painted - probe.placeOf(w->counter(0, 3)) - probe.placeOf(w->counter(1, 3));
+    EXPECT_TRUE(beyond.isEmpty()) << "repainted beyond the seconds left: " << beyond.boundingRect().width() << "x"
+                                  << beyond.boundingRect().height();
 }
 
 // A pacer that really blocks, as the judgement's waits do.

@@ -30,6 +30,11 @@ QString describeError(const DbError& error) {
     case SQLITE_PERM:
     case SQLITE_AUTH: return QStringLiteral("没有读写%1的权限。").arg(file);
     case SQLITE_IOERR: return QStringLiteral("读写%1时磁盘出错。").arg(file);
+    case SQLITE_ERROR:
+        // An empty file opens as an empty database: the first query misses its table.
+        if (error.message().startsWith(QLatin1String("no such table")))
+            return QStringLiteral("%1中没有单词数据库。").arg(file);
+        [[fallthrough]];
     default: return QStringLiteral("读写%1出错（%2）。").arg(file, error.message());
     }
 }

@@ -190,6 +190,12 @@ TEST(DescribeError, NamesTheFileAndTheCommonCauses) {
              f.close();
              scalar(c, QStringLiteral("SELECT 1"));
          }},
+        {"没有单词数据库", [](TempDatabase& t, Connection& c) {
+             QFile f(t.path());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.close();
+             scalar(c, QStringLiteral("SELECT UserID FROM TUser"));
+         }},
         {"找不到", [](TempDatabase& t, Connection& c) {
              ASSERT_TRUE(QFile::remove(t.path()));
              scalar(c, QStringLiteral("SELECT 1"));

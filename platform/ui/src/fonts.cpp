@@ -49,13 +49,15 @@ QString installedFace(const QStringList& faces) {
     // The plain list, not hasFamily(): that also asks fontconfig to resolve each name as an alias.
     const QStringList installed = QFontDatabase::families();
     for (const QString& f : faces)
-        if (installed.contains(f, Qt::CaseInsensitive)) return f;
+        if (installed.contains(f, Qt::CaseInsensitive)) return ownedCopy(f);
     return {};
 }
 
 QString installedFace(const QString& windowsFace) {
     const QString found = installedFace(QFont::substitutes(windowsFace));
-    return found.isEmpty() ? windowsFace : found;
+    return found.isEmpty() ? ownedCopy(windowsFace) : found;
 }
+
+QString ownedCopy(const QString& text) { return text.isEmpty() ? QString() : QString(text.constData(), text.size()); }
 
 }  // namespace qv::ui

@@ -56,11 +56,13 @@ TEST(Pacer, BlockingWaitRunsNoEventsPumpingWaitDoesAndDoesNotNest) {
     pacer().blockingWait(20);
     EXPECT_FALSE(ran);
 
-    bool nestedSaw = true, busyInside = false;
+    // The inner call runs after the outer lambda has returned, so what it writes lives here, and
+    // its context drops it should the test end first.
+    bool nestedSaw = true, busyInside = false, later = false;
+    QObject scope;
     QTimer::singleShot(0, [&] {
         busyInside = pacer().busy();
-        bool later = false;
-        QTimer::singleShot(0, [&later] { later = true; });
+        QTimer::singleShot(0, &scope, [&later] { later = true; });
         pacer().pumpingWait(10);
         nestedSaw = later;
     });

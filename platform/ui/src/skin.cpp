@@ -84,6 +84,15 @@ void drawArrow(QPainter* p, const QRect& r, bool up, const QColor& c) {
     }
 }
 
+// The same arrow on its side: columns of 1, 3, 5 and 7 pixels.
+void drawSideArrow(QPainter* p, const QRect& r, bool left, const QColor& c) {
+    const int x = r.x() + (r.width() - 4) / 2, y = r.y() + (r.height() - 7) / 2;
+    for (int col = 0; col < 4; ++col) {
+        const int height = 2 * (left ? col : 3 - col) + 1;
+        p->fillRect(x + col, y + (7 - height) / 2, 1, height, c);
+    }
+}
+
 class SkinStyle : public QProxyStyle {
 public:
     explicit SkinStyle(Skin skin) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), skin_(skin) {
@@ -341,6 +350,12 @@ public:
                 return;
             }
             break;
+        case CC_ScrollBar:
+            if (const auto* s = qstyleoption_cast<const QStyleOptionSlider*>(o)) {
+                drawScrollBar(s, p, w);
+                return;
+            }
+            break;
         case CC_ToolButton:
             if (const auto* t = qstyleoption_cast<const QStyleOptionToolButton*>(o)) {
                 // The panel always shows, also on buttons that only rise under the mouse.
@@ -467,6 +482,37 @@ private:
             drawItemText(p, title.adjusted(kGroupTitlePad, 0, -kGroupTitlePad, 0),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, g->palette,
                          g->state & State_Enabled, g->text, QPalette::WindowText);
+    }
+
+    // Flat fills only: a gradient along a long bar is filled scanline by scanline on Qt's drawing
+    // threads, which costs a window's start more than the rest of its painting.
+    void drawScrollBar(const QStyleOptionSlider* s, QPainter* p, const QWidget* w) const {
+        const bool enabled = s->state & State_Enabled;
+        const bool horizontal = s->orientation == Qt::Horizontal;
+        const QColor line = enabled ? muted(c_.border, c_.window) : muted(muted(c_.border, c_.window), c_.window);
+        p->fillRect(s->rect, s->palette.color(QPalette::Window).darker(104));
+        const QRect handle = subControlRect(CC_ScrollBar, s, SC_ScrollBarSlider, w);
+        if (enabled && handle.isValid() && !handle.isEmpty()) {
+            const bool down = (s->activeSubControls & SC_ScrollBarSlider) && (s->state & State_Sunken);
+            p->fillRect(handle.adjusted(1, 1, -1, -1), down ? c_.buttonBottom : c_.buttonBottom.lighter(106));
+            p->save();
+            outline(p, handle, 2, line);
+            p->restore();
+        }
+        for (SubControl sc : {SC_ScrollBarSubLine, SC_ScrollBarAddLine}) {
+            const QRect r = subControlRect(CC_ScrollBar, s, sc, w);
+            if (!r.isValid() || r.isEmpty()) continue;
+            const bool down = (s->activeSubControls & sc) && (s->state & State_Sunken);
+            p->fillRect(r, down ? c_.buttonBottom : c_.buttonTop);
+            p->save();
+            outline(p, r, 0, line);
+            p->restore();
+            const QColor arrow = enabled ? c_.text : c_.disabledText;
+            if (horizontal)
+                drawSideArrow(p, r, (sc == SC_ScrollBarSubLine) != (s->direction == Qt::RightToLeft), arrow);
+            else
+                drawArrow(p, r, sc == SC_ScrollBarSubLine, arrow);
+        }
     }
 
     void drawSlider(const QStyleOptionSlider* s, QPainter* p, const QWidget* w) const {

@@ -75,6 +75,10 @@ QuestionView::QuestionView(ModuleFrame& frame, int maxSeconds, int seconds, cons
         rows_.push_back({r});
     }
     pSign_->setFixedHeight(signHeight());
+    // A drill may hide the rows until its first question; the strips beside them stay where they stand.
+    QSizePolicy keep = pSign_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    pSign_->setSizePolicy(keep);
     body_->addWidget(pSign_, 1, Qt::AlignTop);
     panel->addLayout(body_);
     panel->addStretch(1);

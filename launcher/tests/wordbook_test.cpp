@@ -79,6 +79,9 @@ TEST(Conversion, Table) {
         {"non-ASCII refused", QStringLiteral("café naïve 中文 cat中 Ｗord ok"), {"ok/生词"}},
         {"emoji refused", QStringLiteral("cat😀 😀 dog"), {"dog/生词"}},
         {"single non-letter refused", QStringLiteral("a , b"), {"a/生词", "b/生词"}},
+        {"refused last token leaves no empty row", QStringLiteral("cat ."), {"cat/生词"}},
+        {"letters at both ends of the alphabet", QStringLiteral("Zaz azA"), {"Zaz/生词", "azA/生词"}},
+        {"refused tokens after a known word add nothing", QStringLiteral("apple , don't 1x"), {"apple/四级2"}},
         {"51 letters refused, 50 kept", letters(51) + QStringLiteral(" ") + fifty + QStringLiteral(","),
          {fifty + QStringLiteral("/生词")}},
         {"SQL text never becomes a word", QStringLiteral("Robert'); DROP TABLE TWord;--"),
@@ -194,6 +197,10 @@ TEST(Adding, EachStepIsOneTransaction) {
     EXPECT_EQ(store.begins, 3);
     EXPECT_EQ(adding.progress(), 1000);
     EXPECT_EQ(store.committed.size(), 5);
+    // Nothing to add is done at once.
+    Adding none({});
+    EXPECT_EQ(none.progress(), 1000);
+    EXPECT_TRUE(none.step(store, 2));
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ void TChildFrm::buildView() {
         const char* names[2][4] = {{"LRighTime", "LErrorTime", "Linte", "lTimeLeft"},
                                    {"RRighTime", "RErrorTime", "Rinte", "lTime"}};
         timeCaptions_[size_t(side)] = new QLabel(QStringLiteral("剩余时间"), col);
+        // Hidden until the first game, but holding its line: the counters under it stay put.
+        QSizePolicy keep = timeCaptions_[size_t(side)]->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        timeCaptions_[size_t(side)]->setSizePolicy(keep);
         v->addWidget(timeCaptions_[size_t(side)], 0, Qt::AlignHCenter);
         counters_[size_t(side)][3] = counterLabel(col, names[side][3], "red", 32);
         v->addWidget(counters_[size_t(side)][3]);

@@ -1,4 +1,6 @@
+#include "db/schema.h"
 #include "db/testdb.h"
+#include "StudyWords.h"
 #include "tsPublic.h"
 #include "ui/prompter.h"
 
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace qv::shared;
@@ -155,6 +159,174 @@ TEST_F(SelectTest, OrderModeDecidesWhichWordsABandGives) {
     EXPECT_EQ(ds.recordCount(), 3);
 }
 
+TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
+    // Every row is in band 1 (grade 5), whose quota is count / 10; each case has a book of its own.
+    struct Row {
+        const char* word;
+        double freq;
+        const char* date;  // nullptr: no date (a word marked mastered before any answer)
+    };
+    struct Case {
+        int mode;
+        int count;
+        std::vector<Row> rows;
+        std::set<int> expected;  // indices into rows
+    };
+    const Case cases[] = {
+        // Word first, then the oldest answer; no date sorts before any date.
+        {woAlphabet, 30, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"cat", 1, nullptr},
+                          {"Ant", 1, "2024-09-01 00:00:00"}}, {1, 2, 3}},
+        {woAlphabet, 10, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}}, {1}},
+        // Length, then date before the word itself.
+        {woLength, 30, {{"bee", 1, "2024-05-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"ox", 1, "2024-09-01 00:00:00"},
+                        {"ant", 1, nullptr}}, {1, 2, 3}},
+        {woLength, 10, {{"bee", 1, "2024-01-01 00:00:00"}, {"ant", 1, "2024-01-01 00:00:00"}}, {1}},
+        {woReverse, 30, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"cat", 1, nullptr},
+                         {"dog", 1, "2024-09-01 00:00:00"}}, {1, 2, 3}},
+        // Frequency descending, then date ascending.
+        {woFrequency, 30, {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-01-01 00:00:00"}, {"c", 5, nullptr},
+                           {"d", 9, "2024-09-01 00:00:00"}}, {1, 2, 3}},
+        {woFrequency, 20, {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-02-01 00:00:00"}, {"c", 5, "2024-01-01 00:00:00"}},
+         {1, 2}},
+    };
+    int book = 20;
+    for (const Case& c : cases) {
+        ++book;
+        std::map<int, int> rowOf;  // word ID -> row index
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const Row& r = c.rows[i];
+            const int id = t.addWord({QString::fromLatin1(r.word), QStringLiteral("意"), 0, book, false, r.freq});
+            t.addStatus({user, id, 5, 1, 0, r.date ? QVariant(QString::fromLatin1(r.date)) : QVariant()});
+            rowOf[id] = int(i);
+        }
+        ASSERT_TRUE(SelectStudyWords(ds, user, c.mode, c.count, QString::number(book), QStringLiteral("0"), true));
+        std::set<int> got;
+        for (ds.first(); !ds.eof(); ds.next()) got.insert(rowOf.at(ds.integer(QStringLiteral("ID"))));
+        EXPECT_EQ(got, c.expected) << "mode " << c.mode << " count " << c.count;
+    }
+}
+
+// The selection against a plain model of the rules: per band, the first quota rows in the order
+// mode's keys. The rows are drawn so that no two rows of a band tie on every key of a mode.
+TEST_F(SelectTest, EveryBandGivesItsFirstRowsInTheOrderMode) {
+    struct Row {
+        int id;
+        QString word;
+        QVariant freq, reverse, grade, date;
+        int band;
+    };
+    std::vector<Row> rows;
+    std::mt19937 rng(2024);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const std::vector<QVariant> grades = {QVariant(), -2, 0, 1, 2, 3, 4, 5, 6, MasteredGrade};
+    auto bandOf = [](const QVariant& g) {
+        return g.isNull() ? 7 : g.toInt() >= 5 ? 1 : g.toInt() <= 0 ? 6 : 6 - g.toInt();
+    };
+    auto lower = [](const QVariant& v) { return v.isNull() ? v : QVariant(v.toString().toLower()); };
+    // Null sorts before every value, as the database sorts it.
+    auto less = [](const QVariant& a, const QVariant& b) {
+        if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
+        return QVariant::compare(a, b) == QPartialOrdering::Less;
+    };
+    using Keys = std::vector<QVariant>;
+    auto keys = [&](const Row& r, int mode) -> Keys {
+        switch (mode) {
+        case woAlphabet: return {lower(r.word), r.date};
+        case woLength: return {int(r.word.size()), r.date, lower(r.word)};
+        case woReverse: return {lower(r.reverse), r.date};
+        // Descending, so an empty frequency comes last.
+        default: return {QVariant(r.freq.isNull() ? 1e9 : -r.freq.toDouble()), r.date};
+        }
+    };
+    auto keysLess = [&](const Keys& a, const Keys& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (less(a[i], b[i])) return true;
+            if (less(b[i], a[i])) return false;
+        }
+        return false;
+    };
+    auto tie = [&](const Row& a, const Row& b) {
+        for (int mode : {woAlphabet, woLength, woReverse, woFrequency})
+            if (!keysLess(keys(a, mode), keys(b, mode)) && !keysLess(keys(b, mode), keys(a, mode))) return true;
+        return false;
+    };
+
+    t.begin();
+    for (int tries = 0; tries < 3000 && rows.size() < 160; ++tries) {
+        Row r;
+        const int len = 1 + pick(4);
+        for (int i = 0; i < len; ++i) r.word += QChar(u'a' + pick(3));
+        if (pick(3) == 0) r.word[0] = r.word[0].toUpper();
+        r.freq = pick(8) == 0 ? QVariant() : QVariant(double(pick(30)));
+        r.reverse = pick(10) == 0 ? QVariant() : QVariant(qv::db::wordReverseKey(r.word));
+        r.grade = grades[size_t(pick(int(grades.size())))];
+        r.date = r.grade.isNull() || pick(6) == 0 ? QVariant()
+                                                  : QVariant(QStringLiteral("2024-01-%1 08:00:00").arg(1 + pick(28), 2, 10, QChar(u'0')));
+        r.band = bandOf(r.grade);
+        if (std::any_of(rows.begin(), rows.end(), [&](const Row& o) { return o.band == r.band && tie(o, r); })) continue;
+        r.id = t.addWord({r.word, QStringLiteral("意"), 0, 4, false, r.freq, {}, r.reverse.isNull() ? QVariant(QString()) : r.reverse});
+        if (r.reverse.isNull())
+            qv::db::exec(t.connection(), QStringLiteral("UPDATE TWord SET 逆序 = NULL WHERE ID = :Id"), {{"Id", r.id}});
+        if (!r.grade.isNull()) t.addStatus({user, r.id, r.grade, 1, 0, r.date});
+        // Another user's row never counts for this one.
+        if (pick(4) == 0) t.addStatus({other, r.id, 5, 1, 0, QStringLiteral("2023-05-05 00:00:00")});
+        rows.push_back(r);
+    }
+    // Words outside the chosen books or classes are never chosen.
+    for (int i = 0; i < 12; ++i) {
+        const int a = t.addWord({QStringLiteral("a%1").arg(i), QStringLiteral("别"), 1, 4, false, 99.0});
+        const int b = t.addWord({QStringLiteral("a%1").arg(i), QStringLiteral("别"), 0, 5, false, 99.0});
+        t.addStatus({user, a, grades[size_t(i % 10)], 1, 0, QVariant()});
+        t.addStatus({user, b, grades[size_t((i + 3) % 10)], 1, 0, QVariant()});
+    }
+    t.commit();
+    ASSERT_GE(rows.size(), 150u);
+
+    std::map<int, std::vector<const Row*>> bands;
+    for (const Row& r : rows) bands[r.band].push_back(&r);
+    for (int b = 1; b <= 7; ++b) ASSERT_GE(bands[b].size(), 8u) << "band " << b;
+
+    for (int mode : {woAlphabet, woLength, woReverse, woFrequency}) {
+        for (int count : {10, 30, 57, 100, 400}) {
+            const int q = count / 10;
+            std::vector<int> quota = {q, q, q, 2 * q, 2 * q, 2 * q, count - 9 * q};
+            std::set<int> expected;
+            for (int b = 1; b <= 7; ++b) {
+                std::vector<const Row*> band = bands[b];
+                const int have = int(band.size());
+                if (b < 7 && have < quota[size_t(b - 1)]) {
+                    quota[size_t(b)] += quota[size_t(b - 1)] - have;
+                    quota[size_t(b - 1)] = have;
+                }
+                std::sort(band.begin(), band.end(),
+                          [&](const Row* x, const Row* y) { return keysLess(keys(*x, mode), keys(*y, mode)); });
+                for (int i = 0; i < std::min(have, quota[size_t(b - 1)]); ++i) expected.insert(band[size_t(i)]->id);
+            }
+            ASSERT_TRUE(SelectStudyWords(ds, user, mode, count, QStringLiteral("4"), QStringLiteral("0"), true));
+            std::set<int> got;
+            for (ds.first(); !ds.eof(); ds.next()) got.insert(ds.integer(QStringLiteral("ID")));
+            EXPECT_EQ(ds.recordCount(), int(got.size()));
+            EXPECT_EQ(got, expected) << "mode " << mode << " count " << count;
+        }
+    }
+}
+
+TEST_F(SelectTest, RandomOrderDrawsDifferentWordsEachTime) {
+    words(20, std::nullopt, "new-");
+    std::set<QString> seen;
+    std::set<std::set<QString>> groups;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(SelectStudyWords(ds, user, woRandom, 5, QStringLiteral("4"), QStringLiteral("0"), true));
+        const std::set<QString> group = wordsOf(ds);
+        EXPECT_EQ(group.size(), 5u);
+        seen.insert(group.begin(), group.end());
+        groups.insert(group);
+    }
+    // Thirty draws of 5 from 20 leave fewer than 15 words unseen only by a vanishing chance.
+    EXPECT_GE(seen.size(), 15u);
+    EXPECT_GE(groups.size(), 20u);
+}
+
 TEST_F(SelectTest, CustomBookAddsFlaggedWordsOfEveryBookInBothForms) {
     t.addWord({QStringLiteral("own"), QStringLiteral("自"), 0, 18});
     t.addWord({QStringLiteral("flagged"), QStringLiteral("标"), 0, 3, true});
@@ -177,6 +349,20 @@ TEST_F(SelectTest, CustomBookAddsFlaggedWordsOfEveryBookInBothForms) {
             EXPECT_EQ(wordsOf(ds), c.expected) << c.books << " graded " << graded;
         }
     }
+}
+
+TEST_F(SelectTest, StudyWordsAreReadFromTheFirstRowOfAnOpenList) {
+    EXPECT_TRUE(readStudyWords(ds).empty());  // not open
+    const int apple = t.addWord({QStringLiteral("apple"), QStringLiteral("苹果")});
+    const int bee = t.addWord({QStringLiteral("bee"), QStringLiteral("蜜蜂")});
+    ASSERT_TRUE(SelectStudyWords(ds, user, woAlphabet, 30, QStringLiteral("4"), QStringLiteral("0"), true));
+    ds.last();
+    const std::vector<StudyWord> got = readStudyWords(ds);
+    ASSERT_EQ(got.size(), 2u);
+    std::map<int, std::pair<QString, QString>> byId;
+    for (const StudyWord& w : got) byId[w.id] = {w.word, w.meaning};
+    EXPECT_EQ(byId[apple], std::make_pair(QStringLiteral("apple"), QStringLiteral("苹果")));
+    EXPECT_EQ(byId[bee], std::make_pair(QStringLiteral("bee"), QStringLiteral("蜜蜂")));
 }
 
 TEST_F(SelectTest, FlatFormHasPhoneticButNoGrade) {

@@ -54,11 +54,17 @@ const Case kCases[] = {
     {"letter over letter only", 30, kCat, {"cow", 2, true, {100, 99}}, -1, 0, 0, {}},
     {"two blanks on each other", 30, kCat, {"bat", 2, true, {132, 67}}, -1, 0, 0, {}},
     {"wrong letter in the blank", 30, kCat, {"hot", 1, true, {132, 67}}, -1, 0, 0, {}},
+    // S's 't' lies on P's 't', which is what S's blank hides; the blank itself touches nothing.
+    {"letter over the letter its own blank hides", 30, kCat, {"tat", 1, true, {164, 35}}, -1, 0, 0, {}},
     // S's blank over a filled cell of a placed tile fills S's blank.
     {"blank over a filled cell", 30, {"cat", 0, false, {100, 100}}, {"bat", 2, true, {132, 67}}, 1, 1, 1, {132, 67}},
     // Cell 25: the tolerance is 12 pixels on each axis. P "cat" cells at x 102, 129, 156.
     {"12 pixels off places", 25, kCat, {"hat", 1, true, {127 + 12, 100 - 28 + 12}}, 0, 1, 1, {127, 72}},
     {"13 pixels off does not", 25, kCat, {"hat", 1, true, {127 + 13, 100 - 28}}, -1, 0, 0, {}},
+    {"12 pixels up and left places", 25, kCat, {"hat", 1, true, {127 - 12, 100 - 28 - 12}}, 0, 1, 1, {127, 72}},
+    {"13 pixels down does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 + 13}}, -1, 0, 0, {}},
+    {"13 pixels up does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 - 13}}, -1, 0, 0, {}},
+    {"13 pixels left does not", 25, kCat, {"hat", 1, true, {127 - 13, 100 - 28}}, -1, 0, 0, {}},
 };
 
 TEST(Rules, PlacementTable) {

@@ -132,11 +132,20 @@ TEST_F(KvEncFiles, EmptyMissingAndNonRegularInputsGiveTheEmptyDigest) {
 }
 
 TEST_F(KvEncFiles, UnreadableFileGivesTheEmptyDigest) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path file = dir_ / "secret";
   writeFile(file, "abc");
+  // Unreadable for every user, root included: a path through a regular file cannot be opened, and
+  // a process's own memory file opens as a regular file whose first read fails.
+  for (const std::string& path : {(file / "inner").string(), file.string() + "/", std::string("/proc/self/mem")})
+    EXPECT_EQ(digestFile(path), kEmpty) << path;
+  // Without read permission, for users that permissions bind.
   fs::permissions(file, fs::perms::none);
-  EXPECT_EQ(digestFile(file.string()), kEmpty);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(digestFile(file.string()), kEmpty);
+  }
+  // The same file is digested once it is readable again.
+  fs::permissions(file, fs::perms::owner_read);
+  EXPECT_EQ(digestFile(file.string()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST_F(KvEncFiles, Gb2312BytesAndNamesAgreeWithMd5sum) {

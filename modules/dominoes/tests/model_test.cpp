@@ -122,6 +122,7 @@ TEST_F(Game, TheFirstTileLiesWhereItIsAndRecordsNothing) {
 }
 
 TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
+    host.group = words({"cat", "hat", "tea", "ice"});
     ASSERT_TRUE(m.start(host.group));
     // Tile 0 " at" (blank 'c'), a row at (400, 300): cells at x 402, 434, 466.
     dragTo(0, {400, 300});
@@ -145,11 +146,38 @@ TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
     EXPECT_FALSE(m.tile(1).placed);
     EXPECT_EQ(m.tile(1).pos, QPoint(100, 100));
     EXPECT_EQ(host.right.size(), 1u);
+    // Tile 3 " ce" (blank 'i'), a column whose 'c' (cell 1) fills tile 0's blank: the answer is
+    // for tile 0's word, and tile 3's own blank stays open.
+    m.press(3, kRight, {5, 5});
+    m.release();
+    dragTo(3, m.table().cellPos(0, 0) - QPoint(2, 3 + 32) + QPoint(-3, 5));
+    lay(3);
+    ASSERT_TRUE(m.tile(3).placed);
+    EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(0, 0));
+    EXPECT_EQ(m.tile(0).words, "cat");
+    EXPECT_EQ(m.tile(0).id, 0);
+    EXPECT_EQ(m.tile(3).words, " ce");
+    EXPECT_EQ(m.tile(3).id, 1);
+    EXPECT_EQ(host.right, (std::vector<int>{3, 1}));
+    EXPECT_EQ(m.handCount(), 3);
 }
 
 TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
     host.group = words({"aa"});  // every tile " a" with its blank 'a': each fills the open blank
     ASSERT_TRUE(m.start(host.group));
+    // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
+    auto layChain = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            dragTo(i, i == 0 ? QPoint(700, 100) : m.tile(i - 1).pos + QPoint(-32, 0));
+            lay(i);
+            ASSERT_TRUE(m.tile(i).placed) << i;
+        }
+    };
+    // An empty hand with tiles still to draw is no game over.
+    layChain(0, 6);
+    EXPECT_EQ(m.handCount(), 0);
+    EXPECT_TRUE(host.boxes.empty());
+
     for (int i = 6; i < kTileCount; ++i) m.fetch();
     EXPECT_EQ(m.dealCount(), 25);
     EXPECT_EQ(m.hintText(), "剩余牌数：0");
@@ -158,17 +186,14 @@ TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
     m.fetch();
     EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
 
-    // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
-    dragTo(0, {100, 100});
-    lay(0);
-    for (int i = 1; i < kTileCount; ++i) {
-        dragTo(i, m.tile(i - 1).pos + QPoint(-32, 0));
-        lay(i);
-        ASSERT_TRUE(m.tile(i).placed) << i;
-    }
+    // With all 25 dealt, only the laying that empties the hand asks.
+    layChain(6, kTileCount - 1);
+    EXPECT_EQ(m.handCount(), 1);
+    EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
+    layChain(kTileCount - 1, kTileCount);
     EXPECT_EQ(host.right.size(), 24u);
     EXPECT_EQ(m.handCount(), 0);
-    EXPECT_EQ(host.boxes.back(), "是否继续新游戏？");
+    EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已摸完！", "是否继续新游戏？"}));
 }
 
 TEST_F(Game, PressesFollowTheChordProtocol) {
@@ -186,7 +211,8 @@ TEST_F(Game, PressesFollowTheChordProtocol) {
     EXPECT_EQ(m.tile(0).look, Look::Pressed);
     EXPECT_EQ(m.drag(), TileProtocol::Drag::Tile);
     const QPoint p0 = m.tile(0).pos;
-    m.move({15, 8});
+    EXPECT_FALSE(m.move({10, 10}));  // the pointer has not left the grabbed point
+    EXPECT_TRUE(m.move({15, 8}));
     EXPECT_EQ(m.tile(0).pos, p0 + QPoint(5, -2));
     m.release();
     EXPECT_EQ(m.drag(), TileProtocol::Drag::None);
@@ -202,6 +228,12 @@ TEST_F(Game, PressesFollowTheChordProtocol) {
         m.release();
     }
     EXPECT_EQ(host.spoken.size(), 1u);
+    // Presses off the 25 tiles are ignored.
+    for (int t : {-1, kTileCount}) {
+        m.press(t, kLeft, {1, 1});
+        EXPECT_EQ(m.selected(), 3) << t;
+        m.release();
+    }
 }
 
 TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
@@ -224,6 +256,13 @@ TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
     // The chord on a placed tile lays nothing more.
     m.press(0, kChord, {2, 2});
     EXPECT_EQ(m.handCount(), 5);
+    m.release();
+    // Only the left button pans.
+    m.press(0, kRight, {2, 2});
+    EXPECT_EQ(m.drag(), TileProtocol::Drag::None);
+    m.move({30, 30});
+    EXPECT_EQ(m.tile(0).pos, QPoint(410, 290));
+    m.release();
 }
 
 TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
@@ -238,30 +277,37 @@ TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
 // offset whole in cells, so placed tiles keep their crossings.
 TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
     host.group = words({"aa"});
-    ASSERT_TRUE(m.start(host.group));
-    // Tile 0 stays in the hand. Tile 1 goes down first; tile 2, a column, fills its blank from
-    // above (its 'a' is cell 1); tile 3, a row, fills tile 2's blank (cell 0) from the left.
-    dragTo(1, {500, 400});
-    lay(1);
-    m.press(2, kRight, {1, 1});
-    m.release();
-    dragTo(2, m.table().cellPos(1, 0) - QPoint(2, 3 + 32));
-    lay(2);
-    ASSERT_TRUE(m.tile(2).placed);
-    dragTo(3, m.table().cellPos(2, 0) - QPoint(2 + 32, 2));
-    lay(3);
-    ASSERT_TRUE(m.tile(3).placed);
-    const QPoint hand = m.tile(0).pos;
+    // The first tile down (tile 1, or tile 0) is centred; the other of the two stays in the hand.
+    // Tile 2, a column, fills the first tile's blank from above (its 'a' is cell 1); tile 3, a row,
+    // fills tile 2's blank (cell 0) from the left.
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        const int inHand = 1 - first;
+        ASSERT_TRUE(m.start(host.group));
+        m.setCellSize(30);
+        dragTo(first, {500, 400});
+        lay(first);
+        m.press(2, kRight, {1, 1});
+        m.release();
+        dragTo(2, m.table().cellPos(first, 0) - QPoint(2, 3 + 32));
+        lay(2);
+        ASSERT_TRUE(m.tile(2).placed);
+        dragTo(3, m.table().cellPos(2, 0) - QPoint(2 + 32, 2));
+        lay(3);
+        ASSERT_TRUE(m.tile(3).placed);
+        const QPoint hand = m.tile(inHand).pos;
 
-    for (int cell : {45, 20, 35, 30}) {
-        SCOPED_TRACE(cell);
-        m.setCellSize(cell);
-        EXPECT_EQ(m.cellSize(), cell);
-        EXPECT_EQ(m.table().cellPos(2, 1), m.table().cellPos(1, 0));
-        EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(2, 0));
-        const QSize s = m.table().tileSize(1);
-        EXPECT_EQ(m.tile(1).pos, QPoint((900 - s.width()) / 2, (700 - s.height()) / 2));
-        EXPECT_EQ(m.tile(0).pos, hand);
+        for (int cell : {45, 20, 35, 30}) {
+            SCOPED_TRACE(cell);
+            m.setCellSize(cell);
+            EXPECT_EQ(m.cellSize(), cell);
+            EXPECT_EQ(m.table().cellPos(2, 1), m.table().cellPos(first, 0));
+            EXPECT_EQ(m.table().cellPos(3, 1), m.table().cellPos(2, 0));
+            const QSize s = m.table().tileSize(first);
+            EXPECT_EQ(m.tile(first).pos, QPoint((900 - s.width()) / 2, (700 - s.height()) / 2));
+            EXPECT_EQ(m.tile(inHand).pos, hand);
+        }
+        m.renew();
     }
 }
 

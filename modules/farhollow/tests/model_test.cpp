@@ -194,6 +194,14 @@ TEST_F(Game, AResizeMovesEveryImageToItsNewPlace) {
             EXPECT_EQ(p.shadow.r.y, p.cell.Y + 5);
         }
     EXPECT_EQ(game.deck().x, 1000 - 125);
+    EXPECT_EQ(game.dealCard(), game.deck());  // the deal card waits on the deck
+    // During a deal the card keeps its height and goes on from the deck's new left.
+    newGame(8);
+    game.dealTick();
+    const int y = game.dealCard().y;
+    ASSERT_GT(y, 0);
+    game.setTable(900, 700);
+    EXPECT_EQ(game.dealCard(), (Rect{900 - 125, y, 120, 60}));
 }
 
 // From every start, with any single place free, the ring search ends on that place.
@@ -245,18 +253,36 @@ TEST_F(Game, AGroupOfFiveWordsStillFillsSixteenPlacesFromASecondSelection) {
 }
 
 TEST_F(Game, DealingMovesTheCardDownThenLeftAndEnablesTheCardsOnlyAtTheEnd) {
-    game.setTable(800, 1000);  // place (0, 0) at (340, 275), the deck at (675, 0)
+    // Steps of 150 pixels while the place is more than 150 away, down first, then left.
+    struct Case {
+        int w, h;
+        std::vector<Point> path;
+    } cases[] = {
+        {800, 1000, {{675, 150}, {525, 275}, {375, 275}, {675, 0}}},  // place (0, 0) at (340, 275), the deck at (675, 0)
+        {430, 750, {{305, 0}}},                                      // exactly 150 down and 150 left: one step
+        {432, 752, {{307, 150}, {157, 151}, {307, 0}}},              // 151 each way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        game.setTable(c.w, c.h);
+        newGame(8);
+        const Rect deck = game.deck();
+        EXPECT_EQ(game.dealCard(), deck);
+        std::vector<Point> path;
+        while (backsShown() == 0 && path.size() < 50) {
+            game.dealTick();
+            path.push_back({game.dealCard().x, game.dealCard().y});
+        }
+        EXPECT_EQ(path, c.path);
+    }
+    game.setTable(800, 1000);
     newGame(8);
     EXPECT_TRUE(game.dealRunning());
     EXPECT_TRUE(game.cardsDisabled());
-    const Rect deck = game.deck();
-    EXPECT_EQ(game.dealCard(), deck);
-    std::vector<Point> path;
-    while (backsShown() == 0 && path.size() < 50) {
-        game.dealTick();
-        path.push_back({game.dealCard().x, game.dealCard().y});
-    }
-    EXPECT_EQ(path, (std::vector<Point>{{675, 150}, {525, 275}, {375, 275}, {675, 0}}));
+    game.dealTick();
+    game.dealTick();
+    game.dealTick();
+    game.dealTick();
     EXPECT_EQ(game.dealt(), 1);
     EXPECT_TRUE(game.place(0, 0).back.shown);
     EXPECT_TRUE(game.place(0, 0).shadow.shown);
@@ -293,6 +319,8 @@ TEST_F(Game, ATurnTakesTenTicksForSixtyPixelCards) {
     EXPECT_EQ(p.back.r.h, 0);
     EXPECT_EQ(game.cur(), (Point{1, 2}));
     EXPECT_EQ(host.touched.size(), 1u);
+    game.turnTick();  // a tick after the turn moves nothing
+    EXPECT_EQ(p.face.r, start);
 }
 
 // The match test as a table: a word card and its own meaning card match, nothing else does.
@@ -388,6 +416,9 @@ TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
     EXPECT_EQ(game.dealt(), 14);
     EXPECT_EQ(game.cur(), (Point{-1, -1}));
     EXPECT_FALSE(game.busy());
+    game.fadeTick();  // the fade is over: no further frame, no second removal
+    EXPECT_EQ(host.frames, frames);
+    EXPECT_EQ(game.dealt(), 14);
 }
 
 // The line joins facing sides on one level, and bottom middle to top middle otherwise.
@@ -424,6 +455,7 @@ TEST_F(Game, TheRedLineJoinsTheNearestSides) {
         EXPECT_EQ(seen->to, (Point{pb.x + k.to.x, pb.y + k.to.y}));
     }
     EXPECT_EQ(CardGame::toPicture({400, 300}, 800, 600, 640, 480), (Point{320, 240}));
+    EXPECT_EQ(CardGame::toPicture({400, 300}, 0, 0, 640, 480), (Point{400, 300}));  // no table yet
 }
 
 TEST_F(Game, TheFirstHintIsDrawnAtOnceLaterHintsSweepTenStripsRightToLeft) {
@@ -545,6 +577,55 @@ TEST_F(Game, TheMasteredBoxIsForTheOpenCardOnly) {
     EXPECT_EQ(game.currentWordId(), id);
     EXPECT_TRUE(game.facePressed(2, 1, true));
     EXPECT_FALSE(game.facePressed(2, 1, false));
+    // Paused, the open card's face takes no click either.
+    game.togglePause();
+    const size_t touched = host.touched.size();
+    EXPECT_FALSE(game.facePressed(2, 1, true));
+    EXPECT_EQ(host.touched.size(), touched);
+    game.togglePause();
+    EXPECT_TRUE(game.facePressed(2, 1, true));
+    // Whichever place is open, word 1 included.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            newGame(8);
+            dealAll();
+            turn(r, c);
+            EXPECT_EQ(game.currentWordId(), game.place(r, c).cell.WordId) << r << "," << c;
+        }
+}
+
+// With several free places, the search from a taken place tests them ring by ring: down the ring's
+// left side, along its bottom, up its right side and back along its top.
+TEST_F(Game, FreePlaceSearchOrder) {
+    struct Case {
+        Point start;
+        std::vector<Point> free;
+        Point found;
+    } cases[] = {
+        {{1, 1}, {{0, 1}, {2, 2}, {3, 3}}, {2, 2}}, {{1, 1}, {{0, 1}, {3, 3}, {3, 0}}, {0, 1}},
+        {{1, 1}, {{3, 3}, {0, 3}, {3, 0}}, {3, 0}}, {{1, 1}, {{1, 2}, {1, 3}, {3, 3}}, {1, 2}},
+        {{0, 0}, {{0, 1}, {1, 1}, {1, 0}}, {1, 0}}, {{3, 3}, {{2, 3}, {0, 0}, {1, 1}}, {2, 3}},
+        {{0, 3}, {{1, 3}, {1, 2}, {3, 0}}, {1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.start.x << "," << k.start.y << " -> " << k.found.x << "," << k.found.y);
+        FakeHost h;
+        CardGame g{h};
+        g.setTable(800, 600);
+        g.beginNewGame();
+        // Seven words: thirteen cards on the places not left free, in order, then the fourteenth
+        // asked for at the start, which is taken by then.
+        for (int p = 0; p < 16; ++p) {
+            const Point at{p / 4, p % 4};
+            if (std::find(k.free.begin(), k.free.end(), at) != k.free.end()) continue;
+            h.randoms.push_back(at.x);
+            h.randoms.push_back(at.y);
+        }
+        h.randoms.push_back(k.start.x);
+        h.randoms.push_back(k.start.y);
+        g.dealGroup(words(7));
+        for (Point f : k.free) EXPECT_EQ(g.place(f.x, f.y).cell.WordId > 0, f == k.found) << f.x << "," << f.y;
+    }
 }
 
 // An empty place keeps WordId 0 whatever its status, and two of them never match.
@@ -615,12 +696,18 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
             while (g.turnRunning()) g.turnTick();
         }
         ASSERT_TRUE(g.fadeRunning());
-        // Mid-fade: clicks on any card do nothing, the pair's faces stay.
+        // Mid-fade: clicks on any card do nothing, the pair's faces stay, even after the first hint
+        // has been drawn at once and turned the cards back on.
         for (int i = 0; i < 10; ++i) g.fadeTick();
-        g.backPressed(0, 0);
-        g.backPressed(3, 3);
+        while (g.hintRunning()) g.hintTick();
+        ASSERT_FALSE(g.cardsDisabled());
+        ASSERT_TRUE(g.fadeRunning());
+        const size_t touched = h.touched.size();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) g.backPressed(r, c);
         EXPECT_FALSE(g.facePressed(w.x, w.y, true));
         EXPECT_FALSE(g.turnRunning());
+        EXPECT_EQ(h.touched.size(), touched);
         EXPECT_TRUE(g.place(w.x, w.y).face.shown);
         EXPECT_TRUE(h.ran.empty());
         while (g.fadeRunning()) g.fadeTick();
@@ -705,6 +792,13 @@ TEST_F(Game, APauseDuringADealOrAHintEndsWithIt) {
     EXPECT_TRUE(game.cardsDisabled());
     game.backPressed(0, 0);
     EXPECT_FALSE(game.turnRunning());
+    for (int i = 0; i < 40; ++i) {  // no deal or hint runs: their ticks deal nothing and end no pause
+        game.dealTick();
+        game.hintTick();
+    }
+    EXPECT_TRUE(game.cardsDisabled());
+    EXPECT_EQ(game.dealt(), 14);
+    EXPECT_EQ(backsShown(), 14);
     game.togglePause();
     EXPECT_FALSE(game.cardsDisabled());
 }

@@ -186,10 +186,14 @@ TEST(Board, AWrongSlotSendsThePieceBackStillPicked) {
     ASSERT_TRUE(b.pick(tileWith(b, 0)));
     EXPECT_EQ(b.drop(3), Board::Drop::Ignored);
     EXPECT_EQ(b.drop(10), Board::Drop::Ignored);
+    EXPECT_EQ(b.drop(-1), Board::Drop::Ignored);
+    EXPECT_EQ(b.drop(kBoardSize), Board::Drop::Ignored);
     EXPECT_EQ(b.wrongCount(), 2);
-    // Empty tiles cannot be picked.
+    // Empty tiles and places off the board cannot be picked.
     EXPECT_FALSE(b.pick(boy));
     EXPECT_FALSE(b.pick(20));
+    EXPECT_FALSE(b.pick(-1));
+    EXPECT_FALSE(b.pick(kBoardSize));
 }
 
 TEST(Board, TheFirstEmptySlotMayBeAWrongOne) {
@@ -207,6 +211,7 @@ TEST(Board, ThirtySixPiecesFillTheBoardAndComplete) {
     b.deal(words.join(u' ') + u'.', [](int n) { return n - 1; });
     EXPECT_EQ(b.lastIndex(), kBoardSize - 1);
     for (int placed = 0; placed < kBoardSize; ++placed) {
+        EXPECT_EQ(b.firstEmptySlot(), placed);
         ASSERT_TRUE(b.pick(tileWith(b, placed)));
         ASSERT_EQ(b.drop(placed), Board::Drop::Fit);
     }
@@ -228,6 +233,47 @@ TEST(Flight, EndsOnItsGoalAndClimbsEveryStep) {
             EXPECT_EQ(back.back(), from);
             EXPECT_LT(back.size(), 120u);
         }
+}
+
+// Exact flights: straight up while the columns are less than 30 pixels apart, else diagonal
+// steps; the way back mirrors the way out.
+TEST(Flight, StepsOfTheTable) {
+    struct Case {
+        QPoint tile, slot;
+        size_t steps;  // points before the goal
+        QPoint outFirst, outLast, backFirst, backLast;
+    } cases[] = {
+        {{10, 96}, {10, 0}, 12, {10, 88}, {10, 0}, {10, 8}, {10, 96}},     // 8 pixels a step, to the slot's top
+        {{39, 96}, {10, 0}, 12, {39, 88}, {39, 0}, {10, 8}, {10, 96}},     // 29 apart: still straight
+        {{40, 96}, {10, 0}, 5, {34, 87}, {10, 51}, {16, 9}, {40, 45}},     // 30 apart: 96 div 30 + 6 up, 6 across
+        {{70, 60}, {10, 0}, 9, {64, 53}, {16, -3}, {16, 7}, {64, 63}},     // as far across as up
+        {{300, 96}, {10, 40}, 10, {285, 90}, {150, 36}, {15, 46}, {60, 100}},  // farther across: 3 x (dx div dy)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tile.x());
+        const std::vector<QPoint> out = flightOut(c.tile, c.slot);
+        ASSERT_EQ(out.size(), c.steps + 1);
+        EXPECT_EQ(out.front(), c.outFirst);
+        EXPECT_EQ(out[c.steps - 1], c.outLast);
+        EXPECT_EQ(out.back(), c.slot);
+        const std::vector<QPoint> back = flightBack(c.slot, c.tile);
+        ASSERT_EQ(back.size(), c.steps + 1);
+        EXPECT_EQ(back.front(), c.backFirst);
+        EXPECT_EQ(back[c.steps - 1], c.backLast);
+        EXPECT_EQ(back.back(), c.tile);
+    }
+}
+
+TEST(LessonNumber, TheTwoDigitsBeforeTheLastCharacter) {
+    struct Case {
+        const char* key;
+        std::optional<int> number;
+    } cases[] = {
+        {"新概念第二册第01课", 1}, {"新概念第二册第96课", 96}, {"01课", 1}, {"1课", std::nullopt},
+        {"新概念第二册第01节", std::nullopt}, {"新概念第二册第ab课", std::nullopt}, {"新概念第二册第0a课", std::nullopt},
+        {"新概念第二册第a1课", std::nullopt}, {"新概念第二册第:0课", std::nullopt}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lessonNumber(QString::fromUtf8(c.key)), c.number) << c.key;
 }
 
 struct Lessons : ::testing::Test {
@@ -275,6 +321,11 @@ TEST_F(Lessons, TheTenRadios) {
     EXPECT_TRUE(fresh.lessonOpen());
     EXPECT_EQ(fresh.meaning(), "第1句");
     EXPECT_EQ(fresh.lessonTitle(), "新概念第二册第01课");
+    // There are only ten radios.
+    for (int n : {-1, SentenceModel::kRadios}) {
+        fresh.radioClick(n);
+        EXPECT_EQ(fresh.lessonKey(), key("第二册", 4)) << n;
+    }
     // Paging shows the rest and goes round to the first keys.
     fresh.contSelect();
     const QString expected[] = {key("第二册", 11), key("第二册", 12), key("第二册", 13), key("第二册", 14),
@@ -286,6 +337,40 @@ TEST_F(Lessons, TheTenRadios) {
     EXPECT_EQ(fresh.radio(0), key("第二册", 1));
     EXPECT_EQ(fresh.radio(9), key("第二册", 10));
     EXPECT_EQ(host.keyReads, 2);  // once per model
+}
+
+// Paging at the edges of the list: a page that ends on the last key leaves the list at its end,
+// and paging from there shows nothing; a page that runs past the last key goes round.
+TEST(RadioPages, Table) {
+    struct Case {
+        int keys;
+        std::vector<std::vector<int>> pages;  // the entry's filling, then each paging: lessons shown
+    } cases[] = {
+        {10, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}}},
+        {20, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {}}},
+        {11, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 1, 2, 3, 4, 5, 6, 7, 8}}},
+        {19, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+        {9, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}},
+        {0, {{}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        FakeHost host;
+        for (int n = 1; n <= c.keys; ++n) host.lessons[key("第二册", n)] = lessonOf(n);
+        SentenceModel m{host};
+        for (size_t page = 0; page < c.pages.size(); ++page) {
+            if (page == 0)
+                m.enter();
+            else
+                m.contSelect();
+            for (int n = 0; n < SentenceModel::kRadios; ++n) {
+                const std::vector<int>& shown = c.pages[page];
+                const QString want = size_t(n) < shown.size() ? key("第二册", shown[size_t(n)]) : QString();
+                EXPECT_EQ(m.radio(n), want) << "page " << page << " radio " << n;
+                EXPECT_EQ(m.radioShown(n), !want.isEmpty()) << "page " << page << " radio " << n;
+            }
+        }
+    }
 }
 
 TEST_F(Lessons, BookNodesDisableStartUntilALessonIsChosen) {
@@ -412,6 +497,8 @@ TEST_F(Lessons, EmptyLessonsAreReported) {
     m.prevSentence();
     EXPECT_EQ(host.boxes.takeLast(), "系统内没有数据可供使用!");
     EXPECT_FALSE(m.reciteEnabled());
+    m.recite();  // an open lesson without rows has nothing to read
+    EXPECT_TRUE(host.spoken.isEmpty());
 }
 
 // Kept on purpose: a repeated start zeroes the words left while the board keeps its sentence; the

@@ -193,8 +193,14 @@ TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
 TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, int>> hand;  // word, 1-based blank
+        struct InHand {
+            const char* word;
+            int blank;       // 1-based
+            int status = 0;  // 1: the player's tile, which the computer never plays
+        };
+        std::vector<InHand> hand;
         std::optional<ComputerMove> expected;
+        int undealt = 0;  // the last tiles of the hand lie beyond the deal count
     } cases[] = {
         // "hat" could lay its blank 'a' on the placed 'a', but "tea" fills the open blank.
         {"fill preferred", {{"ham", 2}, {"tea", 3}}, ComputerMove{2, 0, 0, 2, true}},
@@ -204,6 +210,8 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         // The placed tile's open blank shows a space: the 't' it hides is no letter to lay on.
         {"a hidden letter is no letter", {{"ta", 1}}, std::nullopt},
         {"nothing fits", {{"zq", 1}}, std::nullopt},
+        {"the player's tiles are not searched", {{"tea", 3, 1}, {"tt", 2, 1}, {"ham", 2}}, ComputerMove{3, 0, 1, 1, false}},
+        {"undealt tiles are not searched", {{"zq", 1}, {"tea", 3}, {"ham", 2}}, std::nullopt, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,8 +229,8 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         put(0, "cat", 3, 1);
         table[0].placed = true;
         int i = 1;
-        for (const auto& [w, blank] : c.hand) put(i++, w, blank, 0);
-        table.setDealCount(i);
+        for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
+        table.setDealCount(i - c.undealt);
         const std::optional<ComputerMove> got = searchMove(table);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
         if (!got) continue;
@@ -244,6 +252,8 @@ TEST(Glide, StepsATenthOfTheWayOrJumps) {
     } cases[] = {
         {{0, 0}, {100, 100}, 8, {10, 10}},     {{100, 100}, {0, 0}, 8, {90, 90}},
         {{0, 0}, {-100, 50}, 8, {-10, 5}},     {{0, 100}, {55, 0}, 8, {5, 90}},
+        // The horizontal distance runs out first: 8 steps, though the vertical one allows 9.
+        {{0, 0}, {100, 55}, 8, {10, 5}},       {{100, 55}, {0, 0}, 8, {90, 50}},
         {{0, 0}, {9, 100}, 0, {}},             {{0, 0}, {100, -9}, 0, {}},
         {{10, 10}, {10, 10}, 0, {}},
     };
@@ -276,6 +286,25 @@ TEST_F(Duel, ComputerTurnsItsTileCrosswiseWaitsGlidesAndScores) {
     EXPECT_EQ(m.computerHand(), 5);
     EXPECT_EQ(m.turn(), Turn::Player);
     EXPECT_TRUE(host.right.empty());  // neither the first tile nor the computer's fill is an answer
+}
+
+TEST_F(Duel, ATileThatCrossesNothingStaysInTheHandAndTheTurnGoesOn) {
+    startWith(words({"aa"}));
+    layHere(0);
+    runMove();
+    const int seconds = m.secondsLeft();
+    m.press(1, kLeft, {5, 5});
+    m.move(QPoint(5, 5) + QPoint(40, 40) - m.tile(1).pos);  // far from the table's tiles
+    m.release();
+    layHere(1);
+    EXPECT_EQ(m.tile(1).pos, QPoint(40, 40));
+    EXPECT_FALSE(m.tile(1).placed);
+    EXPECT_EQ(m.playerHand(), 5);
+    EXPECT_EQ(m.playerScore(), 1);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    EXPECT_FALSE(m.computerMoving());
+    EXPECT_EQ(m.secondsLeft(), seconds);
+    EXPECT_TRUE(host.right.empty());
 }
 
 TEST_F(Duel, PressesOnTheComputersTilesAreIgnoredOnEitherTurn) {
@@ -375,6 +404,7 @@ TEST_F(Duel, NothingRunsInsideTheComputersMove) {
     m.fetch();
     m.pass();
     for (int i = 0; i < 100; ++i) m.tick();
+    EXPECT_EQ(m.secondsLeft(), 0);  // the clock stops at 0 and waits for the move's end
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(host.sounds, sounds);
     EXPECT_EQ(m.turn(), Turn::Computer);
@@ -477,10 +507,73 @@ TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
     for (int i = 0; i < kTileCount; ++i) EXPECT_TRUE(m.tile(i).placed) << i;
 }
 
+// The computer lays the first tile and keeps a tile ("bb") that fits nowhere until the player's
+// last tile shows a 'b'; until then it draws whenever it has nothing else. Each of the player's
+// fills is a right answer for the word whose blank it filled. The computer's last tile leaves both
+// hands empty: the next computer turn ends the game (kind 1) instead of passing again.
+TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
+    std::vector<TileWord> group = deal("aa", "aa", "aa");  // word ids 1..25 by tile
+    group[5].word = QStringLiteral("ab");   // " b", its blank hides 'a'
+    group[11].word = QStringLiteral("bb");  // " b", its blank hides 'b'
+    startWith(group);
+    for (int i = 0; i < 6; ++i) m.fetch();
+    host.rolls = {6};
+    timeOut();
+    ASSERT_TRUE(m.tile(6).placed);
+    for (int round = 0; round < 11; ++round) {
+        int t = -1;
+        for (int i = 0; i < m.dealCount() && t < 0; ++i)
+            if (i != 5 && m.tile(i).status == 1 && !m.tile(i).placed) t = i;
+        ASSERT_GE(t, 0) << round;
+        const int a = openBlank();
+        fillBlank(t);
+        ASSERT_TRUE(m.tile(t).placed);
+        EXPECT_EQ(host.right.back(), m.tile(a).wordId);  // the tile whose blank the letter filled
+        EXPECT_NE(m.tile(t).wordId, m.tile(a).wordId);
+        ASSERT_TRUE(m.computerMoving());
+        runMove();
+        EXPECT_NE(m.lastMove().tile, 11);
+    }
+    ASSERT_EQ(m.dealCount(), kTileCount);
+    ASSERT_EQ(m.playerHand(), 1);
+    ASSERT_EQ(m.computerHand(), 1);
+    ASSERT_TRUE(host.boxes.empty());
+    // The player's last tile: its blank lies crosswise on a placed 'a' and is filled from it.
+    m.press(5, kRight, {5, 5});
+    const QPoint by = m.table().cellPos(6, 1) - m.table().cellPos(5, 0);
+    m.press(5, kLeft, {5, 5});
+    m.move(QPoint(5, 5) + by);
+    m.press(5, kChord, {5, 5});
+    m.release();
+    ASSERT_TRUE(m.tile(5).placed);
+    EXPECT_EQ(m.tile(5).words, "ab");
+    EXPECT_EQ(host.right.back(), m.tile(5).wordId);
+    EXPECT_EQ(host.boxes, std::vector<QString>{"牌已取完！"});
+    runMove();
+    EXPECT_EQ(m.lastMove().tile, 11);
+    EXPECT_FALSE(m.lastMove().fillsTarget);
+    EXPECT_EQ(m.lastMove().target, 5);
+    expectLaidCrosswise(m.lastMove());
+    EXPECT_EQ(m.tile(11).words, "bb");  // its own blank is the one filled
+    EXPECT_EQ(m.tile(11).id, 0);
+    EXPECT_EQ(m.tile(5).words, "ab");
+    EXPECT_EQ(m.playerHand(), 0);
+    EXPECT_EQ(m.computerHand(), 0);
+    EXPECT_EQ(m.turn(), Turn::Player);
+    timeOut();
+    runMove();
+    EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已取完！", "游戏结束..."}));
+    EXPECT_EQ(m.scoreText(), "玩家答对 12，余牌 0\n对手答对 13，余牌 0\n\n是否进行新游戏？");
+    EXPECT_FALSE(m.clockOn());
+    EXPECT_FALSE(m.computerMoving());
+}
+
 TEST_F(Duel, AnEmptyGroupStartsNoGame) {
     host.group = {};
+    EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.start({}));
     EXPECT_EQ(host.boxes.back(), "empty");
+    EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.started());
     EXPECT_FALSE(m.clockOn());
 }

@@ -23,9 +23,12 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
     void SetUp() override {
         addPlayers("tumbleduel_tests");
         db.begin();
-        db.addWords(40, QStringLiteral("w"), 4, 1);
+        lastWord = db.addWords(40, QStringLiteral("w"), 4, 1) + 39;
         db.commit();
+        // Player two knows one word already, so the two players' statistics differ.
+        db.addStatus({two, lastWord, 3, 3, 0, QStringLiteral("2024-01-01 00:00:00")});
     }
+    int lastWord = 0;
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QWidget* to = w->focusWidget() ? w->focusWidget() : w.get();
         QKeyEvent e(QEvent::KeyPress, k, m);
@@ -141,8 +144,17 @@ TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {
     const int before = kb.selWord();
     clickAt(w->pRight(), QPoint(w->pRight()->geometry().wordLeft() + 5, kb.slot(0).top + 5));
     EXPECT_EQ(kb.selWord(), before);
-    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 0).isEmpty());
-    EXPECT_FALSE(w->statText(QStringLiteral("CurrNum"), 1).isEmpty());
+    // Each player's own statistics over the 40 words of book 4, class 1: the mouse player (one)
+    // has one word at grade 1, the keyboard player (two) that word and its earlier one at grade 3.
+    ASSERT_NE(word, lastWord);
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "40");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "800");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrNum"), 0), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), 0), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("Cell"), 0), "0.125%");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrNum"), 1), "2");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), 1), "4");
+    EXPECT_EQ(w->statText(QStringLiteral("Cell"), 1), "0.500%");
 }
 
 TEST_F(Window, WithInputModeOneTheKeyboardBoardGradesPlayerOne) {

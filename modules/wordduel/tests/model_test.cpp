@@ -102,6 +102,79 @@ TEST_F(Model, OneAnswersAndTheTimeOutJudgesTheOtherAsItStands) {
     EXPECT_EQ(m.side(DuelModel::Keyboard).right, 1);
 }
 
+// Whoever commits second, the question is judged at once, not at the clock; once the mouse player
+// has clicked, moving the pointer over other rows changes neither its pick nor its mark.
+TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
+    using K = DuelModel::Key;
+    struct Case {
+        bool keyboardFirst;
+        std::vector<int> hoversAfterClick;
+        int nextCorrect;
+    } cases[] = {{true, {}, 0}, {false, {4}, 5}, {false, {0, DuelModel::kRowNo}, 1}, {true, {}, 1}};
+    int question = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboardFirst ? "keyboard first" : "mouse first");
+        host.randoms = {c.nextCorrect};
+        const int word = m.curWordId();
+        const int correct = m.correctRow();
+        int mouseMark = DuelModel::kNoMark, keyMark = DuelModel::kNoMark;
+        host.onHold = [&] {
+            mouseMark = m.side(DuelModel::Mouse).mark;
+            keyMark = m.side(DuelModel::Keyboard).mark;
+        };
+        const int keyWrong = m.side(DuelModel::Keyboard).wrong;
+        auto mouse = [&] {
+            m.hover(correct);
+            EXPECT_TRUE(m.click());
+            for (int row : c.hoversAfterClick) m.hover(row);
+        };
+        const int holds = host.holds;
+        if (c.keyboardFirst) {
+            keys({K::Down, K::Enter});  // row 0
+            EXPECT_EQ(host.holds, holds);
+            mouse();
+        } else {
+            mouse();
+            EXPECT_EQ(m.side(DuelModel::Mouse).pick, correct);
+            EXPECT_EQ(host.holds, holds);
+            keys({K::Down, K::Enter});
+        }
+        EXPECT_EQ(host.holds, holds + 2);
+        EXPECT_EQ(mouseMark, correct);
+        // Row 0 is a pick like any other: a mark, and a count when it is wrong.
+        EXPECT_EQ(keyMark, 0);
+        EXPECT_EQ(m.side(DuelModel::Keyboard).wrong, keyWrong + (correct == 0 ? 0 : 1));
+        EXPECT_EQ(host.got(kMouseUser, word), std::vector<bool>{true});
+        EXPECT_EQ(host.got(kKeyUser, word), std::vector<bool>{correct == 0});
+        EXPECT_EQ(m.questionNo(), ++question);
+        EXPECT_EQ(m.ticks(), 3);
+        EXPECT_TRUE(m.timerRunning());
+    }
+}
+
+TEST_F(Model, TheKeyboardBarWrapsBetweenNotKnownAndTheLastRow) {
+    using K = DuelModel::Key;
+    struct Case {
+        std::vector<K> keys;
+        int cursor;
+    } cases[] = {
+        {{}, DuelModel::kRowNo},
+        {{K::Up}, 5},
+        {{K::Down}, 0},
+        {{K::Down, K::Down, K::Down, K::Down, K::Down, K::Down}, 5},
+        {{K::Down, K::Down, K::Down, K::Down, K::Down, K::Down, K::Down}, DuelModel::kRowNo},
+        {{K::Up, K::Up, K::Up, K::Up, K::Up, K::Up, K::Up}, DuelModel::kRowNo},
+        {{K::Up, K::Down}, DuelModel::kRowNo},
+        {{K::Down, K::Up, K::Up}, 5},
+        {{K::Other}, DuelModel::kRowNo},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.newGame(words(), words()));
+        for (K k : c.keys) EXPECT_TRUE(m.key(k));
+        EXPECT_EQ(m.side(DuelModel::Keyboard).cursor, c.cursor) << c.keys.size();
+    }
+}
+
 TEST_F(Model, NeitherAnswersAWrongAnswerForBothWithoutMarksOrCounts) {
     m.hover(4);
     m.hover(DuelModel::kRowNo);
@@ -120,10 +193,18 @@ TEST_F(Model, TheCorrectRowShowsDuringTheFirstHoldAndNothingIsTakenMeanwhile) {
         if (host.holds == 1) shownFirst = m.correctShown() && m.judging();
         EXPECT_FALSE(m.click());
         EXPECT_FALSE(m.key(DuelModel::Key::Enter));
+        m.tick();  // the clock is stopped while the judgement is held
     };
     for (int i = 0; i < 3; ++i) m.tick();
     EXPECT_TRUE(shownFirst);
     EXPECT_FALSE(m.correctShown());
+    EXPECT_EQ(host.holds, 2);
+    // Before the first game the clock judges nothing.
+    FakeHost idleHost;
+    DuelModel idle{idleHost};
+    idle.tick();
+    EXPECT_EQ(idleHost.holds, 0);
+    EXPECT_FALSE(idle.playing());
 }
 
 TEST_F(Model, TheListRepeatsAndANewGameKeepsTheCounts) {

@@ -130,6 +130,32 @@ TEST_F(Window, ATickRepaintsOnlyTheSecondsLeft) {
                                   << beyond.boundingRect().height();
 }
 
+// What stands before the game keeps its place when the first question shows: the players' columns
+// and their counters, at the maximized size on the smallest desktop and at a larger one.
+TEST_F(Window, TheFirstQuestionMovesNeitherPlayerNorCounter) {
+    for (const QSize size : {QSize(1024, 740), QSize(1400, 900)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_TRUE(open());
+        w->resize(size);
+        auto places = [&] {
+            QCoreApplication::processEvents();
+            std::vector<QPoint> at;
+            for (QWidget* c : std::initializer_list<QWidget*>{w->iUserL(), w->iUserR(), w->UserL(), w->UserR()})
+                at.push_back(c->mapTo(w.get(), QPoint()));
+            for (int side : {0, 1})
+                for (int which = 0; which < 4; ++which) at.push_back(w->counter(side, which)->mapTo(w.get(), QPoint()));
+            return at;
+        };
+        const std::vector<QPoint> before = places();
+        w->sbNew()->click();
+        ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+        const std::vector<QPoint> after = places();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << "widget " << i << " moved from (" << before[i].x() << ", "
+                                           << before[i].y() << ") to (" << after[i].x() << ", " << after[i].y() << ")";
+    }
+}
+
 // A pacer that really blocks, as the judgement's waits do.
 struct BlockingPacer : qv::ui::Pacer {
     int ms;

@@ -1,6 +1,7 @@
 #include "DrillControls.h"
 
 #include "ui/fonts.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -43,7 +44,8 @@ QLabel* makeQuestionLabel(QWidget* parent, int height) {
     l->setObjectName(QStringLiteral("lWord"));
     l->setFixedHeight(height);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { background: navy; color: white; }"));
+    qv::ui::setBackground(l, QColor(Qt::darkBlue));
+    qv::ui::setTextColor(l, Qt::white);
     // A face with a bold of its own: the bold made up for the program's face is not drawn at the
     // largest word sizes.
     QFont font = l->font();
@@ -52,6 +54,12 @@ QLabel* makeQuestionLabel(QWidget* parent, int height) {
     font.setBold(true);
     l->setFont(font);
     return l;
+}
+
+void setRowLook(QLabel* row, const QColor& background, const QColor& text) {
+    row->setContentsMargins(12, 0, 0, 0);
+    qv::ui::setBackground(row, background);
+    qv::ui::setTextColor(row, text);
 }
 
 }  // namespace qv::shared

@@ -2,6 +2,7 @@
 // Controls of the six-choice drills (Learn and the two-player drill): the question label, and the
 // options "单词刷新速度：" seconds per question, "单词字体缩放：" the word's size, "显示方式：" the
 // question's direction.
+class QColor;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -21,5 +22,8 @@ DrillOptions addDrillOptions(QWidget* parent, QVBoxLayout* into, int maxSeconds,
 
 // The question label lWord: white bold text centred on navy, `height` pixels high.
 QLabel* makeQuestionLabel(QWidget* parent, int height);
+
+// A choice row's look: `text` on `background`, the text 12 pixels in from the left edge.
+void setRowLook(QLabel* row, const QColor& background, const QColor& text);
 
 }  // namespace qv::shared

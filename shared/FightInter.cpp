@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +55,23 @@ protected:
         p.setPen(Qt::red);
         p.drawText(rect().translated(-3, -2), Qt::AlignCenter, text);
     }
+};
+
+// A player's panel: light blue in a thin rounded border, a little below its top edge.
+class PlayerPanel : public QWidget {
+public:
+    explicit PlayerPanel(QWidget* parent) : QWidget(parent) { setContentsMargins(1, kTop + 1, 1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(0x7f, 0x9d, 0xb9));
+        p.setBrush(QColor(0xdf, 0xe8, 0xf6));
+        p.drawRoundedRect(rect().adjusted(0, kTop, -1, -1), 4, 4);
+    }
+
+private:
+    static constexpr int kTop = 8;
 };
 
 // The drop-down of every login id beside the id box: its list opens under the id box, as wide as
@@ -115,10 +131,9 @@ TFightInterFrm::TFightInterFrm(const Systems& systems, QWidget* parent)
 
     auto* panels = new QHBoxLayout;
     auto panel = [&](const QString& name) {
-        auto* box = new QGroupBox(this);
+        auto* box = new PlayerPanel(this);
         box->setObjectName(name);
         box->setFixedSize(250, 217);
-        box->setStyleSheet(QStringLiteral("#%1 { background: #dfe8f6; border: 1px solid #7f9db9; }").arg(name));
         panels->addWidget(box);
         auto* g = new QGridLayout(box);
         g->setVerticalSpacing(6);

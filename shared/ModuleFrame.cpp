@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -16,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QPointer>
@@ -57,6 +57,21 @@ public:
 
 private:
     std::function<void()> onClick_;
+};
+
+// A section's header line: a rounded band under its caption.
+class SectionHeader : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3a, 0x6e, 0xa5));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
 };
 
 // The side column's scroll area: exactly the column's width, widened by the scroll bar while the
@@ -135,6 +150,9 @@ void ModuleFrame::buildLayout() {
     leftLayout->setContentsMargins(0, 0, 0, 0);
     playArea_ = new QWidget(left);
     playArea_->setObjectName(QStringLiteral("playArea"));
+    // A click anywhere in the game takes the focus from an option box, so the game's keys (Del)
+    // reach it again; its pieces take no focus of their own.
+    playArea_->setFocusPolicy(Qt::ClickFocus);
     leftLayout->addWidget(playArea_, 1);
 
     auto* bar = buttonBar_ = new QHBoxLayout;
@@ -288,9 +306,7 @@ void ModuleFrame::clearGroupTitles() {
 
 QWidget* ModuleFrame::addSection(const QString& title, QWidget* body, bool open, int position) {
     QWidget* parent = column_->parentWidget();
-    auto* header = new QFrame(parent);
-    header->setStyleSheet(QStringLiteral("QFrame { background: #3a6ea5; border-radius: 8px; }"
-                                         "QLabel { color: white; font-weight: bold; background: transparent; }"));
+    auto* header = new SectionHeader(parent);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(6, 2, 6, 2);
     const bool arrows = config_.headerArrows;
@@ -299,6 +315,10 @@ QWidget* ModuleFrame::addSection(const QString& title, QWidget* body, bool open,
     };
     auto* label = new QLabel(caption(open), header);
     label->setObjectName(QStringLiteral("header") + body->objectName());
+    qv::ui::setTextColor(label, Qt::white);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
     label->setCursor(Qt::PointingHandCursor);
     hl->addWidget(label);
     label->installEventFilter(new ClickFilter(label, [caption, label, body] {

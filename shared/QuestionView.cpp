@@ -3,6 +3,7 @@
 #include "ModuleFrame.h"
 #include "StudyWords.h"
 #include "TextFit.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,20 +20,15 @@ namespace {
 
 constexpr int kDefaultWordFont = 36;
 
-QString lookStyle(QuestionView::Look look) {
+void showLook(QLabel* row, QuestionView::Look look) {
     switch (look) {
-    case QuestionView::Look::Picked: return QStringLiteral("QLabel { background: white; color: navy; padding-left: 12px; }");
-    case QuestionView::Look::Correct: return QStringLiteral("QLabel { background: black; color: white; padding-left: 12px; }");
-    case QuestionView::Look::Normal: break;
+    case QuestionView::Look::Picked: setRowLook(row, Qt::white, Qt::darkBlue); return;
+    case QuestionView::Look::Correct: setRowLook(row, Qt::black, Qt::white); return;
+    case QuestionView::Look::Normal: setRowLook(row, Qt::darkBlue, Qt::white); return;
     }
-    return QStringLiteral("QLabel { background: navy; color: white; padding-left: 12px; }");
 }
 
 }  // namespace
-
-void restyle(QWidget* w, const QString& styleSheet) {
-    if (w->styleSheet() != styleSheet) w->setStyleSheet(styleSheet);
-}
 
 QuestionView::QuestionView(ModuleFrame& frame, int maxSeconds, int seconds, const std::vector<ExtraRow>& extraRows)
     : QWidget(frame.playArea()), frame_(frame) {
@@ -52,8 +48,7 @@ QuestionView::QuestionView(ModuleFrame& frame, int maxSeconds, int seconds, cons
     body_->setSpacing(0);
     pSign_ = new QWidget(this);
     pSign_->setObjectName(QStringLiteral("pSign"));
-    pSign_->setAttribute(Qt::WA_StyledBackground);
-    pSign_->setStyleSheet(QStringLiteral("#pSign { background: red; }"));
+    qv::ui::setBackground(pSign_, Qt::red);
     auto* sign = new QVBoxLayout(pSign_);
     sign->setContentsMargins(0, 0, 0, 0);
     sign->setSpacing(kRowGap);
@@ -74,7 +69,7 @@ QuestionView::QuestionView(ModuleFrame& frame, int maxSeconds, int seconds, cons
         r->setFixedHeight(kRowHeight);
         r->setMouseTracking(true);
         r->installEventFilter(this);
-        r->setStyleSheet(lookStyle(Look::Normal));
+        showLook(r, Look::Normal);
         setPointSize(r, kChoiceFont);
         sign->addWidget(r);
         rows_.push_back({r});
@@ -142,7 +137,7 @@ void QuestionView::setLook(int tag, Look look) {
     RowState& r = rows_[size_t(tag + 1)];
     if (r.look == look) return;
     r.look = look;
-    restyle(r.label, lookStyle(look));
+    showLook(r.label, look);
 }
 
 bool QuestionView::eventFilter(QObject* watched, QEvent* event) {

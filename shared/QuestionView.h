@@ -6,7 +6,7 @@
 // beside the rows. It also adds the drills' options to the frame's options section.
 //
 // Every setter changes only what differs: a countdown tick that changes nothing here repaints
-// nothing here (a style sheet set again repolishes and repaints its widget even when it is the same).
+// nothing here.
 #include "DrillControls.h"
 
 #include <QString>
@@ -88,8 +88,5 @@ private:
     int leftStrips_ = 0;
     std::vector<RowState> rows_;  // Tag -1 first
 };
-
-// Sets a style sheet only when it differs: setting one repolishes and repaints the widget.
-void restyle(QWidget* w, const QString& styleSheet);
 
 }  // namespace qv::shared

@@ -1,6 +1,7 @@
 #include "TextFit.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QWidget>
 
 namespace qv::shared {
@@ -53,6 +54,52 @@ QStringList breakLines(const QString& text, int width, const Measure& measure) {
 QStringList meaningLines(const QString& text, int width, const Measure& measure) {
     if (measure(text) <= width) return {text};
     return breakLines(text, width, measure);
+}
+
+namespace {
+
+QStringList linesAt(const QString& text, int width, const Measure& measure) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) lines += meaningLines(paragraph, width, measure);
+    return lines;
+}
+
+}  // namespace
+
+FittedText fitText(const QString& text, int start, int width, int height, const SizedMeasure& measure,
+                   const std::function<int(int size)>& lineHeight, int minSize) {
+    FittedText fit;
+    for (fit.size = start;; --fit.size) {
+        const Measure at = [&measure, size = fit.size](const QString& t) { return measure(t, size); };
+        fit.lines = linesAt(text, width, at);
+        if (fit.size <= minSize) break;
+        bool fits = int(fit.lines.size()) * lineHeight(fit.size) <= height;
+        for (const QString& line : fit.lines) fits = fits && at(line) <= width;
+        if (fits) break;
+    }
+    return fit;
+}
+
+void drawFittedText(QPainter& p, const QRect& box, const QString& text, QFont font, int minSize) {
+    const QFont base = font;
+    const FittedText fit = fitText(
+        text, font.pointSize(), box.width(), box.height(), widthAt(base),
+        [base](int size) {
+            QFont f = base;
+            f.setPointSize(size);
+            return QFontMetrics(f).height();
+        },
+        minSize);
+    font.setPointSize(fit.size);
+    const QFontMetrics fm(font);
+    const int lines = int(fit.lines.size());
+    const int top = box.top() + (box.height() - lines * fm.height()) / 2;
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    p.setFont(font);
+    for (int k = 0; k < lines; ++k)
+        p.drawText(QRect(box.left(), top + k * fm.height(), box.width(), fm.height()), Qt::AlignCenter, fit.lines[k]);
+    p.restore();
 }
 
 Measure widthIn(const QFont& font) {

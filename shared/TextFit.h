@@ -7,6 +7,8 @@
 // two bytes), so no break ever falls inside a Chinese character; surrogate pairs stay whole too.
 #include <QFont>
 
+class QPainter;
+class QRect;
 class QWidget;
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,23 @@ QStringList breakLines(const QString& text, int width, const Measure& measure);
 
 // One line when the text is at most `width` wide, else breakLines.
 QStringList meaningLines(const QString& text, int width, const Measure& measure);
+
+// A text fitted into a box: the size it is drawn at and its lines.
+struct FittedText {
+    int size = 0;
+    QStringList lines;
+};
+
+// The largest size from `start` down to `minSize` at which `text` fits a box `width` by `height`:
+// each of its paragraphs (split at '\n') on one line when it is at most `width` wide, else broken
+// by breakLines, every line at most `width` wide and all lines together, `lineHeight(size)` each,
+// at most `height` high. At `minSize` the lines as they come (the caller clips them).
+FittedText fitText(const QString& text, int start, int width, int height, const SizedMeasure& measure,
+                   const std::function<int(int size)>& lineHeight, int minSize = kMinFontSize);
+
+// Draws `text` centred in `box` in `font` (point-sized) fitted by fitText from the font's size down
+// to `minSize`, each line centred, clipped to the box.
+void drawFittedText(QPainter& p, const QRect& box, const QString& text, QFont font, int minSize = kMinFontSize);
 
 // Top of line k of `lines` lines stacked in equal bands over `height` pixels, each centred in its band.
 inline int lineTop(int k, int lines, int height, int lineHeight) {

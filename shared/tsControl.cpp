@@ -44,6 +44,18 @@ void TileMouseTarget::mouseReleaseEvent(QMouseEvent* e) {
     if (TileMouseButton h = OnMouseUp) h(this, e->button(), ShiftOf(e), p.x(), p.y());
 }
 
+void StretchedPicture::paintEvent(QPaintEvent* e) {
+    const QPixmap picture = pixmap();
+    if (!hasScaledContents() || picture.isNull()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(contentsRect(), picture);
+}
+
 namespace {
 
 // A one-pixel bevel: `topLeft` on the top and left edges, `bottomRight` on the others.
@@ -98,6 +110,7 @@ void TWordStyle::SetWords(const QString& v) {
         cell->OnMouseMove = OnMouseMove;
         cell->OnMouseUp = OnMouseUp;
         cell->setCursor(cursor());
+        cell->setFont(font());
         cell->show();
         cells_.push_back(cell);
     }
@@ -160,6 +173,14 @@ TWordStyle* TWordStyle::TileOf(QObject* sender) {
 void TWordStyle::PaintFrame(QPainter& p, const QRect& r, const QColor& color) {
     p.fillRect(r, color);
     drawBevel(p, r, Qt::white, QColor(64, 64, 64));
+}
+
+// Cells carry the tile's font as their own: a style sheet above the tile would stop it on its way
+// down to cells made after it was set.
+void TWordStyle::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange)
+        for (TWordCell* c : cells_) c->setFont(font());
+    TileMouseTarget::changeEvent(e);
 }
 
 void TWordStyle::paintEvent(QPaintEvent*) {

@@ -33,14 +33,26 @@ private:
     int status_ = 0;
 };
 
-class TtsImage : public QLabel, public TtsWordTag {
+// A backdrop picture: with scaled contents it is drawn stretched over the control straight from the
+// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself, and a
+// picture that changes size (a card turning) is not scaled again at every step.
+class StretchedPicture : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class TtsImage : public StretchedPicture, public TtsWordTag {
     Q_OBJECT
     Q_PROPERTY(int WordId READ WordId WRITE SetWordId)
     Q_PROPERTY(QString Word READ Word WRITE SetWord)
     Q_PROPERTY(int RecNo READ RecNo WRITE SetRecNo)
     Q_PROPERTY(int Status READ Status WRITE SetStatus)
 public:
-    using QLabel::QLabel;
+    using StretchedPicture::StretchedPicture;
 
     const QString& Word() const { return word_; }
     void SetWord(const QString& v) { word_ = v; }
@@ -159,6 +171,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void ArrangeCells();

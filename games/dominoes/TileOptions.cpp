@@ -1,7 +1,9 @@
 #include "TileOptions.h"
 
 #include "StudyWords.h"
+#include "tsControl.h"
 #include "ui/fonts.h"
+#include "ui/skin.h"
 
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -56,9 +58,7 @@ QFont defaultTileFont() {
     return f;
 }
 
-void showColor(QLineEdit* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(c.name()));
-}
+void showColor(QLineEdit* box, const QColor& c) { qv::ui::setBackground(box, c); }
 
 ColorChooser colorDialog(QWidget* owner) {
     return [owner](const QColor& current) -> std::optional<QColor> {
@@ -99,7 +99,7 @@ TablePanel makeTablePanel(QWidget* parent, const QColor& colour) {
     QPalette pal = t.pBack->palette();
     pal.setColor(QPalette::Window, colour);
     t.pBack->setPalette(pal);
-    t.iBack = new QLabel(t.pBack);
+    t.iBack = new qv::shared::StretchedPicture(t.pBack);
     t.iBack->setObjectName(QStringLiteral("iBack"));
     t.iBack->setScaledContents(true);
     return t;

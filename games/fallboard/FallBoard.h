@@ -19,6 +19,9 @@ namespace qv::tumblestack {
 constexpr int ColCount = 2;  // 0 meanings, 1 words
 constexpr int CellWidth = 140;
 constexpr int CellHeight = 45;
+// A cell's text keeps inside the rounded frame of its picture.
+constexpr int CellTextInsetX = 6;
+constexpr int CellTextInsetY = 3;
 constexpr int RowCount = 13;     // rows and slots 0 (bottom) to 12 (top)
 constexpr int VisibleRows = 10;  // meaning rows 10 to 12 are a queue that is never shown
 constexpr int FallStepPx = 5;

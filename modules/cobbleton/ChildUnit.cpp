@@ -13,6 +13,7 @@
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -147,8 +148,7 @@ void TChildFrm::buildSide() {
     pnlRival_ = new QWidget(this);
     pnlRival_->setObjectName(QStringLiteral("pnlRival"));
     pnlRival_->setFixedSize(config().columnWidth - 4, kRivalHeight);
-    pnlRival_->setAttribute(Qt::WA_StyledBackground);
-    pnlRival_->setStyleSheet(QStringLiteral("#pnlRival { background: #203050; }"));
+    qv::ui::setBackground(pnlRival_, QColor(0x20, 0x30, 0x50));
     imgRival_ = new QLabel(pnlRival_);
     imgRival_->setObjectName(QStringLiteral("imgRival"));
     imgRival_->setGeometry(pnlRival_->rect());
@@ -169,7 +169,7 @@ void TChildFrm::buildSide() {
         }
     imgRi_ = new QLabel(pnlRival_);
     imgRi_->setObjectName(QStringLiteral("imgRi"));
-    imgRi_->setStyleSheet(QStringLiteral("background: rgba(255, 64, 64, 110);"));
+    qv::ui::setBackground(imgRi_, QColor(255, 64, 64, 110));
     imgRi_->hide();
     pnlRival_->hide();
     sideColumn()->insertWidget(2, pnlRival_);

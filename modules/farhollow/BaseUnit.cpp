@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -57,7 +58,7 @@ void applyTags(TtsImage* w, const CardImage& img) {
 }
 
 QLabel* plainImage(QWidget* parent, const QString& name) {
-    auto* l = new QLabel(parent);
+    auto* l = new qv::shared::StretchedPicture(parent);
     l->setObjectName(name);
     l->setScaledContents(true);
     l->hide();
@@ -66,7 +67,7 @@ QLabel* plainImage(QWidget* parent, const QString& name) {
 
 QLabel* blackImage(QWidget* parent, const QString& name) {
     QLabel* l = plainImage(parent, name);
-    l->setStyleSheet(QStringLiteral("QLabel { background: black; border: none; }"));
+    qv::ui::setBackground(l, Qt::black);
     return l;
 }
 
@@ -150,7 +151,7 @@ void TBaseFrm::buildView() {
     user->setMinimumWidth(kUserColumn);
     auto* ul = new QVBoxLayout(user);
     ul->setContentsMargins(2, 6, 2, 2);
-    userIco_ = new QLabel(user);
+    userIco_ = new qv::shared::StretchedPicture(user);
     userIco_->setObjectName(QStringLiteral("UserIco"));
     userIco_->setFixedSize(81, 97);
     userIco_->setScaledContents(true);
@@ -166,7 +167,7 @@ void TBaseFrm::buildView() {
     backPanel_ = new QWidget(split);
     backPanel_->setObjectName(QStringLiteral("BackPanel"));
     backPanel_->installEventFilter(this);
-    iBottomPic_ = new QLabel(backPanel_);
+    iBottomPic_ = new qv::shared::StretchedPicture(backPanel_);
     iBottomPic_->setObjectName(QStringLiteral("iBottomPic"));
     iBottomPic_->setScaledContents(true);
     split->addWidget(user);

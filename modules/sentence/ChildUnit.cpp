@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -103,7 +104,6 @@ QWidget* makeCell(QWidget* parent, const QString& name, QPoint at, qv::shared::T
     auto* panel = new QWidget(parent);
     panel->setObjectName(name);
     panel->setGeometry(QRect(at, QSize(kCellWidth, kCellHeight)));
-    panel->setAttribute(Qt::WA_StyledBackground);
     *picture = new qv::shared::TtsImage(panel);
     (*picture)->setGeometry(0, 0, kCellWidth - 1, kCellHeight - 1);
     (*picture)->setScaledContents(true);
@@ -129,15 +129,14 @@ void TChildFrm::buildBoard() {
     area->setContentsMargins(0, 0, 0, 0);
     pnlClient_ = new QWidget(playArea());
     pnlClient_->setObjectName(QStringLiteral("pnlClient"));
-    pnlClient_->setAttribute(Qt::WA_StyledBackground);
-    pnlClient_->setStyleSheet(QStringLiteral("#pnlClient { background: navy; }"));
+    qv::ui::setBackground(pnlClient_, QColor(Qt::darkBlue));
     pnlClient_->setMinimumSize(kColumnLeft[kColumns - 1] + kCellWidth + 8, kTileTop[kColumns - 1] + kCellHeight + 8);
     area->addWidget(pnlClient_, 1);
 
     for (int i = 0; i < kBoardSize; ++i) {
         slots_[size_t(i)] = makeCell(pnlClient_, QStringLiteral("pnlTop%1").arg(i, 2, 10, QChar(u'0')), slotPos(i),
                                      &slotPictures_[size_t(i)]);
-        slots_[size_t(i)]->setStyleSheet(QStringLiteral("background: #FFFFE1;"));
+        qv::ui::setBackground(slots_[size_t(i)], QColor(0xff, 0xff, 0xe1));
         tiles_[size_t(i)] = makeCell(pnlClient_, QStringLiteral("pnlBot%1").arg(i, 2, 10, QChar(u'0')), tilePos(i),
                                      &tilePictures_[size_t(i)]);
         for (QObject* o : {static_cast<QObject*>(slots_[size_t(i)]), static_cast<QObject*>(slotPictures_[size_t(i)]),
@@ -146,8 +145,7 @@ void TChildFrm::buildBoard() {
     }
     pnlSpilt_ = new QWidget(pnlClient_);
     pnlSpilt_->setObjectName(QStringLiteral("pnlSpilt"));
-    pnlSpilt_->setAttribute(Qt::WA_StyledBackground);
-    pnlSpilt_->setStyleSheet(QStringLiteral("background: red;"));
+    qv::ui::setBackground(pnlSpilt_, Qt::red);
     pnlSpilt_->setGeometry(0, kSplitTop, pnlClient_->minimumWidth(), 4);
     pnlClient_->installEventFilter(this);  // the line follows the play area's width
 
@@ -188,7 +186,11 @@ void TChildFrm::buildButtons() {
 void TChildFrm::buildOptions() {
     auto* caption = new QLabel(QStringLiteral("教材"), this);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; background: #3a6ea5; color: white; }"));
+    qv::ui::setBackground(caption, QColor(0x3a, 0x6e, 0xa5));
+    qv::ui::setTextColor(caption, Qt::white);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
     ownOptionsTop()->addWidget(caption);
 
     trvBook_ = new QTreeWidget(this);
@@ -197,18 +199,20 @@ void TChildFrm::buildOptions() {
     trvBook_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trvBook_->setToolTip(QStringLiteral("教材选择！"));
     trvBook_->setMinimumHeight(260);
-    QTreeWidgetItem* root = nullptr;
+    // The tree is built apart and handed to the view whole: one insertion, not one per lesson.
+    QList<QTreeWidgetItem*> roots;
     QTreeWidgetItem* book = nullptr;
     for (const LessonNode& n : lessonTree()) {
-        QTreeWidgetItem* item = nullptr;
-        if (n.stateIndex % 100000 == 0)
-            item = root = new QTreeWidgetItem(trvBook_, {n.text});
-        else if (!isLessonNode(n.stateIndex))
-            item = book = new QTreeWidgetItem(root, {n.text});
-        else
-            item = new QTreeWidgetItem(book, {n.text});
+        auto* item = new QTreeWidgetItem(QStringList{n.text});
         item->setData(0, Qt::UserRole, n.stateIndex);
+        if (n.stateIndex % 100000 == 0)
+            roots << item;
+        else if (!isLessonNode(n.stateIndex))
+            roots.back()->addChild(book = item);
+        else
+            book->addChild(item);
     }
+    trvBook_->addTopLevelItems(roots);
     trvBook_->expandToDepth(0);
     connect(trvBook_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { trvBookClick(i); });
     ownOptionsTop()->addWidget(trvBook_, 1);
@@ -249,11 +253,11 @@ void TChildFrm::buildOptions() {
     auto* scoreLayout = new QHBoxLayout(score);
     scoreLayout->addWidget(new QLabel(QStringLiteral(" 正确次数:"), score));
     rightLabel_ = new QLabel(score);
-    rightLabel_->setStyleSheet(QStringLiteral("color: blue;"));
+    qv::ui::setTextColor(rightLabel_, Qt::blue);
     scoreLayout->addWidget(rightLabel_);
     scoreLayout->addWidget(new QLabel(QStringLiteral(" 错误次数："), score));
     wrongLabel_ = new QLabel(score);
-    wrongLabel_->setStyleSheet(QStringLiteral("color: red;"));
+    qv::ui::setTextColor(wrongLabel_, Qt::red);
     scoreLayout->addWidget(wrongLabel_);
     score->setFixedHeight(0);
     sideColumn()->insertWidget(sideColumn()->count() - 1, score);

@@ -4,6 +4,7 @@
 #include "ui/busycursor.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -119,7 +120,7 @@ void TChildFrm::buildScoreColumn() {
     big.setBold(true);
     lTime_->setFont(big);
     lTime_->setFixedHeight(48);
-    lTime_->setStyleSheet(QStringLiteral("color: red;"));
+    qv::ui::setTextColor(lTime_, Qt::red);
     lRe_ = label(pCircs_, QStringLiteral("lRe"), QStringLiteral("剩余时间"));
     lRe_->hide();
     sbSurr_ = barButton(pCircs_, QStringLiteral("sbSurr"), QStringLiteral("认输"));

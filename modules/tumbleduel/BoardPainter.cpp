@@ -1,5 +1,6 @@
 #include "BoardPainter.h"
 
+#include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/fonts.h"
 
@@ -42,6 +43,15 @@ void cell(QPainter& p, const QRect& r, Picture pic, const QString& text, const Q
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
+// A meaning inside its picture's frame, smaller or on more lines when long.
+void meaningCell(QPainter& p, const QRect& r, Picture pic, const QString& text, const QFont& font) {
+    if (pic != Picture::None) p.drawPixmap(r, picture(qv::tumblestack::pictureName(pic)));
+    using qv::tumblestack::CellTextInsetX;
+    using qv::tumblestack::CellTextInsetY;
+    qv::shared::drawFittedText(p, r.adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY), text,
+                               font);
+}
+
 }  // namespace
 
 void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int height) {
@@ -52,7 +62,7 @@ void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int
     for (int r = 0; r < VisibleRows; ++r) {
         if (!board.meaningShown(r)) continue;
         const QRect rect(g.meaningLeft(), qv::tumblestack::meaningTop(r), CellWidth, CellHeight);
-        cell(p, rect, board.meaningPicture(r), board.meaningLabel(r).text, meaningFont);
+        meaningCell(p, rect, board.meaningPicture(r), board.meaningLabel(r).text, meaningFont);
     }
     for (int s = 0; s < RowCount; ++s) {
         if (!board.slotShown(s)) continue;

@@ -27,6 +27,9 @@ constexpr int kColumnWidth = 200;   // iAcceBack and pWord
 constexpr int kColumnMargin = 176;  // from the play area's left (meanings) and right (words) edges
 constexpr int kMeaningFont = 9;
 constexpr int kFaceFont = 10;
+constexpr int kHintFontPx = 21;
+constexpr int kHintMinFontPx = 14;
+constexpr int kHintGap = 4;  // between the hint and the meaning column
 const QColor kActiveCaption(0x0a, 0x24, 0x6a);
 const QColor kFaceColour(0xf4, 0xee, 0xd8);
 const char* const kCellPrefixBack = "BackL";
@@ -71,6 +74,20 @@ void showPicture(QLabel* cell, const char* name) {
     cell->setPixmap(picture(name));
 }
 
+// A meaning cell: its text fitted inside the picture's frame, smaller or on more lines when long.
+class MeaningLabel : public qv::shared::TtsLabel {
+public:
+    using TtsLabel::TtsLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        qv::shared::drawFittedText(
+            p, rect().adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY), text(), font());
+    }
+};
+
 
 }  // namespace
 
@@ -99,10 +116,10 @@ void TChildFrm::buildView() {
     pBack_->installEventFilter(this);
     area->addWidget(pBack_);
 
-    bottomImage_ = new QLabel(pBack_);
+    bottomImage_ = new qv::shared::StretchedPicture(pBack_);
     bottomImage_->setObjectName(QStringLiteral("BottomImage"));
     bottomImage_->setScaledContents(true);
-    iAcceBack_ = new QLabel(pBack_);
+    iAcceBack_ = new qv::shared::StretchedPicture(pBack_);
     iAcceBack_->setObjectName(QStringLiteral("iAcceBack"));
     iAcceBack_->setScaledContents(true);
 
@@ -120,7 +137,7 @@ void TChildFrm::buildView() {
     lHint_ = new QLabel(pBack_);
     lHint_->setObjectName(QStringLiteral("lHint"));
     QFont hintFont(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
-    hintFont.setPixelSize(21);
+    hintFont.setPixelSize(kHintFontPx);
     hintFont.setBold(true);
     lHint_->setFont(hintFont);
     lHint_->setAutoFillBackground(true);
@@ -171,7 +188,7 @@ void TChildFrm::actCreate() {
         back_[size_t(r)][1] = makeBack(pWord_, r, 1);
         for (int c = 0; c < ColCount; ++c) {
             QWidget* parent = c == 0 ? pBack_ : pWord_;
-            auto* label = new qv::shared::TtsLabel(parent);
+            auto* label = c == 0 ? new MeaningLabel(parent) : new qv::shared::TtsLabel(parent);
             label->setObjectName(cellName(QLatin1String(kCellPrefixView), r, c));
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);
@@ -288,11 +305,7 @@ void TChildFrm::syncView() {
     fImage_->setVisible(burst);
 
     if (!board_.lastMatch().isEmpty()) {
-        if (lHint_->text() != board_.lastMatch()) {
-            lHint_->setText(board_.lastMatch());
-            lHint_->adjustSize();
-            lHint_->move(0, pBack_->height() - lHint_->height());
-        }
+        if (lHint_->property("match").toString() != board_.lastMatch()) showLastMatch(board_.lastMatch());
         lHint_->show();
         lHint_->raise();
     }
@@ -301,6 +314,31 @@ void TChildFrm::syncView() {
     setPauseCaption(board_.paused());
     pBack_->setEnabled(!board_.paused());
     syncTimers();
+}
+
+// The hint stays left of the meaning column: smaller type for a long pair, and its lines broken
+// when even the smallest is too wide.
+void TChildFrm::showLastMatch(const QString& match) {
+    const int room = kColumnMargin - kHintGap - 2 * lHint_->margin();
+    const QFont font = lHint_->font();
+    const qv::shared::SizedMeasure measure = [font](const QString& text, int px) {
+        QFont f = font;
+        f.setPixelSize(px);
+        return QFontMetrics(f).horizontalAdvance(text);
+    };
+    const QStringList paragraphs = match.split(u'\n');
+    int px = kHintFontPx;
+    for (const QString& p : paragraphs) px = std::min(px, qv::shared::fitFontSize(p, kHintFontPx, room + 1, measure, kHintMinFontPx));
+    QStringList lines;
+    for (const QString& p : paragraphs)
+        lines += qv::shared::meaningLines(p, room, [&measure, px](const QString& t) { return measure(t, px); });
+    QFont sized = font;
+    sized.setPixelSize(px);
+    lHint_->setFont(sized);
+    lHint_->setText(lines.join(u'\n'));
+    lHint_->setProperty("match", match);
+    lHint_->adjustSize();
+    lHint_->move(0, pBack_->height() - lHint_->height());
 }
 
 void TChildFrm::syncTimers() {

@@ -70,6 +70,7 @@ private:
     void drawFaces();
     void syncView();
     void syncTimers();
+    void showLastMatch(const QString& match);
 
     FallBoard board_;
     bool newPressed_ = false;

@@ -6,6 +6,7 @@
 #include "ui/clock.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -25,8 +26,6 @@ constexpr int kPlayerWidth = 97;
 constexpr int kBarWidth = 14;
 constexpr int kMarkSize = 52;
 
-const char* const kBarStyle = "QLabel { background: white; }";
-const char* const kBarCommitted = "QLabel { background: teal; }";
 
 qv::shared::FrameConfig duelConfig() {
     qv::shared::FrameConfig c;
@@ -51,7 +50,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
     f.setPixelSize(px);
     f.setBold(true);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QString::fromLatin1(colour)));
+    qv::ui::setTextColor(l, QColor(QLatin1String(colour)));
     return l;
 }
 
@@ -172,7 +171,7 @@ void TChildFrm::syncView() {
         const DuelModel::Score& side = model_.side(DuelModel::Side(s));
         QLabel* bar = const_cast<QLabel*>(bars[s]);
         placeBar(bar, side.cursor);
-        qv::shared::restyle(bar, QString::fromLatin1(side.committed ? kBarCommitted : kBarStyle));
+        qv::ui::setBackground(bar, side.committed ? QColor(Qt::darkCyan) : QColor(Qt::white));
         bar->setVisible(model_.playing());
         for (int r : {0, 1}) {
             QLabel* m = marks_[size_t(s)][size_t(r)];
@@ -184,8 +183,7 @@ void TChildFrm::syncView() {
         counters_[size_t(s)][1]->setText(QString::number(side.wrong));
         counters_[size_t(s)][2]->setText(QString::number(side.score()));
         if (side.right + side.wrong > 0)
-            qv::shared::restyle(counters_[size_t(s)][2], QStringLiteral("QLabel { color: %1; }")
-                                                             .arg(side.score() > 0 ? QStringLiteral("blue") : QStringLiteral("red")));
+            qv::ui::setTextColor(counters_[size_t(s)][2], side.score() > 0 ? Qt::blue : Qt::red);
         counters_[size_t(s)][3]->setText(model_.playing() ? QString::number(model_.ticks()) : QString());
     }
     for (QLabel* c : timeCaptions_) c->setVisible(model_.playing());

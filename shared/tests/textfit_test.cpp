@@ -104,3 +104,34 @@ TEST(TextFit, LineTops) {
     EXPECT_EQ(lineTop(2, 3, 45, 12), 31);
     EXPECT_EQ(lineTop(0, 1, 45, 12), 16);
 }
+
+TEST(TextFit, FitTextTable) {
+    // Lines 2 pixels taller than the size; the box is a falling-word cell's inside, 128 by 39.
+    const auto lineHeight = [](int size) { return size + 2; };
+    const QString twelve = QStringLiteral("一二三四五六七八九十甲乙");
+    const QString twenty = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
+    struct Case {
+        const char* name;
+        QString text;
+        int start, width, height, minSize;
+        FittedText expected;
+    };
+    const Case cases[] = {
+        {"fits on one line at the start size", QStringLiteral("n. 水"), 9, 128, 39, kMinFontSize,
+         {9, {QStringLiteral("n. 水")}}},
+        {"two lines fit the height", twelve, 16, 128, 39, kMinFontSize, {16, {twelve.left(8), twelve.mid(8)}}},
+        // At 13 and above three lines are too high; at 12 ten characters fill a line.
+        {"three lines are too high: smaller", twenty, 16, 128, 39, kMinFontSize,
+         {12, {twenty.left(10), twenty.mid(10)}}},
+        {"paragraphs break on their own", QStringLiteral("word\n") + twelve, 16, 128, 60, kMinFontSize,
+         {16, {QStringLiteral("word"), twelve.left(8), twelve.mid(8)}}},
+        {"at the lower bound whatever comes", QString(100, u'w'), 16, 128, 10, kMinFontSize,
+         {kMinFontSize, {QString(42, u'w'), QString(42, u'w'), QString(16, u'w')}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FittedText fit = fitText(c.text, c.start, c.width, c.height, fakeSizedWidth, lineHeight, c.minSize);
+        EXPECT_EQ(fit.size, c.expected.size);
+        EXPECT_EQ(fit.lines, c.expected.lines);
+    }
+}

@@ -71,6 +71,7 @@ TEST_F(Window, NewGameDealsSixTilesUpFromTheTableBottom) {
         EXPECT_EQ(tile(i)->isVisible(), i < 6) << i;
         EXPECT_EQ(tile(i)->Grade_Size(), 30);
         EXPECT_EQ(tile(i)->font(), w->edFont()->font());
+        for (QWidget* c : tile(i)->Cells()) EXPECT_EQ(c->font(), w->edFont()->font()) << i;
         EXPECT_EQ(tile(i)->toolTip(), "词义");
         EXPECT_EQ(tile(i)->Words().count(u' '), 1);
     }
@@ -136,7 +137,7 @@ TEST_F(Window, OptionsRecolourResizeAndRefontTheTiles) {
     EXPECT_EQ(w->placedColor(), QColor(0, 128, 0));
     EXPECT_EQ(tile(0)->Color(), QColor(0, 128, 0));
     EXPECT_EQ(tile(1)->Color(), w->tableColor());
-    EXPECT_TRUE(w->edSel()->styleSheet().contains("#008000"));
+    EXPECT_EQ(w->edSel()->palette().color(QPalette::Base), QColor(0, 128, 0));
     w->chooseColor = [](const QColor&) { return std::nullopt; };
     w->btSel()->click();
     EXPECT_EQ(w->placedColor(), QColor(0, 128, 0));
@@ -153,7 +154,10 @@ TEST_F(Window, OptionsRecolourResizeAndRefontTheTiles) {
     w->chooseFont = [f](const QFont&) { return std::optional(f); };
     w->btFont()->click();
     EXPECT_EQ(w->edFont()->font().pixelSize(), 24);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(tile(i)->font().pixelSize(), 24);
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(tile(i)->font().pixelSize(), 24);
+        for (QWidget* c : tile(i)->Cells()) EXPECT_EQ(c->font().pixelSize(), 24) << i;
+    }
 }
 
 TEST_F(Window, DelAsksTheMasteredQuestionForTheLastPressedTile) {
@@ -174,6 +178,27 @@ TEST_F(Window, DelAsksTheMasteredQuestionForTheLastPressedTile) {
     prompter.answers = {Answer::Yes};
     del->trigger();
     EXPECT_EQ(grade(id).toInt(), 20);
+}
+
+// After a click in "边框：", a press on a tile takes the focus back to the game: Del reaches it
+// through the window's shortcut instead of going to the box.
+TEST_F(Window, APressOnTheTableTakesTheFocusFromTheSizeBox) {
+    open({"cat", "hat", "tea"});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->sbNew()->click();
+    turn(1);
+    auto inBox = [this] { return w->focusWidget() == w->seSize() || w->seSize()->isAncestorOf(w->focusWidget()); };
+    QTest::mouseClick(w->seSize(), Qt::LeftButton, {}, {5, 5});
+    ASSERT_TRUE(inBox());
+    QTest::keyClick(w->focusWidget(), Qt::Key_Delete);  // an editing key of the box
+    EXPECT_TRUE(prompter.shown.empty());
+    turn(2);
+    EXPECT_FALSE(inBox());
+    prompter.answers = {Answer::No};
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Delete);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.lastText(), "是否将该单词的熟悉程度设为最高级？");
 }
 
 TEST_F(Window, TheLastLayingAsksToPlayOnAndNoClosesTheWindow) {

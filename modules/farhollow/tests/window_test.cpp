@@ -330,6 +330,9 @@ TEST_F(Window, ChoosingTheRectangleStartsANewGameAtOnce) {
 TEST_F(Window, AWiderTableMovesEveryCardAndShadowToItsNewPlace) {
     newGame();
     deal();
+    // The side column's width follows its scroll bar through a later layout pass: the table has
+    // its settled width before it is widened.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPoint before = w->ArrBack(0, 0)->pos();
     w->resize(1480, 900);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -372,6 +375,26 @@ TEST_F(Window, TheLeavingRuleKeepsTheWindowOpenBelowTheLeastScore) {
     w->spInte()->setValue(5);
     w->rgInte()->button(0)->click();
     EXPECT_TRUE(w->close());
+}
+
+// The least-score box takes no input while "否" is chosen, and looks it: no white field, no black digits.
+TEST_F(Window, TheLeastScoreBoxLooksDisabledWhileTheRuleIsOff) {
+    auto look = [this] {
+        const QImage img = w->spInte()->grab().toImage();
+        const QColor field = img.pixelColor(img.width() / 3, img.height() - 3);
+        int darkest = 255;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 2; x < img.width() / 3; ++x) darkest = std::min(darkest, qGray(img.pixel(x, y)));
+        return std::pair{field, darkest};
+    };
+    ASSERT_FALSE(w->spInte()->isEnabled());
+    auto [field, darkest] = look();
+    EXPECT_NE(field, QColor(Qt::white));
+    EXPECT_GT(darkest, 100);
+    w->rgInte()->button(1)->click();
+    std::tie(field, darkest) = look();
+    EXPECT_EQ(field, QColor(Qt::white));
+    EXPECT_LT(darkest, 40);
 }
 
 // A close asked for while a pair fades waits for the end of the fade.

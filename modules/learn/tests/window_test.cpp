@@ -75,7 +75,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         return n;
     }
     int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
-    bool highlighted(int tag) const { return w->row(tag)->styleSheet().contains("background: white"); }
+    bool highlighted(int tag) const { return w->row(tag)->palette().color(QPalette::Window) == Qt::white; }
 };
 
 TEST_F(Window, NewGameShowsAQuestionWithSixChoices) {

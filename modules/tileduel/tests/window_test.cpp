@@ -106,6 +106,27 @@ TEST_F(Window, ThePlayersTileAndTheComputersReply) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// After a click in "每回合时间 ：", a press on a tile takes the focus back to the game: Del reaches
+// it through the window's shortcut instead of going to the box.
+TEST_F(Window, APressOnTheTableTakesTheFocusFromTheTurnTimeBox) {
+    open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->sbNew()->click();
+    auto inBox = [this] { return w->focusWidget() == w->spMove() || w->spMove()->isAncestorOf(w->focusWidget()); };
+    QTest::mouseClick(w->spMove(), Qt::LeftButton, {}, {5, 5});
+    ASSERT_TRUE(inBox());
+    QTest::keyClick(w->focusWidget(), Qt::Key_Delete);  // an editing key of the box
+    EXPECT_TRUE(prompter.shown.empty());
+    QTest::mousePress(cell(1), Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(cell(1), Qt::LeftButton, {}, {5, 5});
+    EXPECT_FALSE(inBox());
+    prompter.answers = {Answer::No};
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Delete);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.lastText(), "是否将该单词的熟悉程度设为最高级？");
+}
+
 TEST_F(Window, SurrenderAndRestartAskWithTheScores) {
     open();
     w->sbNew()->click();

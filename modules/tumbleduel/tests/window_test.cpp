@@ -1,6 +1,7 @@
 // The duel window offscreen: the second-player sign-in, the mouse board by clicks, the keyboard
 // board by synthesised key events (keypad included), each user's grades.
 #include "ChildUnit.h"
+#include "mediapak/mediapak.h"
 #include "qvtest/duel_window.h"
 
 #include <QApplication>
@@ -47,6 +48,37 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
 
 TEST_F(Window, ACancelledSignInOpensNoWindow) {
     EXPECT_FALSE(cancelOpen());
+}
+
+// A long meaning is drawn inside its picture's rounded frame: the frame's band shows the picture alone.
+TEST_F(Window, LongMeaningsStayInsideTheCellFrame) {
+    qv::db::exec(db.connection(), QStringLiteral("UPDATE TWord SET 词意 = :m"),
+                 {{"m", QStringLiteral("n. 国家，民族，国民的总称；v. 以……为基础；adj. 全国的")}});
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    ASSERT_TRUE(w->game().started()) << prompter.lastText().toStdString();
+    for (BoardPanel* panel : {w->pLeft(), w->pRight()}) {
+        const FallBoard& b = w->game().board(panel == w->pLeft() ? Mouse : Keyboard);
+        const QImage img = panel->grab().toImage();
+        const int left = panel->geometry().meaningLeft();
+        for (int r = 0; r < VisibleRows; ++r) {
+            if (!b.meaningShown(r)) continue;
+            SCOPED_TRACE(r);
+            const QImage pic =
+                qv::media::jpegPicture(QString::fromLatin1(qv::tumblestack::pictureName(b.meaningPicture(r))))
+                    .toImage()
+                    .convertToFormat(img.format());
+            const int top = qv::tumblestack::meaningTop(r);
+            int differ = 0;
+            for (int y = 0; y < CellHeight; ++y)
+                for (int x = 0; x < qv::tumblestack::CellWidth; ++x) {
+                    const bool band = x < qv::tumblestack::CellTextInsetX ||
+                                      x >= qv::tumblestack::CellWidth - qv::tumblestack::CellTextInsetX;
+                    if (band && img.pixel(left + x, top + y) != pic.pixel(x, y)) ++differ;
+                }
+            EXPECT_EQ(differ, 0);
+        }
+    }
 }
 
 TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {

@@ -186,6 +186,36 @@ TEST_F(Window, PairsAreJudgedByClicksAndGradedThroughTheAnswerRecord) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A long meaning keeps inside its picture's rounded frame, and the hint of a long pair left of the
+// meaning column.
+TEST_F(Window, LongMeaningsStayInsideTheCellFrameAndTheHintLeftOfTheColumn) {
+    qv::ui::ScriptedPrompter boxes;
+    qv::db::exec(db.connection(), QStringLiteral("UPDATE TWord SET 词意 = :m"),
+                 {{"m", QStringLiteral("n. 基础；v. 以……为基础")}});
+    qv::db::exec(db.connection(), QStringLiteral("UPDATE TWord SET 词意 = :m WHERE ID % 3 = 0"),
+                 {{"m", QStringLiteral("n. 国家，民族，国民的总称；v. 以……为基础；adj. 全国的")}});
+    startRunning();
+    using qv::tumblestack::CellTextInsetX;
+    using qv::tumblestack::CellTextInsetY;
+    for (int r = 0; r < VisibleRows; ++r) {
+        SCOPED_TRACE(r);
+        const QImage img = w->view(r, 0)->grab().toImage();
+        const QRect inside = img.rect().adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY);
+        int ink = 0, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 0) ++(inside.contains(x, y) ? ink : outside);
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(outside, 0);
+    }
+    pair(0);
+    ASSERT_TRUE(w->lHint()->isVisible());
+    EXPECT_LE(w->lHint()->geometry().right(), w->iAcceBack()->x() - 1);
+    EXPECT_EQ(w->lHint()->geometry().bottom(), w->pBack()->height() - 1);
+    EXPECT_TRUE(w->lHint()->text().startsWith(w->board().lastMatch().section(u'\n', 0, 0)));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(Window, DelAndARightClickAskTheMasteredQuestionAboutTheSelectedWord) {
     qv::ui::ScriptedPrompter boxes;
     del();  // before the first game no cell carries an id

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -53,9 +55,15 @@ const Entry* find(const QString& name, Kind kind) {
 
 QString nameOf(const char* name) { return name ? QString::fromLatin1(name) : QString(); }
 
+// Each picture is decoded once per process and kept here, apart from Qt's pixmap cache (which a
+// closing module window empties): a window opened again shows its pictures without decoding them.
 QPixmap picture(const QString& name, Kind kind) {
     const Entry* e = find(name, kind);
-    return e ? QPixmap(e->path) : QPixmap();
+    if (!e) return {};
+    static auto* decoded = new QHash<QString, QPixmap>;  // never destroyed: no pixmap outlives Qt
+    auto it = decoded->constFind(e->path);
+    if (it == decoded->constEnd()) it = decoded->insert(e->path, QPixmap::fromImage(QImage(e->path)));
+    return *it;
 }
 
 bool onGuiThread() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -52,6 +53,18 @@ TEST(Mediapak, AvatarsAreDistinct) {
         seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
     }
     EXPECT_EQ(seen.size(), 14);
+}
+
+// A picture is decoded once: a window opened again after another one closed (and emptied Qt's pixmap
+// cache) gets the same picture without decoding it again.
+TEST(Mediapak, APictureIsDecodedOncePerProcess) {
+    const QPixmap first = bitmapPicture(QStringLiteral("Bottom"));
+    ASSERT_FALSE(first.isNull());
+    QPixmapCache::clear();
+    EXPECT_EQ(bitmapPicture(QStringLiteral("bottom")).cacheKey(), first.cacheKey());
+    const QPixmap jpeg = jpegPicture(QStringLiteral("TumblePic"));
+    QPixmapCache::clear();
+    EXPECT_EQ(jpegPicture(QStringLiteral("TumblePic")).cacheKey(), jpeg.cacheKey());
 }
 
 TEST(Mediapak, UnknownNamesShowAndPlayNothing) {

@@ -1,7 +1,6 @@
 #include "ui/application.h"
 
 #include <QLibraryInfo>
-#include <QProxyStyle>
 #include <QLocale>
 #include <QTranslator>
 
@@ -9,6 +8,7 @@
 #include "ui/editfocus.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
+#include "ui/skin.h"
 
 namespace qv::ui {
 namespace {
@@ -26,20 +26,10 @@ void show(const QString& text) {
     }
 }
 
-// The platform's look, except that password boxes show "*" for each character, as the platform's did.
-class ProgramStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    setStyle(new ProgramStyle);
+    installSkin();
     setupFonts();
     loadQtTranslations();
     installEditFocusSelection(*this);

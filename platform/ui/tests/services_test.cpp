@@ -15,6 +15,12 @@
 #include <QTimer>
 #include <QIcon>
 #include <QPixmap>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
 #include <QWidget>
 
@@ -144,23 +150,114 @@ TEST(Random, SeededIsRepeatableAndInRange) {
     EXPECT_TRUE(u >= 0.0 && u < 1.0);
 }
 
-TEST(Skin, EveryStyleHasASheetAndAppliesByName) {
+namespace {
+
+// The colour of a picture's text: the pixel in `area` farthest from the background `bg`.
+QColor inkOf(const QImage& img, const QRect& area, const QColor& bg) {
+    QColor ink = bg;
+    int far = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int d = std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+            if (d > far) far = d, ink = c;
+        }
+    return ink;
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+TEST(Skin, EveryStyleAppliesByNameToTheWholeApplication) {
+    QWidget first;
+    auto* before = new QPushButton(QStringLiteral("新游戏"), &first);
     for (const char* name : {"WinXP", "DeepBlue", "Protein", "MacOS", "BlueGlass"}) {
         auto skin = skinByName(QString::fromLatin1(name).toLower());
         ASSERT_TRUE(skin) << name;
         EXPECT_EQ(skinName(*skin), QLatin1String(name));
         QWidget w;
         applySkin(&w, *skin);
-        EXPECT_EQ(w.styleSheet(), styleSheet(*skin));
-        EXPECT_FALSE(w.styleSheet().contains(QLatin1Char('%')));
+        EXPECT_EQ(installedSkin(), skin);
+        const SkinColors c = skinColors(*skin);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Base), c.base);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Text), c.text);
+        // Windows made before and after wear it, without a style sheet of their own.
+        auto* after = new QPushButton(QStringLiteral("新游戏"), &w);
+        for (QPushButton* b : {before, after}) {
+            b->resize(80, 24);
+            EXPECT_TRUE(b->window()->styleSheet().isEmpty());
+            const QImage img = b->grab().toImage();
+            EXPECT_EQ(img.pixelColor(40, 0), c.border) << name;
+            EXPECT_LT(distance(img.pixelColor(3, 3), c.buttonTop), 40) << name;
+            EXPECT_LT(distance(img.pixelColor(3, 20), c.buttonBottom), 40) << name;
+        }
     }
-    // Spin boxes keep usable arrows under every sheet: the arrow images it names are there.
-    for (const char* name : {"up_dark", "down_dark", "up_light", "down_light", "up_grey", "down_grey"})
-        EXPECT_FALSE(QImage(QStringLiteral(":/qv-ui/arrow_%1.xpm").arg(QLatin1String(name))).isNull()) << name;
-    EXPECT_TRUE(styleSheet(Skin::WinXP).contains(QLatin1String("arrow_up_dark.xpm")));
-    EXPECT_TRUE(styleSheet(Skin::DeepBlue).contains(QLatin1String("arrow_up_light.xpm")));
+    installSkin(Skin::WinXP);
+    installSkin(Skin::WinXP);  // already there: nothing changes
+    EXPECT_EQ(installedSkin(), Skin::WinXP);
     EXPECT_FALSE(skinByName(QStringLiteral("Aqua")));
-    EXPECT_NE(styleSheet(Skin::WinXP), styleSheet(Skin::DeepBlue));
+    EXPECT_NE(skinColors(Skin::WinXP).base, skinColors(Skin::DeepBlue).base);
+}
+
+TEST(Skin, SpinBoxArrowsShowWhereTheyStep) {
+    for (Skin skin : {Skin::WinXP, Skin::DeepBlue}) {
+        installSkin(skin);
+        const SkinColors c = skinColors(skin);
+        const QColor arrow = c.text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black);
+        QSpinBox box;
+        box.setRange(0, 10);
+        box.setValue(10);  // at the top: only down steps
+        box.resize(80, 20);
+        const QImage img = box.grab().toImage();
+        auto arrowIn = [&](bool up) {
+            QStyleOptionSpinBox o;
+            o.initFrom(&box);
+            o.rect = box.rect();
+            const QRect r = box.style()->subControlRect(QStyle::CC_SpinBox, &o,
+                                                        up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, &box);
+            return img.pixelColor(r.center().x(), r.center().y());
+        };
+        EXPECT_EQ(arrowIn(false), arrow) << skinName(skin).toStdString();
+        EXPECT_EQ(arrowIn(true), c.disabledText) << skinName(skin).toStdString();
+    }
+    installSkin(Skin::WinXP);
+}
+
+// An edit, a spin box or a list that takes no input shows it under every skin: not the field colour,
+// not the text colour.
+TEST(Skin, DisabledInputsLookDisabled) {
+    for (const char* name : {"WinXP", "DeepBlue", "Protein", "MacOS", "BlueGlass"}) {
+        const Skin skin = *skinByName(QString::fromLatin1(name));
+        installSkin(skin);
+        const SkinColors c = skinColors(skin);
+        QWidget w;
+        auto* edit = new QLineEdit(QStringLiteral("20"), &w);
+        auto* spin = new QSpinBox(&w);
+        spin->setValue(20);
+        auto* list = new QListWidget(&w);
+        list->addItem(QStringLiteral("20"));
+        for (QWidget* input : std::initializer_list<QWidget*>{edit, spin, list}) {
+            SCOPED_TRACE(std::string(name) + " " + input->metaObject()->className());
+            input->resize(80, 24);
+            for (bool enabled : {true, false}) {
+                input->setEnabled(enabled);
+                const QImage img = input->grab().toImage();
+                const QColor field = img.pixelColor(input->width() / 2, input->height() - 3);
+                const QColor ink = inkOf(img, QRect(2, 2, 24, 18), field);
+                if (enabled) {
+                    EXPECT_EQ(field, c.base);
+                    EXPECT_LT(distance(ink, c.text), 120);
+                } else {
+                    EXPECT_GT(distance(field, c.base), 24);
+                    EXPECT_GT(distance(ink, c.text), 90);
+                }
+            }
+        }
+    }
+    installSkin(Skin::WinXP);
 }
 
 TEST(Skin, ToolButtonsSizedForTheirIconShowIt) {

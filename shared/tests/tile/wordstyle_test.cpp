@@ -1,6 +1,7 @@
 #include "tsControl.h"
 
 #include "qvtest/app.h"
+#include "ui/skin.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -164,6 +165,40 @@ TEST_F(Tile, FontAndSizeOnlyChangeWhenDifferent) {
     EXPECT_EQ(t->font().pointSize(), 14);
     EXPECT_EQ(t->FontName(), "楷体_GB2312");
     EXPECT_EQ(t->Cells()[0]->font().pointSize(), 14);  // cells follow the tile's font
+}
+
+// The games give the tile its font before its words, in a skinned window, and change it at any time;
+// a style sheet above the tile does not stop it either.
+TEST_F(Tile, CellsTakeTheTilesFontInASkinnedWindow) {
+    for (bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "style sheet" : "skin");
+        QWidget window;
+        qv::ui::applySkin(&window);
+        if (sheet) window.setStyleSheet(QStringLiteral("QWidget { color: black; }"));
+        window.resize(400, 200);
+        auto* tile = new TWordStyle(&window);
+        QFont kai(QStringLiteral("楷体_GB2312"));
+        kai.setPixelSize(19);
+        kai.setBold(true);
+        tile->setFont(kai);
+        tile->SetGrade_Size(30);
+        tile->SetWords(QStringLiteral("ab"));
+        window.show();
+        for (TWordCell* c : tile->Cells()) {
+            EXPECT_EQ(c->font().pixelSize(), 19);
+            EXPECT_TRUE(c->font().bold());
+        }
+        QFont other = kai;
+        other.setPixelSize(24);
+        other.setBold(false);
+        tile->setFont(other);
+        for (TWordCell* c : tile->Cells()) {
+            EXPECT_EQ(c->font().pixelSize(), 24);
+            EXPECT_FALSE(c->font().bold());
+        }
+        tile->SetWords(QStringLiteral("cd"));
+        for (TWordCell* c : tile->Cells()) EXPECT_EQ(c->font().pixelSize(), 24);
+    }
 }
 
 TEST_F(Tile, PressesReachTheHandlersWithCellOrTileAsSender) {

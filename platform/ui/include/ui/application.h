@@ -11,7 +11,7 @@ namespace qv::ui {
 class Application : public QApplication {
     Q_OBJECT
 public:
-    // Also sets up the font substitutions (fonts.h).
+    // Also sets up the font substitutions (fonts.h) and gives the program its skin (skin.h).
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

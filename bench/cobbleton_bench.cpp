@@ -93,7 +93,8 @@ void BM_GameRoundTrip(benchmark::State& state) {
     server.becomeServer();
     server.clientConnected(1);
     QObject::connect(p.accepted, &QTcpSocket::readyRead, [&] { server.receive(1, p.accepted->readAll()); });
-    QObject::connect(&p.client, &QTcpSocket::readyRead, [&] { client.receive(NetModel::kClientConn, p.client.readAll()); });
+    QObject::connect(&p.client, &QTcpSocket::readyRead,
+                     [&] { client.receive(NetModel::kClientConn, p.client.readAll()); });
     pump([&] { return clientHost.received > 0; });  // the host's introduction
     for (auto _ : state) {
         const int before = clientHost.received;

@@ -34,8 +34,9 @@ struct Game {
         qv::media::setLauncherDir(db.dir());
         db.addWords(60, QStringLiteral("word"), 0);
         OptionFile(db.dir()).writeOptions(GameOpt{15000, QStringLiteral("0"), 3});
-        info = qv::shared::MakeGameLaunchInfo(1, QStringLiteral("bench"), &db.connection(),
-                                             RegisterWindow(&launcher, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+        info = qv::shared::MakeGameLaunchInfo(
+            1, QStringLiteral("bench"), &db.connection(),
+            RegisterWindow(&launcher, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
         InitGame(&info);
         form = gameWindow();
         auto notify = [this](int code, LPARAM d) { SendMessage(form->handle(), WM_GAMENOTIFY, WPARAM(code), d); };
@@ -75,7 +76,8 @@ void BM_FadeFrame(benchmark::State& state) {
     RoundModel& r = g.form->round();
     r.startForTest(GameOpt{});
     for (int c = 0; c < 6; ++c)
-        for (int row = 0; row < 8; ++row) r.placeForTest(c, row, c * 10 + row, row % 2 ? kBoardCardWord : kBoardCardMeaning, "card");
+        for (int row = 0; row < 8; ++row)
+            r.placeForTest(c, row, c * 10 + row, row % 2 ? kBoardCardWord : kBoardCardMeaning, "card");
     for (int row = 8; row < 10; ++row) r.placeForTest(2, row, 99, 16 * (row - 6), "fading");
     for (auto _ : state) {
         r.redraw();
@@ -95,8 +97,8 @@ double cpuSeconds() {
 // wait (as the launcher's idle call does): CPU time over wall time.
 void BM_IdleRoundCpu(benchmark::State& state) {
     Game g;
-    auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                              g.form, [&g] { Idle(); });
+    auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g.form,
+                              [&g] { Idle(); });
     double share = 0;
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();

@@ -21,8 +21,7 @@ constexpr unsigned kAlpha = 136;  // weight of the destination, as the card shad
 std::vector<std::uint32_t> picture(int w, int h, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> v(std::size_t(w) * std::size_t(h));
-    for (auto& p : v)
-        p = rng() % 100 < 30 ? kKey : (rng() & 0x00FFFFFF);
+    for (auto& p : v) p = rng() % 100 < 30 ? kKey : (rng() & 0x00FFFFFF);
     return v;
 }
 
@@ -74,8 +73,7 @@ void bytes(benchmark::State& state, int w, int h) {
 void BM_KeyedBlit_kv2D(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     Surfaces s(w, h);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kv_2D_IntersectBlt(s.dst, 0, 0, nullptr, s.src, nullptr, TRUE));
+    for (auto _ : state) benchmark::DoNotOptimize(kv_2D_IntersectBlt(s.dst, 0, 0, nullptr, s.src, nullptr, TRUE));
     bytes(state, w, h);
 }
 
@@ -107,22 +105,19 @@ void BM_Memcpy(benchmark::State& state) {
 void BM_AlphaDraw_kv2D(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     Surfaces s(w, h);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kv_2D_AlphaDraw(s.dst, s.src, 0, 0, kAlpha, FALSE));
+    for (auto _ : state) benchmark::DoNotOptimize(kv_2D_AlphaDraw(s.dst, s.src, 0, 0, kAlpha, FALSE));
     bytes(state, w, h);
 }
 
 void BM_AlphaDraw_pixmanOver(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     auto srcPixels = picture(w, h, 1), dstPixels = picture(w, h, 2);
-    for (auto& p : srcPixels)
-        p = p == kKey ? 0 : (p | 0xFF000000);  // key pixels transparent, the rest opaque
+    for (auto& p : srcPixels) p = p == kKey ? 0 : (p | 0xFF000000);  // key pixels transparent, the rest opaque
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dstPixels.data(), w * 4);
     const pixman_color_t weight{0, 0, 0, std::uint16_t((256 - kAlpha) * 256)};
     pixman_image_t* mask = pixman_image_create_solid_fill(&weight);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, w, h);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, w, h);
     bytes(state, w, h);
     pixman_image_unref(src);
     pixman_image_unref(dst);
@@ -133,20 +128,16 @@ void BM_AlphaDraw_pixmanOver(benchmark::State& state) {
 void BM_AlphaDraw_pixmanOverNoMask(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     auto srcPixels = picture(w, h, 1), dstPixels = picture(w, h, 2);
-    for (auto& p : srcPixels)
-        p = p == kKey ? 0 : (p | 0xFF000000);
+    for (auto& p : srcPixels) p = p == kKey ? 0 : (p | 0xFF000000);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, srcPixels.data(), w * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dstPixels.data(), w * 4);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
     bytes(state, w, h);
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({136, 44})->Args({816, 718});
-}
+void sizes(benchmark::internal::Benchmark* b) { b->Args({136, 44})->Args({816, 718}); }
 
 BENCHMARK(BM_KeyedBlit_kv2D)->Apply(sizes);
 BENCHMARK(BM_KeyedBlit_SDL2)->Apply(sizes);

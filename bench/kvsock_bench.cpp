@@ -29,8 +29,7 @@ constexpr std::size_t kLarge = 60000;
 constexpr int kWindow = 64;  // large messages kept in flight
 
 void reportLatency(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty())
-        return;
+    if (us.empty()) return;
     std::sort(us.begin(), us.end());
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
@@ -69,8 +68,7 @@ struct KvPair {
     }
     static int onServer(NetHandle inst, std::uint32_t code, void* param, std::uint32_t) {
         KvPair* p = self();
-        if (code == NET_EV_PEER_JOINED)
-            p->joined.post();
+        if (code == NET_EV_PEER_JOINED) p->joined.post();
         if (code == NET_EV_RECEIVED) {
             auto* r = static_cast<NetReceived*>(param);
             if (p->echoBack) {
@@ -83,8 +81,7 @@ struct KvPair {
         return 0;
     }
     static int onClient(NetHandle, std::uint32_t code, void*, std::uint32_t) {
-        if (code == NET_EV_RECEIVED)
-            self()->reply.post();
+        if (code == NET_EV_RECEIVED) self()->reply.post();
         return 0;
     }
 
@@ -128,8 +125,7 @@ void BM_KvSock_Throughput60K(benchmark::State& state) {
     NetBuffer b{std::uint32_t(msg.size()), msg.data()};
     std::uint64_t sent = 0;
     for (auto _ : state) {
-        if (sent >= std::uint64_t(kWindow))
-            kv.bulk.waitFor(sent - kWindow + 1);
+        if (sent >= std::uint64_t(kWindow)) kv.bulk.waitFor(sent - kWindow + 1);
         kv_NET_SendTo(kv.client, kv.nexus, &b, 1, 0, NET_SEND_LARGE, 30000, nullptr);
         ++sent;
     }
@@ -165,20 +161,17 @@ struct EnetPair {
         bool up = false, joined = false;
         while (!up || !joined) {
             ENetEvent ev;
-            if (enet_host_service(client, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
-                up = true;
-            if (enet_host_service(server, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
-                joined = true;
+            if (enet_host_service(client, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) up = true;
+            if (enet_host_service(server, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) joined = true;
         }
         serverThread = std::thread([this] {
             ENetEvent ev;
             while (!stop) {
-                if (enet_host_service(server, &ev, 1) <= 0)
-                    continue;
+                if (enet_host_service(server, &ev, 1) <= 0) continue;
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     if (echoBack) {
-                        ENetPacket* p = enet_packet_create(ev.packet->data, ev.packet->dataLength,
-                                                           ENET_PACKET_FLAG_RELIABLE);
+                        ENetPacket* p =
+                            enet_packet_create(ev.packet->data, ev.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
                         enet_peer_send(ev.peer, 0, p);
                         enet_host_flush(server);
                     } else {
@@ -205,8 +198,7 @@ struct EnetPair {
                 enet_packet_destroy(ev.packet);
                 return;
             }
-            if (!untilReceive && r <= 0)
-                return;
+            if (!untilReceive && r <= 0) return;
         }
     }
 };
@@ -234,8 +226,7 @@ void BM_Enet_Throughput60K(benchmark::State& state) {
         while (sent >= std::uint64_t(kWindow)) {
             {
                 std::lock_guard lk(en.bulk.m);
-                if (en.bulk.count >= sent - kWindow + 1)
-                    break;
+                if (en.bulk.count >= sent - kWindow + 1) break;
             }
             en.pumpClient(false);  // ENet's acknowledgements and resends need servicing
             std::this_thread::yield();
@@ -247,8 +238,7 @@ void BM_Enet_Throughput60K(benchmark::State& state) {
     for (;;) {
         {
             std::lock_guard lk(en.bulk.m);
-            if (en.bulk.count >= sent)
-                break;
+            if (en.bulk.count >= sent) break;
         }
         en.pumpClient(false);
         std::this_thread::yield();
@@ -277,8 +267,7 @@ void BM_RawUdp_PingPong32(benchmark::State& state) {
             sockaddr_in from{};
             socklen_t fl = sizeof from;
             ssize_t n = recvfrom(b, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-            if (n > 0)
-                sendto(b, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
+            if (n > 0) sendto(b, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
         }
     });
     char msg[kSmall] = {}, in[64];

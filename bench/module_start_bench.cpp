@@ -29,8 +29,8 @@ namespace {
 // The modules a module issue adds its name to. The duels played at one computer open the
 // second-player dialog first: their start ends with that dialog painted, which is then left with
 // "返回".
-const char* const kModules[] = {"Learn",    "Tumblestack", "Dominoes",  "Farhollow",
-                                "Sentence", "Cobbleton",   "Wordduel", "Tumbleduel", "Tileduel"};
+const char* const kModules[] = {"Learn",     "Tumblestack", "Dominoes",   "Farhollow", "Sentence",
+                                "Cobbleton", "Wordduel",    "Tumbleduel", "Tileduel"};
 
 QString modulePath(const char* name) { return QStringLiteral(QV_BIN_DIR "/%1.so").arg(QString::fromLatin1(name)); }
 
@@ -170,11 +170,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qv::ui::Application app(argc, argv);
     benchmark::RegisterBenchmark("BM_BareWindow", BM_BareWindow)
-        ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()
+        ->Iterations(30)
+        ->Unit(benchmark::kMillisecond);
     for (const char* module : kModules) {
         if (!QFile::exists(modulePath(module))) continue;
         benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + module).c_str(), BM_ModuleStart, module)
-            ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(30)
+            ->Unit(benchmark::kMillisecond);
     }
     // The database is built before anything is timed, so no module's first start pays for it.
     fixture();

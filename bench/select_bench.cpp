@@ -30,8 +30,8 @@ qv::testdb::TempDatabase& database() {
             QString w;
             const int len = 3 + int(rng() % 10);
             for (int k = 0; k < len; ++k) w += QChar(u'a' + int(rng() % 26));
-            db->addWord({w, QStringLiteral("意思"), int(rng() % 5), int(rng() % 18), rng() % 50 == 0,
-                         double(rng() % 100000)});
+            db->addWord(
+                {w, QStringLiteral("意思"), int(rng() % 5), int(rng() % 18), rng() % 50 == 0, double(rng() % 100000)});
         }
         // Grades spread over every band; words picked without repeats.
         std::vector<int> ids(kWords);
@@ -90,6 +90,6 @@ BENCHMARK(GradedSelection)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return qvbench::runWithRatios(argc, argv, {{"GradedSelection", "FullScanInDatabase", 3.0},
-                                               {"GradedSelection", "FullScan", 3.0}});
+    return qvbench::runWithRatios(
+        argc, argv, {{"GradedSelection", "FullScanInDatabase", 3.0}, {"GradedSelection", "FullScan", 3.0}});
 }

@@ -42,8 +42,7 @@ struct Frame {
         // Cards with rounded (magenta) corners, a shadow, a marker; the background a gradient.
         HDC strip = pictureDC(4 * 136, 44, [](int x, int y) -> std::uint32_t {
             const int cx = x % 136;
-            if ((cx < 3 || cx > 132) && (y < 3 || y > 40))
-                return 0x00FF00FF;
+            if ((cx < 3 || cx > 132) && (y < 3 || y > 40)) return 0x00FF00FF;
             constexpr std::uint32_t colours[4] = {0x00E0E8FF, 0x00FFF0D0, 0x00C03030, 0x00000000};
             return colours[x / 136];
         });
@@ -58,8 +57,8 @@ struct Frame {
                 const int kind = c == 2 ? 128 : (r % 2 ? kBoardCardMeaning : kBoardCardWord);
                 BoardCard& card = cards[std::size_t(boardIndex(c, r))];
                 card = {r, kind, nullptr};
-                CreateWord(kind == kBoardCardMeaning ? 1 : -1, r % 2 ? "\xb5\xa5\xb4\xca" : "word", font, font,
-                           0, &card.surface);
+                CreateWord(kind == kBoardCardMeaning ? 1 : -1, r % 2 ? "\xb5\xa5\xb4\xca" : "word", font, font, 0,
+                           &card.surface);
                 board[boardIndex(c, r)] = &card;
             }
         for (int k = 0; k < kHandSlots; ++k) {
@@ -74,8 +73,7 @@ struct Frame {
     }
     ~Frame() {
         for (BoardCard& c : cards)
-            if (c.surface)
-                DeleteSurf(&c.surface);
+            if (c.surface) DeleteSurf(&c.surface);
         ReleaseDirectDrawObject();
     }
 };

@@ -50,7 +50,8 @@ Fixture& fixture() {
         f->db.begin();
         for (int i = 0; i < kVocabulary; ++i) {
             vocabulary.push_back(randomWord(rng));
-            if (i < kBuiltIn) f->db.addWord({vocabulary.back(), QStringLiteral("意思"), int(rng() % 5), int(rng() % 18)});
+            if (i < kBuiltIn)
+                f->db.addWord({vocabulary.back(), QStringLiteral("意思"), int(rng() % 5), int(rng() % 18)});
         }
         f->db.commit();
         std::shuffle(vocabulary.begin(), vocabulary.end(), rng);
@@ -136,7 +137,7 @@ void Plain(benchmark::State& state) {
         while (p < end) {
             while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
             const char* start = p;
-            while (p < end && static_cast<unsigned char>(*p) > ' ') ++p;
+            while (p<end&& static_cast<unsigned char>(*p)> ' ') ++p;
             if (p == start) continue;
             const std::string_view token(start, size_t(p - start));
             if (!seen.insert(token).second) continue;

@@ -172,9 +172,10 @@ TFightInterFrm::TFightInterFrm(const Systems& systems, QWidget* parent)
     cbModeR->setEnabled(false);
 
     const std::pair<const char*, QWidget*> names[] = {
-        {"Edit3", Edit3},   {"Edit1", Edit1},   {"Edit2", Edit2},   {"ComboBox1", ComboBox1},
-        {"Image2", Image2}, {"cbMode", cbMode}, {"edNumber", edNumber}, {"DBLookupComboBox1", DBLookupComboBox1},
-        {"edName", edName}, {"edPass", edPass}, {"cbHead", cbHead}, {"ImageHead", ImageHead}, {"cbModeR", cbModeR}};
+        {"Edit3", Edit3},    {"Edit1", Edit1},   {"Edit2", Edit2},       {"ComboBox1", ComboBox1},
+        {"Image2", Image2},  {"cbMode", cbMode}, {"edNumber", edNumber}, {"DBLookupComboBox1", DBLookupComboBox1},
+        {"edName", edName},  {"edPass", edPass}, {"cbHead", cbHead},     {"ImageHead", ImageHead},
+        {"cbModeR", cbModeR}};
     for (const auto& [n, w] : names) w->setObjectName(QString::fromLatin1(n));
 
     auto fill = [](QGridLayout* g, QWidget* number, QLayout* numberRow, QWidget* name, QWidget* pass, QWidget* head,
@@ -252,7 +253,8 @@ void TFightInterFrm::FormShow() {
     {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->setCurrentText(systems_.HeadName);
-        if (ComboBox1->findText(systems_.HeadName) >= 0) ComboBox1->setCurrentIndex(ComboBox1->findText(systems_.HeadName));
+        if (ComboBox1->findText(systems_.HeadName) >= 0)
+            ComboBox1->setCurrentIndex(ComboBox1->findText(systems_.HeadName));
     }
     pLoadJpeg(Image2, systems_.HeadName.toUtf8().constData());
     // Player two's picture matches its box from the start rather than standing empty.

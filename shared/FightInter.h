@@ -31,7 +31,6 @@ struct SecondPlayer {
     int keyboardUser(int playerOne) const { return InputMode == 0 ? UserID : playerOne; }
 };
 
-
 class TFightInterFrm : public QDialog {
     Q_OBJECT
 public:

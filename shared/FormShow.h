@@ -63,7 +63,9 @@ private:
 };
 
 template <class F>
-concept ModuleForm = std::derived_from<F, QWidget> && requires(F& f, const Systems& s) { f.ApplySystems(s); };
+concept ModuleForm = std::derived_from<F, QWidget> && requires(F& f, const Systems& s) {
+    f.ApplySystems(s);
+};
 
 // Raises the existing window, or creates it from a deep copy of `rs`, runs ApplySystems, maximizes
 // and shows it without waiting. `everyCall` (optional) runs after that on every call, the first

@@ -300,7 +300,8 @@ void ModuleFrame::clearGroupTitles() {
             group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, group);
         QLayout* l = group->layout();
         const QMargins m = l->contentsMargins();
-        l->setContentsMargins(m.left(), std::max(m.top(), title.bottom() + 1 + 3 - contents.top()), m.right(), m.bottom());
+        l->setContentsMargins(m.left(), std::max(m.top(), title.bottom() + 1 + 3 - contents.top()), m.right(),
+                              m.bottom());
     }
 }
 
@@ -492,7 +493,9 @@ void ModuleFrame::gameOver() {
         close();
 }
 
-void ModuleFrame::setPauseCaption(bool paused) { sbStop_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停")); }
+void ModuleFrame::setPauseCaption(bool paused) {
+    sbStop_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+}
 
 void ModuleFrame::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);

@@ -18,8 +18,7 @@ constexpr std::size_t kSaltChars = 16;
 constexpr std::size_t kDigestChars = 28;
 constexpr std::size_t kStoredChars = kTag.size() + kSaltChars + 1 + kDigestChars;
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Both lengths are multiples of 3, so no padding is ever needed.
 std::string toBase64(const unsigned char* p, std::size_t n) {
@@ -55,8 +54,8 @@ std::array<unsigned char, kDigestBytes> digest(std::string_view password, const 
     std::array<unsigned char, kDigestBytes> out{};
     // OpenSSL wants a non-null pointer even for an empty password, which is a password like any other.
     const char* pass = password.empty() ? "" : password.data();
-    if (PKCS5_PBKDF2_HMAC(pass, int(password.size()), salt, int(kSaltBytes), kIterations, EVP_sha256(),
-                          int(out.size()), out.data()) != 1)
+    if (PKCS5_PBKDF2_HMAC(pass, int(password.size()), salt, int(kSaltBytes), kIterations, EVP_sha256(), int(out.size()),
+                          out.data()) != 1)
         throw std::runtime_error("password digest failed");
     return out;
 }

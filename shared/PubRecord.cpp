@@ -56,8 +56,8 @@ TGameLaunchInfo MakeGameLaunchInfo(int userId, const QString& userName, qv::db::
     TGameLaunchInfo info{};
     info.UserID = userId;
     const QByteArray gb = qv::text::toGb2312(userName);
-    const std::string_view cut = qv::text::truncateGb2312(std::string_view(gb.constData(), size_t(gb.size())),
-                                                          sizeof info.UserName - 1);
+    const std::string_view cut =
+        qv::text::truncateGb2312(std::string_view(gb.constData(), size_t(gb.size())), sizeof info.UserName - 1);
     std::copy(cut.begin(), cut.end(), info.UserName);
     info.Connection = connection;
     info.MainWnd = mainWnd;

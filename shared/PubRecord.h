@@ -27,10 +27,10 @@ struct TRSystems {
     const char* UserNumber;
     const char* UserName;
     const char* UserPassword;
-    std::int32_t OrderMode;  // 0..4, see qv::shared::WordOrder
-    const char* DefBook;     // book numbers 0..18 ascending, joined by ","
-    const char* DefClass;    // class digits 0..5 without separator, 5 = all
-    std::int32_t GroupSize;  // 10..100
+    std::int32_t OrderMode;          // 0..4, see qv::shared::WordOrder
+    const char* DefBook;             // book numbers 0..18 ascending, joined by ","
+    const char* DefClass;            // class digits 0..5 without separator, 5 = all
+    std::int32_t GroupSize;          // 10..100
     qv::db::Connection* Connection;  // the launcher's connection, lent: never closed by a module
     const char* HeadName;
     bool Speak;

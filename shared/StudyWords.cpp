@@ -6,7 +6,8 @@ std::vector<StudyWord> readStudyWords(qv::db::DataSet& ds) {
     std::vector<StudyWord> out;
     if (!ds.isOpen()) return out;
     for (ds.first(); !ds.eof(); ds.next())
-        out.push_back({ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))});
+        out.push_back(
+            {ds.integer(QStringLiteral("ID")), ds.text(QStringLiteral("单词")), ds.text(QStringLiteral("词意"))});
     return out;
 }
 
@@ -41,8 +42,10 @@ ChoiceQuestion buildChoiceQuestion(const StudyWord& asked, int direction, int co
     size_t p = 0;
     bool eof = list.empty();
     auto next = [&] {
-        if (p + 1 < list.size()) ++p;
-        else eof = true;
+        if (p + 1 < list.size())
+            ++p;
+        else
+            eof = true;
     };
     for (int row = 0; row < choiceCount; ++row) {
         if (row == correct) {

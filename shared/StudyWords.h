@@ -22,8 +22,8 @@ std::vector<StudyWord> readStudyWords(qv::db::DataSet& ds);
 constexpr int kChoiceCount = 6;
 
 struct ChoiceQuestion {
-    QString question;   // the word (direction 0) or its meaning (direction 1)
-    QStringList rows;   // choiceCount texts; the row `correct` holds the answer
+    QString question;  // the word (direction 0) or its meaning (direction 1)
+    QStringList rows;  // choiceCount texts; the row `correct` holds the answer
     // Endings the distractor list was narrowed by, in order; "" = every word of the list.
     QStringList filterChain;
 };

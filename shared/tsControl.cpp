@@ -120,7 +120,8 @@ void TWordStyle::SetWords(const QString& v) {
 void TWordStyle::ArrangeCells() {
     const int g = gradeSize_;
     resize(tile::tileSize(g, vert_, int(cells_.size())));
-    for (size_t i = 0; i < cells_.size(); ++i) cells_[i]->setGeometry(QRect(tile::cellOffset(g, vert_, int(i)), QSize(g, g)));
+    for (size_t i = 0; i < cells_.size(); ++i)
+        cells_[i]->setGeometry(QRect(tile::cellOffset(g, vert_, int(i)), QSize(g, g)));
 }
 
 void TWordStyle::SetVert(bool v) {

@@ -75,7 +75,8 @@ public:
 
 // The mouse handlers a game installs on a tile. `sender` is the letter cell under the pointer, or
 // the tile itself over its frame; x and y are relative to the sender.
-using TileMouseButton = std::function<void(QWidget* sender, Qt::MouseButton button, tile::ShiftState shift, int x, int y)>;
+using TileMouseButton =
+    std::function<void(QWidget* sender, Qt::MouseButton button, tile::ShiftState shift, int x, int y)>;
 using TileMouseMove = std::function<void(QWidget* sender, tile::ShiftState shift, int x, int y)>;
 
 // The shift state of a mouse event: its buttons, Shift/Ctrl/Alt, and whether it is a double-click.

@@ -383,11 +383,12 @@ void RecordAnswer(Connection& connection, int userId, int wordId, int step, bool
     const qv::db::Params key{{"UserId", userId}, {"WordId", wordId}, {"Step", step}};
     qv::db::Command c(&connection);
     if (!readStatus(connection, userId, wordId, ds)) {
-        c.execute(right ? QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
-                                         "VALUES (:UserId, :WordId, 1, :Step, 0, datetime('now', 'localtime'))")
-                        : QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
-                                         "VALUES (:UserId, :WordId, -1, 0, :Step, datetime('now', 'localtime'))"),
-                  key);
+        c.execute(
+            right ? QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                                   "VALUES (:UserId, :WordId, 1, :Step, 0, datetime('now', 'localtime'))")
+                  : QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                                   "VALUES (:UserId, :WordId, -1, 0, :Step, datetime('now', 'localtime'))"),
+            key);
         return;
     }
     const int grade = ds.integer(QStringLiteral("Grade"));
@@ -413,9 +414,9 @@ void SetWordMastered(Connection& connection, int userId, int wordId) {
                                     "VALUES (:UserId, :WordId, :Grade, 0, 0)"),
                      key);
     else
-        qv::db::exec(connection,
-                     QStringLiteral("UPDATE TUserStatus SET Grade = :Grade WHERE UserID = :UserId AND WordID = :WordId"),
-                     key);
+        qv::db::exec(
+            connection,
+            QStringLiteral("UPDATE TUserStatus SET Grade = :Grade WHERE UserID = :UserId AND WordID = :WordId"), key);
 }
 
 void SaveDefClass(Connection& connection, const QString& classes, int userId) {
@@ -454,8 +455,8 @@ std::vector<int> GradeQuotas(int count, const std::vector<int>& found) {
 bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, const QString& books,
                       const QString& classes, bool graded) {
     if (classes.isEmpty()) {
-        qv::ui::prompter().ask(nullptr, QStringLiteral("提示..."), QStringLiteral("请选择词类！"),
-                               qv::ui::Buttons::Ok, qv::ui::Icon::Information);
+        qv::ui::prompter().ask(nullptr, QStringLiteral("提示..."), QStringLiteral("请选择词类！"), qv::ui::Buttons::Ok,
+                               qv::ui::Icon::Information);
         return false;
     }
     if (!QFileInfo::exists(WordDatabasePath())) {
@@ -508,10 +509,12 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
 // ---- statistics ----
 
 QString StudyStatsSql(const QString& defBook, const QString& classList, int userId) {
-    const auto books = defBook.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(defBook);
+    const auto books =
+        defBook.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(defBook);
     const auto classes =
         classList.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(classList);
-    if (!books || !classes) throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
+    if (!books || !classes)
+        throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
     const QString b = joinNumbers(*books), c = joinNumbers(*classes);
     // CurrNum, CurrGrade and Cell stay NULL while the user has no status row in these books, so the
     // panel leaves them empty rather than showing a progress of zero.

@@ -48,7 +48,9 @@ std::vector<Line> readTsv(const QString& path, const QString& shownName, const Q
             continue;
         }
         if (number == 1) {
-            if (text != header) errors << where + QStringLiteral(": the first line must be the header \"%1\"").arg(QString(header).replace(u'\t', QStringLiteral("<TAB>")));
+            if (text != header)
+                errors << where + QStringLiteral(": the first line must be the header \"%1\"")
+                                      .arg(QString(header).replace(u'\t', QStringLiteral("<TAB>")));
             continue;
         }
         if (text.trimmed().isEmpty() || text.startsWith(u'#')) continue;
@@ -129,8 +131,9 @@ void writeDatabase(const Sources& s, const QString& path) {
     qv::db::Connection c(path);
     qv::db::Command cmd(&c);
     cmd.execute(QStringLiteral("BEGIN"));
-    cmd.setSql(QStringLiteral("INSERT INTO TWord (单词, 音标, 词意, Class, Tag, isCus, 词频, 逆序) "
-                              "VALUES (:w, :p, :m, :c, :t, 0, :f, :r)"));
+    cmd.setSql(
+        QStringLiteral("INSERT INTO TWord (单词, 音标, 词意, Class, Tag, isCus, 词频, 逆序) "
+                       "VALUES (:w, :p, :m, :c, :t, 0, :f, :r)"));
     for (const SourceWord& w : s.words) {
         cmd.setParams({{"w", w.word},
                        {"p", w.phonetic.isEmpty() ? QVariant() : QVariant(w.phonetic)},
@@ -219,7 +222,10 @@ int runBuilder(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     for (const auto& [tag, n] : s.wordsPerBook)
         out << QStringLiteral("book%1: %2 words").arg(tag, 2, 10, QLatin1Char('0')).arg(n) << Qt::endl;
-    out << QStringLiteral("sentences: %1%2").arg(s.sentences.size()).arg(s.hasSentenceFile ? QString() : QStringLiteral(" (no sentences.tsv)")) << Qt::endl;
+    out << QStringLiteral("sentences: %1%2")
+               .arg(s.sentences.size())
+               .arg(s.hasSentenceFile ? QString() : QStringLiteral(" (no sentences.tsv)"))
+        << Qt::endl;
     out << QStringLiteral("wrote %1 (%2 words)").arg(outFile).arg(s.words.size()) << Qt::endl;
     return 0;
 }

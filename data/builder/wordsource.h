@@ -26,7 +26,7 @@ struct Sources {
     std::vector<SourceSentence> sentences;
     std::map<int, int> wordsPerBook;  // only books whose file exists
     bool hasSentenceFile = false;
-    QStringList errors;                // "file:line: message"
+    QStringList errors;  // "file:line: message"
 };
 
 constexpr int kShippedBooks = 18;  // books 0..17; the custom word book 18 starts empty

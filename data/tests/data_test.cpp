@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBooks = 18;            // books 0..17; the custom book 18 ships empty
-constexpr int kSchoolBooks = 7;       // books 0..6 need the larger minimum
+constexpr int kBooks = 18;       // books 0..17; the custom book 18 ships empty
+constexpr int kSchoolBooks = 7;  // books 0..6 need the larger minimum
 constexpr size_t kMinWords = 4000;
 constexpr size_t kMinPerBook = 120;
 constexpr size_t kMinSchoolBook = 400;
@@ -100,9 +100,12 @@ bool isNonNegativeNumber(const std::string& s) {
     if (s.empty()) return false;
     bool digit = false, dot = false;
     for (char c : s) {
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c == '.' && !dot) dot = true;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !dot)
+            dot = true;
+        else
+            return false;
     }
     return digit;
 }
@@ -115,8 +118,7 @@ void checkText(const std::string& where, const char* column, const std::string& 
         errors.push_back(where + ": " + column + " is not UTF-8");
         return;
     }
-    if (cps->size() > kColumnChars)
-        errors.push_back(where + ": " + column + " is longer than 50 characters");
+    if (cps->size() > kColumnChars) errors.push_back(where + ": " + column + " is longer than 50 characters");
     if (gb2312 && !qv::text::encodableInGb2312(text))
         errors.push_back(where + ": " + column + " \"" + text + "\" has a character GB2312 cannot hold");
 }
@@ -156,8 +158,7 @@ std::optional<BookRow> checkBookLine(const std::string& where, const std::vector
 }
 
 // One sentence line: plain English, single spaces, closing punctuation, a Chinese translation.
-void checkSentenceLine(const std::string& where, const std::vector<std::string>& f,
-                       std::vector<std::string>& errors) {
+void checkSentenceLine(const std::string& where, const std::vector<std::string>& f, std::vector<std::string>& errors) {
     if (f.size() != 3) {
         errors.push_back(where + ": expected 3 fields, found " + std::to_string(f.size()));
         return;
@@ -265,17 +266,17 @@ TEST(WordDataRules, AcceptGoodLinesAndFlagEachFault) {
     EXPECT_TRUE(checkBookLineErrors({"apple", "[ˈæpəl]", "n. 苹果", "1", "1207"}).empty());
     EXPECT_TRUE(checkBookLineErrors({"look after", "", "照顾", "0", ""}).empty());
     const std::vector<std::vector<std::string>> bad = {
-        {"apple", "", "苹果", "1"},                                       // a field missing
-        {"", "", "苹果", "1", "1"},                                       // no word
-        {"apple", "", "", "1", "1"},                                      // no meaning
-        {"apple", "", "n. apple", "1", "1"},                              // meaning without Chinese
-        {"apple", "", "苹果", "5", "1"},                                  // class out of range
-        {"apple", "", "苹果", "", "1"},                                   // no class
-        {"apple", "", "苹果", "1", "-3"},                                 // negative frequency
-        {"apple", "", "苹果€", "1", "1"},                                 // not GB2312
-        {"Straße", "", "街道", "1", "1"},                                  // not GB2312
-        {std::string(51, 'a'), "", "苹果", "1", "1"},                     // too long
-        {"apple", "", "苹果", "1", "1", "extra"},                         // a field too many
+        {"apple", "", "苹果", "1"},                    // a field missing
+        {"", "", "苹果", "1", "1"},                    // no word
+        {"apple", "", "", "1", "1"},                   // no meaning
+        {"apple", "", "n. apple", "1", "1"},           // meaning without Chinese
+        {"apple", "", "苹果", "5", "1"},               // class out of range
+        {"apple", "", "苹果", "", "1"},                // no class
+        {"apple", "", "苹果", "1", "-3"},              // negative frequency
+        {"apple", "", "苹果€", "1", "1"},              // not GB2312
+        {"Straße", "", "街道", "1", "1"},              // not GB2312
+        {std::string(51, 'a'), "", "苹果", "1", "1"},  // too long
+        {"apple", "", "苹果", "1", "1", "extra"},      // a field too many
     };
     for (const auto& fields : bad) EXPECT_FALSE(checkBookLineErrors(fields).empty()) << fields[0];
 }
@@ -288,11 +289,11 @@ TEST(WordDataRules, SentencesNeedPunctuationSingleSpacesAndATranslation) {
     for (int i = 0; i < 37; ++i) longSentence += "word ";
     longSentence.back() = '.';
     const std::vector<std::vector<std::string>> bad = {
-        {key, "It was a fine day", "那是晴朗的一天。"},     // no closing punctuation
-        {key, "It was  a fine day.", "那是晴朗的一天。"},   // double space
+        {key, "It was a fine day", "那是晴朗的一天。"},    // no closing punctuation
+        {key, "It was  a fine day.", "那是晴朗的一天。"},  // double space
         {key, "It was a fine day.", "It was fine."},       // no Chinese
         {key, "It was a fine day.", ""},                   // no translation
-        {key, longSentence, "太长了。"},                    // 37 words
+        {key, longSentence, "太长了。"},                   // 37 words
         {key, "It was a fine day."},                       // a field missing
     };
     for (const auto& fields : bad) EXPECT_FALSE(checkSentenceErrors(fields).empty()) << fields[1];

@@ -19,7 +19,6 @@ namespace qv::dominoes {
 
 namespace tile = qv::shared::tile;
 
-
 constexpr int kTileCount = 25;
 
 // Which colour a tile shows: the table's, the pressed colour while the left button holds a face-up
@@ -41,7 +40,7 @@ struct Tile {
     bool faceUp = false;
     bool placed = false;  // on the table for good
     Look look = Look::Table;
-    unsigned z = 0;       // stacking order: higher lies in front
+    unsigned z = 0;  // stacking order: higher lies in front
 
     int cells() const { return int(words.size()) < tile::kMaxCells ? int(words.size()) : tile::kMaxCells; }
     bool blankOpen() const { return id != 0; }

@@ -61,7 +61,6 @@ struct TileOptionRows {
     QPushButton* btFont = nullptr;
     QSpinBox* seSize = nullptr;
 };
-TileOptionRows addTileOptions(QWidget* owner, QVBoxLayout* into, const QColor& placed, const QColor& pressed,
-                              int cell);
+TileOptionRows addTileOptions(QWidget* owner, QVBoxLayout* into, const QColor& placed, const QColor& pressed, int cell);
 
 }  // namespace qv::dominoes

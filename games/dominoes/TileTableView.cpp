@@ -62,7 +62,9 @@ void TileTableView::sync(const DominoTable& table, const Colours& colours) {
             w->SetAcceptation(t.acceptation);
             w->setToolTip(t.acceptation);
         }
-        w->SetColor(t.look == Look::Placed ? colours.placed : t.look == Look::Pressed ? colours.pressed : colours.table);
+        w->SetColor(t.look == Look::Placed    ? colours.placed
+                    : t.look == Look::Pressed ? colours.pressed
+                                              : colours.table);
         if (w->pos() != t.pos) w->move(t.pos);
         if (w->isVisibleTo(panel_) != t.shown) w->setVisible(t.shown);
         if (shownZ_[size_t(i)] != t.z) {

@@ -40,14 +40,14 @@ LINTREL_MEDIA_EXPORT bool lintrelMusicStart(void* music, const char* path, const
 LINTREL_MEDIA_EXPORT void lintrelMusicCommand(void* music, int command) {
     auto* m = static_cast<Music*>(music);
     switch (command) {
-        case 0: m->player.play(); break;
-        case 1: m->player.pause(); break;
-        case 2: m->player.stop(); break;
-        case 3:
-            m->player.close();
-            if (m->videoArea) m->videoArea->hide();
-            break;
-        default: break;
+    case 0: m->player.play(); break;
+    case 1: m->player.pause(); break;
+    case 2: m->player.stop(); break;
+    case 3:
+        m->player.close();
+        if (m->videoArea) m->videoArea->hide();
+        break;
+    default: break;
     }
 }
 

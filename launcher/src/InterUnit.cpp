@@ -168,9 +168,9 @@ void TInterFrm::btnOKClick() {
         if (qv::passwords::needsUpgrade(utf8(user->UserPassword)))
             users_->storePassword(userId, QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))));
     } else {
-        const auto answer = qv::ui::prompter().ask(this, QStringLiteral("询问..."),
-                                                   QStringLiteral("未注册的用户，是否添加用户？"),
-                                                   qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
+        const auto answer =
+            qv::ui::prompter().ask(this, QStringLiteral("询问..."), QStringLiteral("未注册的用户，是否添加用户？"),
+                                   qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
         if (answer != qv::ui::Answer::Ok) {
             edNumber->setFocus();
             return;

@@ -43,14 +43,25 @@ namespace lintrel {
 
 namespace {
 
-const QStringList kBooks = {
-    QStringLiteral("小学"),         QStringLiteral("初中"),         QStringLiteral("高中"),
-    QStringLiteral("四级1（高中未学）"), QStringLiteral("四级2（高中已学）"), QStringLiteral("六级"),
-    QStringLiteral("研究生入学词汇"), QStringLiteral("TOFEL"),        QStringLiteral("GRE"),
-    QStringLiteral("GMAT"),         QStringLiteral("大学词组"),      QStringLiteral("新概念第1册"),
-    QStringLiteral("新概念第2册"),   QStringLiteral("新概念第3册"),   QStringLiteral("新概念第4册"),
-    QStringLiteral("职称A"),        QStringLiteral("职称B"),         QStringLiteral("职称C"),
-    QStringLiteral("用户词库")};
+const QStringList kBooks = {QStringLiteral("小学"),
+                            QStringLiteral("初中"),
+                            QStringLiteral("高中"),
+                            QStringLiteral("四级1（高中未学）"),
+                            QStringLiteral("四级2（高中已学）"),
+                            QStringLiteral("六级"),
+                            QStringLiteral("研究生入学词汇"),
+                            QStringLiteral("TOFEL"),
+                            QStringLiteral("GRE"),
+                            QStringLiteral("GMAT"),
+                            QStringLiteral("大学词组"),
+                            QStringLiteral("新概念第1册"),
+                            QStringLiteral("新概念第2册"),
+                            QStringLiteral("新概念第3册"),
+                            QStringLiteral("新概念第4册"),
+                            QStringLiteral("职称A"),
+                            QStringLiteral("职称B"),
+                            QStringLiteral("职称C"),
+                            QStringLiteral("用户词库")};
 
 const QStringList kOrderModes = {QStringLiteral("随机学习"), QStringLiteral("字母顺序"), QStringLiteral("字母多少"),
                                  QStringLiteral("字母逆序"), QStringLiteral("词频高低")};
@@ -64,10 +75,9 @@ struct NodeModule {
 };
 // State index -> module file; the slot is the state index itself.
 constexpr NodeModule kNodeModules[] = {
-    {1, "Learn.dll"},      {2, "Listen.dll"},   {3, "Join.dll"},       {4, "Farhollow.dll"},
-    {5, "Tumblestack.dll"}, {6, "Block.dll"},    {7, "Dominoes.dll"},   {8, "Sentence.dll"},
-    {21, "Wordduel.dll"},  {25, "Tumbleduel.dll"}, {27, "Tileduel.dll"}, {41, "Studynet.dll"},
-    {47, "Tilenet.dll"},
+    {1, "Learn.dll"},     {2, "Listen.dll"},    {3, "Join.dll"},     {4, "Farhollow.dll"}, {5, "Tumblestack.dll"},
+    {6, "Block.dll"},     {7, "Dominoes.dll"},  {8, "Sentence.dll"}, {21, "Wordduel.dll"}, {25, "Tumbleduel.dll"},
+    {27, "Tileduel.dll"}, {41, "Studynet.dll"}, {47, "Tilenet.dll"},
 };
 
 const char* kIntroduction =
@@ -108,8 +118,8 @@ void TMainFrm::StartHandGame(int index) {
     static const char* const kHandGames[] = {"Fennock.dll"};
     if (index < 0 || index >= int(std::size(kHandGames))) return;
     const QString path = dir_ + QLatin1Char('/') + moduleFileName(QString::fromLatin1(kHandGames[index]));
-    HandGame->start(path, qv::shared::MakeGameLaunchInfo(Systems.UserID, Systems.UserName, &ADO,
-                                                         HandGame->mainWindowHandle()));
+    HandGame->start(
+        path, qv::shared::MakeGameLaunchInfo(Systems.UserID, Systems.UserName, &ADO, HandGame->mainWindowHandle()));
 }
 
 // The window's controls are made once sign-in has succeeded, so the sign-in dialog appears without
@@ -342,9 +352,7 @@ void TMainFrm::buildMenu() {
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }
 
-QAction* TMainFrm::findMenuItem(const QString& name) const {
-    return menuBar()->findChild<QAction*>(name);
-}
+QAction* TMainFrm::findMenuItem(const QString& name) const { return menuBar()->findChild<QAction*>(name); }
 
 QString TMainFrm::musicFile() const { return dir_ + QStringLiteral("/Temp/TEMP.MP3"); }
 
@@ -354,8 +362,7 @@ QUrl TMainFrm::webPage() const {
                                 .toString();
     const QUrl url(address, QUrl::StrictMode);
     // Only a web page: a setting must never make the launcher open a local file or start a program.
-    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-        return url;
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) return url;
     return {};
 }
 
@@ -399,10 +406,9 @@ void TMainFrm::startMusic() {
 }
 
 void TMainFrm::restoreBooks() {
-    const QString book =
-        qv::db::scalar(ADO, QStringLiteral("select defBook from TUser where UserId = :UserId"),
-                       qv::db::Params{{"UserId", Systems.UserID}})
-            .toString();
+    const QString book = qv::db::scalar(ADO, QStringLiteral("select defBook from TUser where UserId = :UserId"),
+                                        qv::db::Params{{"UserId", Systems.UserID}})
+                             .toString();
     Systems.DefBook = book.isEmpty() ? QStringLiteral("4") : book;
     QSet<int> chosen;
     for (const QString& part : Systems.DefBook.split(QLatin1Char(','))) {
@@ -425,10 +431,9 @@ void TMainFrm::clbBookClickCheck() {
 }
 
 void TMainFrm::LaunchModule(const QString& fileName, int slot) {
-    const QString klass =
-        qv::db::scalar(ADO, QStringLiteral("select defClass from TUser where UserId = :UserId"),
-                       qv::db::Params{{"UserId", Systems.UserID}})
-            .toString();
+    const QString klass = qv::db::scalar(ADO, QStringLiteral("select defClass from TUser where UserId = :UserId"),
+                                         qv::db::Params{{"UserId", Systems.UserID}})
+                              .toString();
     Systems.DefClass = klass.isEmpty() ? QStringLiteral("5") : klass;
     Systems.OrderMode = std::max(0, rgMode->checkedId());
     Systems.Speak = cbTTS->isChecked();
@@ -478,9 +483,9 @@ void TMainFrm::miWebClick() {
 void TMainFrm::MediaPlayerClick(PlayerButton button) {
     setPlayerButtons(button == PlayerButton::Play);
     switch (button) {
-        case PlayerButton::Play: music_->play(); break;
-        case PlayerButton::Pause: music_->pause(); break;
-        case PlayerButton::Stop: music_->stop(); break;
+    case PlayerButton::Play: music_->play(); break;
+    case PlayerButton::Pause: music_->pause(); break;
+    case PlayerButton::Stop: music_->stop(); break;
     }
 }
 

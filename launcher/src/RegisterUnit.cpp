@@ -62,10 +62,9 @@ void TRegisterFrm::btnOKClick() {
     }
     QString cause;
     try {
-        const QString stored =
-            edPass->text().isEmpty()
-                ? QString()
-                : QString::fromStdString(qv::passwords::makeStored(edPass->text().toStdString()));
+        const QString stored = edPass->text().isEmpty()
+                                   ? QString()
+                                   : QString::fromStdString(qv::passwords::makeStored(edPass->text().toStdString()));
         UserDirectory users(systems_.Connection);
         if (users.updateProfile(systems_.UserID, edNumber->text(), edName->text(), stored, cbHead->currentText()) != 1)
             cause = QStringLiteral("该用户已不存在。");

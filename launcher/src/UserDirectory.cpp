@@ -23,8 +23,7 @@ std::optional<UserRow> UserDirectory::findExact(const QString& number) const { r
 
 QStringList UserDirectory::historyNumbers() const {
     QStringList out;
-    for (dsHisUser_.first(); !dsHisUser_.eof(); dsHisUser_.next())
-        out << dsHisUser_.text(QStringLiteral("UserNumber"));
+    for (dsHisUser_.first(); !dsHisUser_.eof(); dsHisUser_.next()) out << dsHisUser_.text(QStringLiteral("UserNumber"));
     return out;
 }
 
@@ -51,31 +50,30 @@ void UserDirectory::storePassword(int userId, const QString& storedPassword) {
     users_.storePassword(userId, storedPassword);
 }
 
-int UserDirectory::updateProfile(int userId, const QString& number, const QString& name,
-                                  const QString& storedPassword, const QString& head) {
+int UserDirectory::updateProfile(int userId, const QString& number, const QString& name, const QString& storedPassword,
+                                 const QString& head) {
     if (storedPassword.isEmpty()) {
         return qv::db::exec(*conn_,
-                     QStringLiteral("update TUser set UserNumber = :n, UserName = :name, headName = :h "
-                                    "where UserID = :id"),
-                     Params{{"n", number}, {"name", name}, {"h", head}, {"id", userId}});
+                            QStringLiteral("update TUser set UserNumber = :n, UserName = :name, headName = :h "
+                                           "where UserID = :id"),
+                            Params{{"n", number}, {"name", name}, {"h", head}, {"id", userId}});
     } else {
         return qv::db::exec(*conn_,
-                     QStringLiteral("update TUser set UserNumber = :n, UserName = :name, UserPassword = :p, "
-                                    "headName = :h where UserID = :id"),
-                     Params{{"n", number}, {"name", name}, {"p", storedPassword}, {"h", head}, {"id", userId}});
+                            QStringLiteral("update TUser set UserNumber = :n, UserName = :name, UserPassword = :p, "
+                                           "headName = :h where UserID = :id"),
+                            Params{{"n", number}, {"name", name}, {"p", storedPassword}, {"h", head}, {"id", userId}});
     }
 }
 
 void UserDirectory::markCurrent(int userId, const QString& number) {
     qv::db::exec(*conn_, QStringLiteral("update THisUser set isCurr = 0 where isCurr <> 0"));
-    const int changed = qv::db::exec(
-        *conn_,
-        QStringLiteral("update THisUser set isCurr = 1 where rowid = "
-                       "(select rowid from THisUser where UserNumber = :n COLLATE BINARY limit 1)"),
-        Params{{"n", number}});
-    if (changed == 0)
+    const int changed =
         qv::db::exec(*conn_,
-                     QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:id, :n, 1)"),
+                     QStringLiteral("update THisUser set isCurr = 1 where rowid = "
+                                    "(select rowid from THisUser where UserNumber = :n COLLATE BINARY limit 1)"),
+                     Params{{"n", number}});
+    if (changed == 0)
+        qv::db::exec(*conn_, QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:id, :n, 1)"),
                      Params{{"id", userId}, {"n", number}});
     dsHisUser_.requery();
 }

@@ -32,14 +32,13 @@ public:
     std::optional<QString> currentHistoryNumber() const;
 
     // Appends a user; returns the new UserID.
-    int addUser(const QString& number, const QString& name, const QString& storedPassword,
-                const QString& head);
+    int addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
     void storeHead(int userId, const QString& head);
     void storePassword(int userId, const QString& storedPassword);
     // Profile edit of one row; an empty storedPassword leaves the password unchanged.
     // Returns the number of rows changed (0 when the user is gone).
-    int updateProfile(int userId, const QString& number, const QString& name,
-                       const QString& storedPassword, const QString& head);
+    int updateProfile(int userId, const QString& number, const QString& name, const QString& storedPassword,
+                      const QString& head);
 
     // Leaves exactly one current history row: the one of `number`, appended when missing.
     void markCurrent(int userId, const QString& number);

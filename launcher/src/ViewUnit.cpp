@@ -138,7 +138,8 @@ QWidget* TViewFrm::buildStatusPage() {
         statusModel.sortBy(column);
         if (statusModel.sortColumn() < 0) return;
         h->setSortIndicatorShown(true);
-        h->setSortIndicator(statusModel.sortColumn(), statusModel.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        h->setSortIndicator(statusModel.sortColumn(),
+                            statusModel.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     statusModel.writeGrade = [this](qint64 wordId, int grade) {
         // The write runs inside the view's editing; its error is shown here rather than thrown

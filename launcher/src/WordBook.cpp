@@ -8,12 +8,12 @@ namespace lintrel::wordbook {
 namespace {
 
 const std::array<QString, 19> kBookNames = {
-    QStringLiteral("小学"),       QStringLiteral("初中"),       QStringLiteral("高中"),
-    QStringLiteral("四级1"),      QStringLiteral("四级2"),      QStringLiteral("六级"),
-    QStringLiteral("研究生入学词汇"), QStringLiteral("TOFEL"),      QStringLiteral("GRE"),
-    QStringLiteral("GMAT"),       QStringLiteral("大学词组"),    QStringLiteral("新概念第1册"),
-    QStringLiteral("新概念第2册"), QStringLiteral("新概念第3册"), QStringLiteral("新概念第4册"),
-    QStringLiteral("职称A"),      QStringLiteral("职称B"),      QStringLiteral("职称C"),
+    QStringLiteral("小学"),           QStringLiteral("初中"),        QStringLiteral("高中"),
+    QStringLiteral("四级1"),          QStringLiteral("四级2"),       QStringLiteral("六级"),
+    QStringLiteral("研究生入学词汇"), QStringLiteral("TOFEL"),       QStringLiteral("GRE"),
+    QStringLiteral("GMAT"),           QStringLiteral("大学词组"),    QStringLiteral("新概念第1册"),
+    QStringLiteral("新概念第2册"),    QStringLiteral("新概念第3册"), QStringLiteral("新概念第4册"),
+    QStringLiteral("职称A"),          QStringLiteral("职称B"),       QStringLiteral("职称C"),
     QStringLiteral("用户词库")};
 
 bool isAsciiLetter(QChar c) {

@@ -65,7 +65,7 @@ public:
 // What the adding writes.
 class WordStore : public WordLookup {
 public:
-    virtual void markCustom(qint64 id) = 0;                       // isCus = 1
+    virtual void markCustom(qint64 id) = 0;                      // isCus = 1
     virtual void insertCustom(const WordRow& row, int cls) = 0;  // a new word in book 18
 };
 

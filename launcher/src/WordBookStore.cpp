@@ -17,11 +17,12 @@ DbWordStore::~DbWordStore() = default;
 std::optional<KnownWord> DbWordStore::find(const QString& word) {
     if (!find_)
         find_ = std::make_unique<Prepared>(
-            conn_, QStringLiteral("SELECT ID, 单词, 音标, 词意, Class, Tag FROM TWord WHERE 单词 = :w ORDER BY ID LIMIT 1"));
+            conn_,
+            QStringLiteral("SELECT ID, 单词, 音标, 词意, Class, Tag FROM TWord WHERE 单词 = :w ORDER BY ID LIMIT 1"));
     find_->bind(QStringLiteral("w"), word);
     if (!find_->query()) return std::nullopt;
     return KnownWord{find_->value(0).toLongLong(), find_->value(1).toString(), find_->value(2).toString(),
-                     find_->value(3).toString(),   find_->value(4).toInt(),      find_->value(5).toInt()};
+                     find_->value(3).toString(),   find_->value(4).toInt(),    find_->value(5).toInt()};
 }
 
 void DbWordStore::begin() { transaction_ = std::make_unique<qv::db::Transaction>(conn_); }
@@ -40,7 +41,8 @@ void DbWordStore::markCustom(qint64 id) {
 void DbWordStore::insertCustom(const WordRow& row, int cls) {
     if (!insert_) {
         insert_ = std::make_unique<Prepared>(
-            conn_, QStringLiteral("INSERT INTO TWord (单词, 音标, 词意, Tag, Class, isCus) VALUES (:w, :p, :m, :tag, :c, 1)"));
+            conn_,
+            QStringLiteral("INSERT INTO TWord (单词, 音标, 词意, Tag, Class, isCus) VALUES (:w, :p, :m, :tag, :c, 1)"));
         insert_->bind(QStringLiteral("tag"), UserBookTag);
     }
     insert_->bind(QStringLiteral("w"), row.word);

@@ -161,7 +161,7 @@ TEST_F(HandGame, TheGameGetsTheRecordWithTheNameCutToWholeCharactersAndTheMainWi
     };
     const QString twenty = QString(20, QChar(0x8BCD));  // 词: 40 bytes
     const Case cases[] = {
-        {twenty, QString(16, QChar(0x8BCD))},                                // 40 bytes arrive as 32
+        {twenty, QString(16, QChar(0x8BCD))},                                              // 40 bytes arrive as 32
         {QStringLiteral("a") + twenty, QStringLiteral("a") + QString(15, QChar(0x8BCD))},  // never half a character
         {QStringLiteral("short"), QStringLiteral("short")},
     };

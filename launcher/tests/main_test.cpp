@@ -168,9 +168,10 @@ TEST_F(MainWindow, EmptyStoredBooksStartWithBookFourAndTickingStoresThem) {
     frm->clbBook->item(0)->setCheckState(Qt::Checked);
     frm->clbBook->item(18)->setCheckState(Qt::Checked);
     EXPECT_EQ(frm->Systems.DefBook, QStringLiteral("0,4,18"));
-    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select defBook from TUser where UserID = :id"), {{"id", userId}})
-                  .toString(),
-              QStringLiteral("0,4,18"));
+    EXPECT_EQ(
+        test::scalar(db.connection(), QStringLiteral("select defBook from TUser where UserID = :id"), {{"id", userId}})
+            .toString(),
+        QStringLiteral("0,4,18"));
 }
 
 TEST_F(MainWindow, LaunchPassesTheRecordToTheModule) {
@@ -326,7 +327,9 @@ TEST_F(MainWindow, WebPageComesFromTheSettingsAndIsOnlyAWebAddress) {
     struct Case {
         const char* address;
         bool accepted;
-    } cases[] = {{"https://words.example.org/q", true}, {"file:///etc/passwd", false}, {"/usr/bin/xterm", false},
+    } cases[] = {{"https://words.example.org/q", true},
+                 {"file:///etc/passwd", false},
+                 {"/usr/bin/xterm", false},
                  {"javascript:alert(1)", false}};
     for (const auto& c : cases) {
         QSettings(db.dir() + QStringLiteral("/Lintrel.ini"), QSettings::IniFormat)

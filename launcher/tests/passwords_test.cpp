@@ -5,7 +5,8 @@
 using namespace qv::passwords;
 
 TEST(Passwords, DigestFormFitsTheColumnAndMatchesOnlyItsPassword) {
-    for (const std::string& pw : {std::string(), std::string("secret"), std::string("密码 with spaces"), std::string(200, 'x')}) {
+    for (const std::string& pw :
+         {std::string(), std::string("secret"), std::string("密码 with spaces"), std::string(200, 'x')}) {
         const std::string stored = makeStored(pw);
         EXPECT_LE(stored.size(), 50u);
         EXPECT_TRUE(isDigestForm(stored)) << stored;
@@ -16,9 +17,7 @@ TEST(Passwords, DigestFormFitsTheColumnAndMatchesOnlyItsPassword) {
     EXPECT_FALSE(matches("", makeStored("a")));
 }
 
-TEST(Passwords, SaltMakesEveryStoredValueDifferent) {
-    EXPECT_NE(makeStored("same"), makeStored("same"));
-}
+TEST(Passwords, SaltMakesEveryStoredValueDifferent) { EXPECT_NE(makeStored("same"), makeStored("same")); }
 
 TEST(Passwords, PlainValuesMatchAsTextAndNeedUpgrade) {
     struct Case {
@@ -26,8 +25,8 @@ TEST(Passwords, PlainValuesMatchAsTextAndNeedUpgrade) {
         const char* entered;
         bool match;
     } cases[] = {
-        {"abc", "abc", true},   {"abc", "abd", false}, {"abc", "ab", false},
-        {"", "", true},         {"", "x", false},      {"$Q1$tooShort$x", "$Q1$tooShort$x", true},
+        {"abc", "abc", true}, {"abc", "abd", false}, {"abc", "ab", false},
+        {"", "", true},       {"", "x", false},      {"$Q1$tooShort$x", "$Q1$tooShort$x", true},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(isDigestForm(c.stored)) << c.stored;

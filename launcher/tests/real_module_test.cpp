@@ -96,9 +96,9 @@ TEST(RealModules, EveryModuleWindowOpensMaximizedWithinA1024x768Desktop) {
         int slot;
         bool duel;
     };
-    const Module modules[] = {{"Learn", 1, false},      {"Farhollow", 4, false},  {"Tumblestack", 5, false},
-                              {"Cobbleton", 6, false},  {"Dominoes", 7, false},   {"Sentence", 8, false},
-                              {"Wordduel", 21, true},   {"Tumbleduel", 25, true}, {"Tileduel", 27, false}};
+    const Module modules[] = {{"Learn", 1, false},     {"Farhollow", 4, false},  {"Tumblestack", 5, false},
+                              {"Cobbleton", 6, false}, {"Dominoes", 7, false},   {"Sentence", 8, false},
+                              {"Wordduel", 21, true},  {"Tumbleduel", 25, true}, {"Tileduel", 27, false}};
     const QSize desktop(1016, 731);
     test::ensureApp();
     qv::testdb::TempDatabase db;

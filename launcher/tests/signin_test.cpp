@@ -35,8 +35,7 @@ protected:
         return d;
     }
 
-    bool signIn(const QString& number, const QString& password, const QString& name = {},
-                const QString& head = {}) {
+    bool signIn(const QString& number, const QString& password, const QString& name = {}, const QString& head = {}) {
         auto d = dialog();
         d->edNumber->setText(number);
         emit d->edNumber->textEdited(number);  // as if typed
@@ -99,8 +98,8 @@ TEST_F(SignIn, PlainStoredPasswordIsAcceptedOnceThenHeldAsDigest) {
 }
 
 TEST_F(SignIn, WrongPasswordIsRefusedAndNothingStored) {
-    const int id = db.addUser({QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("right"),
-                               QStringLiteral("Head003")});
+    const int id =
+        db.addUser({QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("right"), QStringLiteral("Head003")});
     EXPECT_FALSE(signIn(QStringLiteral("u"), QStringLiteral("wrong"), {}, QStringLiteral("Head009")));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示..."));
@@ -174,12 +173,14 @@ TEST_F(SignIn, SecondPersonTypesANewLoginIdOverTheRememberedOne) {
         ASSERT_EQ(d->result(), QDialog::Accepted) << number;
         EXPECT_EQ(systems.UserNumber, QString::fromLatin1(number));
     }
-    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select group_concat(UserNumber, ',') from TUser")).toString(),
-              QStringLiteral("u1,u2,u3"));
+    EXPECT_EQ(
+        test::scalar(db.connection(), QStringLiteral("select group_concat(UserNumber, ',') from TUser")).toString(),
+        QStringLiteral("u1,u2,u3"));
 }
 
 TEST_F(SignIn, AvatarIsStoredOnlyAtSignIn) {
-    const int id = db.addUser({QStringLiteral("h"), QStringLiteral("H"), QStringLiteral("p"), QStringLiteral("Head002")});
+    const int id =
+        db.addUser({QStringLiteral("h"), QStringLiteral("H"), QStringLiteral("p"), QStringLiteral("Head002")});
     {
         auto d = dialog();
         d->edNumber->setText(QStringLiteral("h"));
@@ -200,8 +201,9 @@ TEST_F(SignIn, ExactlyOneCurrentHistoryRowAndTheDialogOffersIt) {
     ASSERT_TRUE(signIn(QStringLiteral("first"), QStringLiteral("1")));
     EXPECT_EQ(currentRows(), 1);
     EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select count(*) from THisUser")).toInt(), 2);
-    EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select UserNumber from THisUser where isCurr <> 0")).toString(),
-              QStringLiteral("first"));
+    EXPECT_EQ(
+        test::scalar(db.connection(), QStringLiteral("select UserNumber from THisUser where isCurr <> 0")).toString(),
+        QStringLiteral("first"));
 
     auto d = dialog();
     EXPECT_EQ(d->edNumber->text(), QStringLiteral("first"));
@@ -292,7 +294,8 @@ TEST_F(SignIn, AfterTheProfileDialogEnterSignsIn) {
 class Profile : public SignIn {};
 
 TEST_F(Profile, SavesNameAvatarAndKeepsPasswordWhenLeftEmpty) {
-    const int id = db.addUser({QStringLiteral("p"), QStringLiteral("P"), QStringLiteral("keep"), QStringLiteral("Head001")});
+    const int id =
+        db.addUser({QStringLiteral("p"), QStringLiteral("P"), QStringLiteral("keep"), QStringLiteral("Head001")});
     systems.UserID = id;
     systems.UserNumber = QStringLiteral("p");
     systems.UserName = QStringLiteral("P");

@@ -152,7 +152,8 @@ TEST_F(Manager, AGradeChosenFromTheDropDownIsStoredAndTypedKeysDoNothing) {
     combo->setCurrentIndex(combo->findText(QStringLiteral("19")));
     emit combo->activated(combo->currentIndex());
     QCoreApplication::processEvents();
-    EXPECT_EQ(cell(QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = %1 AND WordID = 2").arg(userId)).toInt(), 19);
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = %1 AND WordID = 2").arg(userId)).toInt(), 19);
     EXPECT_EQ(cell(QStringLiteral("SELECT sum(Grade) FROM TUserStatus WHERE UserID <> %1").arg(userId)).toInt(), 80);
     EXPECT_EQ(grade.data().toInt(), 19);
     EXPECT_EQ(frm->lbTotal->text(), QStringLiteral("29"));
@@ -160,8 +161,10 @@ TEST_F(Manager, AGradeChosenFromTheDropDownIsStoredAndTypedKeysDoNothing) {
     // Grades outside 0..20 are never written, however they arrive.
     for (const QVariant& v : {QVariant(21), QVariant(-1), QVariant(QStringLiteral("x"))})
         EXPECT_FALSE(frm->statusModel.setData(grade, v, Qt::EditRole)) << v.toString().toStdString();
-    EXPECT_FALSE(frm->statusModel.setData(frm->statusModel.index(1, StatusModel::colWord), QStringLiteral("z"), Qt::EditRole));
-    EXPECT_EQ(cell(QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = %1 AND WordID = 2").arg(userId)).toInt(), 19);
+    EXPECT_FALSE(
+        frm->statusModel.setData(frm->statusModel.index(1, StatusModel::colWord), QStringLiteral("z"), Qt::EditRole));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = %1 AND WordID = 2").arg(userId)).toInt(), 19);
 }
 
 TEST_F(Manager, AGradeThatCannotBeWrittenIsReportedAndKeepsTheOldValue) {
@@ -307,9 +310,10 @@ TEST_F(Manager, NewWordsAreTypedAndAddedToTheCustomBook) {
     frm->btnAddWords->click();
     finish(*frm);
     EXPECT_TRUE(frm->pnlResult->isVisible());
-    EXPECT_EQ(frm->memoResult->toPlainText(), QStringLiteral("look up 无词意，添加不成功。\n成功添加 3 个单词!\n共有 1 个单词添加失败!"));
+    EXPECT_EQ(frm->memoResult->toPlainText(),
+              QStringLiteral("look up 无词意，添加不成功。\n成功添加 3 个单词!\n共有 1 个单词添加失败!"));
     EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词 || ':' || Class || ':' || length(词意), ' ') "
-                               "FROM (SELECT * FROM TWord WHERE Tag = 18 ORDER BY ID)"))
+                                  "FROM (SELECT * FROM TWord WHERE Tag = 18 ORDER BY ID)"))
                   .toString(),
               QStringLiteral("kiwi:3:3 fig:1:50"));
     EXPECT_EQ(cell(QStringLiteral("SELECT isCus FROM TWord WHERE 单词 = 'alpha'")).toInt(), 1);
@@ -361,7 +365,8 @@ TEST_F(Manager, ADatabaseErrorWhileAddingShowsTheErrorBoxAndFreesTheWindow) {
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("disk full")));
     EXPECT_FALSE(frm->pnlResult->isVisible());
     EXPECT_TRUE(frm->btnAddWords->isEnabled());
-    EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词) FROM TWord WHERE Tag = 18")).toString(), QStringLiteral("one"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词) FROM TWord WHERE Tag = 18")).toString(),
+              QStringLiteral("one"));
 }
 
 TEST_F(Manager, TheThirdPageDeletesAndEditsTheCustomWords) {
@@ -386,12 +391,14 @@ TEST_F(Manager, TheThirdPageDeletesAndEditsTheCustomWords) {
     frm->btnEdit->click();
     EXPECT_FALSE(frm->pnlEdit->isVisible());
     EXPECT_EQ(frm->btnEdit->text(), QStringLiteral("编辑"));
-    EXPECT_EQ(cell(QStringLiteral("SELECT 词意 FROM TWord WHERE ID = %1").arg(own)).toString(), QStringLiteral("kiwi fruit"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT 词意 FROM TWord WHERE ID = %1").arg(own)).toString(),
+              QStringLiteral("kiwi fruit"));
 
     frm->gridCustom->setCurrentIndex(frm->customWords.index(0, 0));
     frm->btnDeleteOne->click();
     EXPECT_EQ(column(&frm->customWords, CustomModel::colWord), QStringList({"kiwi", "fig"}));
-    EXPECT_EQ(cell(QStringLiteral("SELECT isCus || Tag FROM TWord WHERE ID = %1").arg(builtIn)).toString(), QStringLiteral("02"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT isCus || Tag FROM TWord WHERE ID = %1").arg(builtIn)).toString(),
+              QStringLiteral("02"));
     frm->btnDeleteOne->click();
     EXPECT_EQ(column(&frm->customWords, CustomModel::colWord), QStringList({"fig"}));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM TWord WHERE ID = %1").arg(own)).toInt(), 0);

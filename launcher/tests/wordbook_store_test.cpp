@@ -17,14 +17,16 @@ class Store : public ::testing::Test {
 protected:
     void SetUp() override {
         catalog = db.addWord({QStringLiteral("catalog"), QStringLiteral("目录"), 1, 5});
-        apple = db.addWord({QStringLiteral("Apple"), QStringLiteral("苹果"), 1, 0, false, {}, QStringLiteral("[ˈæpəl]")});
+        apple =
+            db.addWord({QStringLiteral("Apple"), QStringLiteral("苹果"), 1, 0, false, {}, QStringLiteral("[ˈæpəl]")});
         marked = db.addWord({QStringLiteral("run"), QStringLiteral("跑"), 0, 2, true});
     }
     QVariant cell(const QString& sql) { return qv::db::scalar(db.connection(), sql); }
     // Every built-in row except its mark, in id order.
     QString builtIn() {
-        return cell(QStringLiteral("SELECT group_concat(ID || ':' || 单词 || ':' || ifnull(音标, '') || ':' || 词意 || ':' || "
-                                   "Class || ':' || Tag, '|') FROM (SELECT * FROM TWord WHERE Tag <> 18 ORDER BY ID)"))
+        return cell(QStringLiteral(
+                        "SELECT group_concat(ID || ':' || 单词 || ':' || ifnull(音标, '') || ':' || 词意 || ':' || "
+                        "Class || ':' || Tag, '|') FROM (SELECT * FROM TWord WHERE Tag <> 18 ORDER BY ID)"))
             .toString();
     }
     std::vector<WordRow> convert(const QString& text) {
@@ -84,7 +86,8 @@ TEST_F(Store, AWordWithATrailingCommaIsStoredWithoutIt) {
     rows[0].meaning = QStringLiteral("词");
     rows[0].klass = QStringLiteral("名词");
     add(rows);
-    EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词) FROM TWord WHERE Tag = 18")).toString(), QStringLiteral("word"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词) FROM TWord WHERE Tag = 18")).toString(),
+              QStringLiteral("word"));
 }
 
 TEST_F(Store, TextsReachTheDatabaseLiterally) {
@@ -131,7 +134,9 @@ TEST_F(Store, SingleDeletionDeletesBook18WordsAndUnmarksBuiltInOnes) {
 }
 
 TEST_F(Store, DeletingAllLeavesTheBuiltInBooksExceptTheMarks) {
-    add({{"kiwi", "", "猕猴桃", "名词", "生词"}, {"apple", "", "苹果", "名词", "小学"}, {"fig", "", "无花果", "名词", "生词"}});
+    add({{"kiwi", "", "猕猴桃", "名词", "生词"},
+         {"apple", "", "苹果", "名词", "小学"},
+         {"fig", "", "无花果", "名词", "生词"}});
     const QString before = builtIn();
     removeAllCustomWords(db.connection());
     EXPECT_EQ(builtIn(), before);
@@ -177,13 +182,15 @@ TEST_F(Store, OnlyGradesFrom0To20AreWritten) {
         if (c.written) expect = c.grade;
         EXPECT_EQ(cell(QStringLiteral("SELECT Grade FROM TUserStatus")).toInt(), expect) << c.grade;
     }
-    EXPECT_EQ(cell(QStringLiteral("SELECT RightTime || ':' || MistakeTime || ':' || EndDate FROM TUserStatus")).toString(),
-              QStringLiteral("6:1:2024-01-01 00:00:00"));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT RightTime || ':' || MistakeTime || ':' || EndDate FROM TUserStatus")).toString(),
+        QStringLiteral("6:1:2024-01-01 00:00:00"));
 }
 
 TEST_F(Store, TheEditingPanelSavesWordAndMeaning) {
     saveCustomWord(db.connection(), marked, QStringLiteral("runs'"), QStringLiteral("跑；运行"));
-    EXPECT_EQ(cell(QStringLiteral("SELECT 单词 || '=' || 词意 || '=' || Tag FROM TWord WHERE ID = %1").arg(marked)).toString(),
+    EXPECT_EQ(cell(QStringLiteral("SELECT 单词 || '=' || 词意 || '=' || Tag FROM TWord WHERE ID = %1").arg(marked))
+                  .toString(),
               QStringLiteral("runs'=跑；运行=2"));
 }
 

@@ -64,16 +64,17 @@ TEST(Conversion, Table) {
     store.know(7, QStringLiteral("apple"), 1, 4);
     const QString fifty = letters(50);
     const ConversionCase cases[] = {
-        {"three words", QStringLiteral("apple banana cherry"),
-         {"apple/四级2", "banana/生词", "cherry/生词"}},
-        {"repeats far apart", QStringLiteral("one two three four five six seven eight nine ten one"),
+        {"three words", QStringLiteral("apple banana cherry"), {"apple/四级2", "banana/生词", "cherry/生词"}},
+        {"repeats far apart",
+         QStringLiteral("one two three four five six seven eight nine ten one"),
          {"one/生词", "two/生词", "three/生词", "four/生词", "five/生词", "six/生词", "seven/生词", "eight/生词",
           "nine/生词", "ten/生词"}},
         {"repeats ignore case", QStringLiteral("The the THE"), {"The/生词"}},
         {"apostrophe inside refused", QStringLiteral("don't it's cats' cat"), {"cats/生词", "cat/生词"}},
         {"trailing comma accepted and stripped", QStringLiteral("word, word next."), {"word/生词", "next/生词"}},
         {"line break inside a token refuses it", QStringLiteral("one\ntwo three"), {"three/生词"}},
-        {"line break beside a blank separates", QStringLiteral("one \ntwo\r\n three\n"),
+        {"line break beside a blank separates",
+         QStringLiteral("one \ntwo\r\n three\n"),
          {"one/生词", "two/生词", "three/生词"}},
         {"tab inside a token refuses it", QStringLiteral("one\ttwo three \tfour"), {"three/生词", "four/生词"}},
         {"non-ASCII refused", QStringLiteral("café naïve 中文 cat中 Ｗord ok"), {"ok/生词"}},
@@ -82,10 +83,10 @@ TEST(Conversion, Table) {
         {"refused last token leaves no empty row", QStringLiteral("cat ."), {"cat/生词"}},
         {"letters at both ends of the alphabet", QStringLiteral("Zaz azA"), {"Zaz/生词", "azA/生词"}},
         {"refused tokens after a known word add nothing", QStringLiteral("apple , don't 1x"), {"apple/四级2"}},
-        {"51 letters refused, 50 kept", letters(51) + QStringLiteral(" ") + fifty + QStringLiteral(","),
+        {"51 letters refused, 50 kept",
+         letters(51) + QStringLiteral(" ") + fifty + QStringLiteral(","),
          {fifty + QStringLiteral("/生词")}},
-        {"SQL text never becomes a word", QStringLiteral("Robert'); DROP TABLE TWord;--"),
-         {"DROP/生词", "TABLE/生词"}},
+        {"SQL text never becomes a word", QStringLiteral("Robert'); DROP TABLE TWord;--"), {"DROP/生词", "TABLE/生词"}},
         {"known word filled from the look-up", QStringLiteral("APPLE"), {"APPLE/四级2"}},
         {"nothing accepted leaves one empty row", QStringLiteral("  \n 123 ,, "), {"/"}},
         {"empty text", QString(), {"/"}},
@@ -111,7 +112,8 @@ TEST(Conversion, NamesOfBooksAndClasses) {
     const struct {
         int tag;
         const char* name;
-    } books[] = {{0, "小学"}, {3, "四级1"}, {4, "四级2"}, {7, "TOFEL"}, {17, "职称C"}, {18, "用户词库"}, {19, ""}, {-1, ""}};
+    } books[] = {{0, "小学"},   {3, "四级1"},     {4, "四级2"}, {7, "TOFEL"},
+                 {17, "职称C"}, {18, "用户词库"}, {19, ""},     {-1, ""}};
     for (const auto& b : books) EXPECT_EQ(bookName(b.tag), QString::fromUtf8(b.name)) << b.tag;
     const char* classes[] = {"动词", "名词", "副词", "形容词", "其它"};
     for (int i = 0; i < 5; ++i) {
@@ -125,7 +127,8 @@ TEST(Conversion, NamesOfBooksAndClasses) {
 TEST(Conversion, StepsEndWithTheSameRowsAndReportProgress) {
     MemoryStore store;
     QString text;
-    for (int i = 0; i < 300; ++i) text += QStringLiteral("w%1x ").arg(i % 7) + QString(QChar(u'a' + i % 26)) + QLatin1Char(' ');
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("w%1x ").arg(i % 7) + QString(QChar(u'a' + i % 26)) + QLatin1Char(' ');
     Conversion c(text);
     int steps = 0, last = -1;
     while (!c.step(store, 10)) {
@@ -149,13 +152,34 @@ struct AddingCase {
 TEST(Adding, Table) {
     const WordRow fine{"kiwi", "[ki]", "猕猴桃", "名词", "生词"};
     const AddingCase cases[] = {
-        {"empty word", {{"", "", "", "", ""}}, {" 无单词，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"}, {}},
-        {"no meaning", {{"cat", "", "", "名词", "生词"}}, {"cat 无词意，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"}, {}},
-        {"no class", {{"cat", "", "猫", "", "生词"}}, {"cat 无词类，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"}, {}},
-        {"new word inserted", {fine}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert kiwi 1 猕猴桃"}},
-        {"known word marked", {{"apple", "", "苹果", "名词", "四级2"}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"mark 7"}},
-        {"a row without source is a new word, even when the word is known", {{"plum", "", "李子", "形容词", ""}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert plum 3 李子"}},
-        {"a known word that has gone is inserted", {{"gone", "", "走了", "动词", "六级"}}, {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"}, {"insert gone 0 走了"}},
+        {"empty word",
+         {{"", "", "", "", ""}},
+         {" 无单词，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
+         {}},
+        {"no meaning",
+         {{"cat", "", "", "名词", "生词"}},
+         {"cat 无词意，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
+         {}},
+        {"no class",
+         {{"cat", "", "猫", "", "生词"}},
+         {"cat 无词类，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
+         {}},
+        {"new word inserted",
+         {fine},
+         {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"},
+         {"insert kiwi 1 猕猴桃"}},
+        {"known word marked",
+         {{"apple", "", "苹果", "名词", "四级2"}},
+         {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"},
+         {"mark 7"}},
+        {"a row without source is a new word, even when the word is known",
+         {{"plum", "", "李子", "形容词", ""}},
+         {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"},
+         {"insert plum 3 李子"}},
+        {"a known word that has gone is inserted",
+         {{"gone", "", "走了", "动词", "六级"}},
+         {"全部添加成功！", "成功添加 1 个单词!", "共有 0 个单词添加失败!"},
+         {"insert gone 0 走了"}},
         {"counters over a mix",
          {fine, {"", "", "", "", "生词"}, {"apple", "", "苹果", "名词", "四级2"}, {"fig", "", "", "名词", "生词"}},
          {" 无单词，添加不成功。", "fig 无词意，添加不成功。", "成功添加 2 个单词!", "共有 2 个单词添加失败!"},

@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
             for (int r = 0; r < list.rowCount(); ++r)
                 for (const auto& t : typed)
                     if (list.rows()[size_t(r)].word == QLatin1String(t.word)) {
-                        list.setData(list.index(r, lintrel::WordListModel::colMeaning), QString::fromUtf8(t.meaning), Qt::EditRole);
-                        list.setData(list.index(r, lintrel::WordListModel::colClass), QString::fromUtf8(t.klass), Qt::EditRole);
+                        list.setData(list.index(r, lintrel::WordListModel::colMeaning), QString::fromUtf8(t.meaning),
+                                     Qt::EditRole);
+                        list.setData(list.index(r, lintrel::WordListModel::colClass), QString::fromUtf8(t.klass),
+                                     Qt::EditRole);
                     }
             frm.StringGrid1->setCurrentIndex(list.index(1, lintrel::WordListModel::colWord));
             written = save(frm, shot, 2) && written;

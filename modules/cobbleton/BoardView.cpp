@@ -95,8 +95,7 @@ void BoardView::paintEvent(QPaintEvent*) {
         for (int c = 0; c < kCols; ++c)
             if (model_.cell(r, c).shown) drawCell(p, cellRect(r, c).translated(0, scroll_), model_.cell(r, c));
     if (scroll_ < 0)  // the row entering at the top
-        for (int c = 0; c < kCols; ++c)
-            drawCell(p, cellRect(-1, c).translated(0, scroll_), model_.cell(0, c));
+        for (int c = 0; c < kCols; ++c) drawCell(p, cellRect(-1, c).translated(0, scroll_), model_.cell(0, c));
     if (burstFrame_ > 0) {
         const int f = burstFrame_ - 1;
         p.drawPixmap(cellRect(burstRow_, burstCol_), burstUp_[f]);

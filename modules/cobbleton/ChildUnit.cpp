@@ -68,7 +68,8 @@ qv::shared::FrameConfig cobbletonConfig() {
 }  // namespace
 
 TChildFrm::TChildFrm()
-    : ModuleFrame(cobbletonConfig()), model_(*this), net_(std::make_unique<NetModel>(static_cast<NetHost&>(*this), QString(), QString())) {
+    : ModuleFrame(cobbletonConfig()), model_(*this),
+      net_(std::make_unique<NetModel>(static_cast<NetHost&>(*this), QString(), QString())) {
     tMove_.setInterval(15000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     buildView();
@@ -181,7 +182,8 @@ void TChildFrm::buildSide() {
     ul->setContentsMargins(0, 0, 0, 0);
     dbgOnlineUser_ = new QTableWidget(0, 3, users);
     dbgOnlineUser_->setObjectName(QStringLiteral("dbgOnlineUser"));
-    dbgOnlineUser_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("用户昵称"), QStringLiteral("用户积分")});
+    dbgOnlineUser_->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("用户昵称"), QStringLiteral("用户积分")});
     dbgOnlineUser_->setToolTip(QStringLiteral("当前用户的字体颜色为红色!"));
     dbgOnlineUser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgOnlineUser_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -485,8 +487,7 @@ void TChildFrm::viewReady(int conn, const QByteArray& peerIp) {
     // The file server named must be the game peer's own machine.
     QTcpSocket* s = socketOf(conn);
     const QHostAddress claimed(QString::fromLatin1(peerIp));
-    if (!picture_ || !s || claimed.isNull() ||
-        !claimed.isEqual(s->peerAddress(), QHostAddress::ConvertV4MappedToIPv4))
+    if (!picture_ || !s || claimed.isNull() || !claimed.isEqual(s->peerAddress(), QHostAddress::ConvertV4MappedToIPv4))
         return;
     QPointer<TChildFrm> self(this);
     picture_->fetch(claimed.toString(), [self](const QString& path) {
@@ -509,7 +510,8 @@ void TChildFrm::syncNet() {
             if (!cell.shown) continue;
             l->setText(cell.text);
             QPalette pal = l->palette();
-            pal.setColor(QPalette::Window, cell.status == kMeaning ? QColor(0xFF, 0xFF, 0xE1) : QColor(0xB9, 0xD1, 0xEA));
+            pal.setColor(QPalette::Window,
+                         cell.status == kMeaning ? QColor(0xFF, 0xFF, 0xE1) : QColor(0xB9, 0xD1, 0xEA));
             l->setPalette(pal);
         }
     imgRi_->setVisible(net_->cursorShown());

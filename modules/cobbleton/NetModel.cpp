@@ -82,9 +82,8 @@ bool NetModel::scoreFits(const QByteArray& number, qint64 score) const {
 
 bool NetModel::receive(int conn, const QByteArray& read) {
     std::vector<QByteArray> messages;
-    const bool kept = splitters_[conn].feed(read, messages, [this](const QByteArray& number, qint64 score) {
-        return scoreFits(number, score);
-    });
+    const bool kept = splitters_[conn].feed(
+        read, messages, [this](const QByteArray& number, qint64 score) { return scoreFits(number, score); });
     const bool outer = !reading_;
     reading_ = true;
     for (const auto& m : messages) {
@@ -138,7 +137,8 @@ void NetModel::updateOnlineUser(bool own) {
     const QString number = (own ? ownNumber_ : rivalNumber_).trimmed();
     const QString name = own ? ownName_ : rivalName_;
     const int score = own ? ownScore_ : rivalScore_;
-    auto row = std::find_if(users_.begin(), users_.end(), [&](const OnlineUser& u) { return u.number.trimmed() == number; });
+    auto row =
+        std::find_if(users_.begin(), users_.end(), [&](const OnlineUser& u) { return u.number.trimmed() == number; });
     if (row != users_.end()) {
         row->score = score;
     } else {
@@ -162,79 +162,81 @@ void NetModel::handle(int conn, const QByteArray& message) {
     const auto parsed = proto::parse(message);
     if (!parsed) return;
     const bool server = role_ == Role::Server;
-    std::visit(
-        Visit{
-            [&](const proto::UserList& m) {
-                const QString body = peerText(m.body, kMaxChatText);
-                if (!server) {
-                    memo_ = body.isEmpty() ? QStringList{} : QStringList{body};
-                    return;
-                }
-                if (memo_.size() < kMaxMemoLines) memo_.append(body);
-                messages_.append(body + QStringLiteral("进入游戏"));
-                const QByteArray memoText = qv::text::toGb2312(memo_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-                for (int i = 0; i <= kBroadcastCount && i < kSlots; ++i) {
-                    Slot& s = slots_[size_t(i)];
-                    if (!s.inUse) continue;
-                    if (s.conn == conn)
-                        s.userName = body;
-                    else
-                        host_.write(s.conn, "0" + m.body.left(kMaxChatText) + qv::text::toGb2312(QStringLiteral("进入游戏")));
-                    host_.write(s.conn, "0" + memoText);
-                }
-            },
-            [&](const proto::NewGame&) {
-                host_.startNewGame();
-                rivalShown_ = true;
-            },
-            [&](const proto::UserInfo& m) {
-                if (m.kind == proto::MSG_USERINFO && server) broadcast(message);
-                setRival(m);
-            },
-            [&](const proto::Cell& m) {
-                RivalCell& c = rival_[size_t(m.row)][size_t(m.column)];
-                c.shown = m.shown;
-                if (m.shown) {
-                    c.text = peerText(m.text, kMaxPeerText);
-                    c.status = m.status;
-                }
-                rivalShown_ = true;
-            },
-            [&](const proto::BoardEnd&) { rivalShown_ = true; },
-            [&](const proto::Cursor& m) {
-                cursorShown_ = true;
-                cursorColumn_ = m.column;
-                cursorRow_ = m.row;
-                rivalShown_ = true;
-            },
-            // The picture link is between the two players only: view messages from any other
-            // connection are neither answered nor relayed.
-            [&](const proto::ViewReady& m) {
-                if (!isGamePeer(conn)) return;
-                if (m.requester.trimmed() == qv::text::toGb2312(ownNumber_).trimmed()) host_.viewReady(conn, m.ip);
-            },
-            [&](const proto::ViewRequest& m) {
-                if (!isGamePeer(conn)) return;
-                if (m.target.trimmed() == qv::text::toGb2312(ownNumber_).trimmed())
-                    host_.viewRequested(conn, m.requester);
-                else if (server)
-                    broadcast(message);
-            },
-            [&](const proto::Chat& m) {
-                if (server) broadcast(message);
-                messages_.append(peerText(m.body, kMaxChatText));
-            },
-            [&](const proto::Quit& m) {
-                const QString number = qv::text::fromGb2312(m.number).trimmed();
-                auto row = std::find_if(users_.begin(), users_.end(),
-                                        [&](const OnlineUser& u) { return u.number.trimmed() == number; });
-                if (row == users_.end()) return;
-                messages_.append(QStringLiteral("玩家\"%1\"退出游戏").arg(row->name.trimmed()));
-                users_.erase(row);
-                rivalShown_ = false;
-            },
-        },
-        *parsed);
+    std::visit(Visit{
+                   [&](const proto::UserList& m) {
+                       const QString body = peerText(m.body, kMaxChatText);
+                       if (!server) {
+                           memo_ = body.isEmpty() ? QStringList{} : QStringList{body};
+                           return;
+                       }
+                       if (memo_.size() < kMaxMemoLines) memo_.append(body);
+                       messages_.append(body + QStringLiteral("进入游戏"));
+                       const QByteArray memoText =
+                           qv::text::toGb2312(memo_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+                       for (int i = 0; i <= kBroadcastCount && i < kSlots; ++i) {
+                           Slot& s = slots_[size_t(i)];
+                           if (!s.inUse) continue;
+                           if (s.conn == conn)
+                               s.userName = body;
+                           else
+                               host_.write(s.conn, "0" + m.body.left(kMaxChatText) +
+                                                       qv::text::toGb2312(QStringLiteral("进入游戏")));
+                           host_.write(s.conn, "0" + memoText);
+                       }
+                   },
+                   [&](const proto::NewGame&) {
+                       host_.startNewGame();
+                       rivalShown_ = true;
+                   },
+                   [&](const proto::UserInfo& m) {
+                       if (m.kind == proto::MSG_USERINFO && server) broadcast(message);
+                       setRival(m);
+                   },
+                   [&](const proto::Cell& m) {
+                       RivalCell& c = rival_[size_t(m.row)][size_t(m.column)];
+                       c.shown = m.shown;
+                       if (m.shown) {
+                           c.text = peerText(m.text, kMaxPeerText);
+                           c.status = m.status;
+                       }
+                       rivalShown_ = true;
+                   },
+                   [&](const proto::BoardEnd&) { rivalShown_ = true; },
+                   [&](const proto::Cursor& m) {
+                       cursorShown_ = true;
+                       cursorColumn_ = m.column;
+                       cursorRow_ = m.row;
+                       rivalShown_ = true;
+                   },
+                   // The picture link is between the two players only: view messages from any other
+                   // connection are neither answered nor relayed.
+                   [&](const proto::ViewReady& m) {
+                       if (!isGamePeer(conn)) return;
+                       if (m.requester.trimmed() == qv::text::toGb2312(ownNumber_).trimmed())
+                           host_.viewReady(conn, m.ip);
+                   },
+                   [&](const proto::ViewRequest& m) {
+                       if (!isGamePeer(conn)) return;
+                       if (m.target.trimmed() == qv::text::toGb2312(ownNumber_).trimmed())
+                           host_.viewRequested(conn, m.requester);
+                       else if (server)
+                           broadcast(message);
+                   },
+                   [&](const proto::Chat& m) {
+                       if (server) broadcast(message);
+                       messages_.append(peerText(m.body, kMaxChatText));
+                   },
+                   [&](const proto::Quit& m) {
+                       const QString number = qv::text::fromGb2312(m.number).trimmed();
+                       auto row = std::find_if(users_.begin(), users_.end(),
+                                               [&](const OnlineUser& u) { return u.number.trimmed() == number; });
+                       if (row == users_.end()) return;
+                       messages_.append(QStringLiteral("玩家\"%1\"退出游戏").arg(row->name.trimmed()));
+                       users_.erase(row);
+                       rivalShown_ = false;
+                   },
+               },
+               *parsed);
     while (messages_.size() > 500) messages_.removeFirst();
     notify();
 }

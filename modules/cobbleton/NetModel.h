@@ -31,10 +31,10 @@ public:
 };
 
 struct OnlineUser {
-    int seq = 0;         // 序号
-    QString number;      // 用户标识
-    QString name;        // 用户昵称
-    int score = 0;       // 用户积分
+    int seq = 0;     // 序号
+    QString number;  // 用户标识
+    QString name;    // 用户昵称
+    int score = 0;   // 用户积分
 };
 
 struct RivalCell {
@@ -58,9 +58,9 @@ public:
     NetModel(NetHost& host, const QString& ownNumber, const QString& ownName);
 
     Role role() const { return role_; }
-    void becomeServer();                 // the server socket listens
-    void becomeClient();                 // the client connection opened
-    void clientClosed();                 // the client connection closed
+    void becomeServer();  // the server socket listens
+    void becomeClient();  // the client connection opened
+    void clientClosed();  // the client connection closed
     // A server's new connection: false when both slots are taken (the caller closes it).
     bool clientConnected(int conn);
     void clientDisconnected(int conn);

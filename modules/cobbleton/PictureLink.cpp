@@ -14,8 +14,8 @@ namespace qv::cobbleton {
 
 QString safeFileName(const QString& name) {
     QString s = name.trimmed();
-    const qsizetype cut = std::max({s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')),
-                                    s.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype cut =
+        std::max({s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char(':'))});
     s = s.mid(cut + 1);
     for (QChar& ch : s)
         if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != QLatin1Char('.') && ch != QLatin1Char('_') &&
@@ -149,7 +149,8 @@ void PictureLink::startFetch(int channel) {
             const QString name = safeFileName(QString::fromLatin1(line.mid(bar + 1)));
             if (bar < 0 || !ok || size <= 0 || size > kMaxPictureBytes || name.isEmpty()) return fetchFailed();
             QDir().mkpath(temp_);
-            downloads_[f.channel] = temp_ + QLatin1Char('/') + (f.channel == 0 ? QStringLiteral("A") : QStringLiteral("B")) + name;
+            downloads_[f.channel] =
+                temp_ + QLatin1Char('/') + (f.channel == 0 ? QStringLiteral("A") : QStringLiteral("B")) + name;
             f.file.setFileName(downloads_[f.channel]);
             if (!f.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fetchFailed();
             f.size = size;

@@ -22,8 +22,8 @@ class QTcpSocket;
 
 namespace qv::cobbleton {
 
-inline constexpr int kChunkSize = 8192;                 // both sides' receive buffer
-inline constexpr qint64 kMaxPictureBytes = 8 << 20;     // a download past this is refused
+inline constexpr int kChunkSize = 8192;              // both sides' receive buffer
+inline constexpr qint64 kMaxPictureBytes = 8 << 20;  // a download past this is refused
 inline constexpr int kFetchTimeoutMs = 10000;
 
 // A user number or announced name as a bare, harmless file name: directories dropped, every character

@@ -7,9 +7,9 @@ namespace qv::cobbleton {
 
 struct Ports {
     quint16 game = 59420;
-    quint16 picture = 23970;          // the picture link's first channel
-    quint16 pictureFallback = 3800;   // used when the first cannot serve
-    bool loopbackOnly = false;        // listen on 127.0.0.1 only (tests), not on every interface
+    quint16 picture = 23970;         // the picture link's first channel
+    quint16 pictureFallback = 3800;  // used when the first cannot serve
+    bool loopbackOnly = false;       // listen on 127.0.0.1 only (tests), not on every interface
 };
 
 Ports& ports();

@@ -199,8 +199,7 @@ QByteArray viewReady(const QByteArray& requester, const QByteArray& localIp) {
 
 QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, const QByteArray& ip) {
     // The receiver skips the nine bytes after the kind; "7请求用户" fills them.
-    return QByteArray(1, MSG_VIEWREQUEST) + kMarkRequester7 + target +
-           kMarkRequester + requester + kMarkClientIp + ip;
+    return QByteArray(1, MSG_VIEWREQUEST) + kMarkRequester7 + target + kMarkRequester + requester + kMarkClientIp + ip;
 }
 
 QByteArray quit(const QByteArray& number) { return QByteArray(1, MSG_QUIT) + number; }
@@ -212,8 +211,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
     const auto malformed = [&](qsizetype from) { return nextStart(buf, from, n, false); };
     const char kind = buf[at];
     switch (kind) {
-    case MSG_NEWGAME:
-        return at + 1;
+    case MSG_NEWGAME: return at + 1;
     case MSG_CELL: {
         if (prefixOf(buf, at, kBoardEnd)) return n - at >= kBoardEnd.size() ? at + kBoardEnd.size() : 0;
         if (!isFlag(buf[at + 1])) return malformed(at + 1);
@@ -279,8 +277,7 @@ qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& chec
         if (address >= n) return 0;
         return numberEnd(buf, address, ipChar);
     }
-    default:
-        return n;  // kinds 0, 8, 9 and anything unknown run to the end of the read
+    default: return n;  // kinds 0, 8, 9 and anything unknown run to the end of the read
     }
 }
 
@@ -312,8 +309,7 @@ std::optional<Message> parse(const QByteArray& m) {
     const char kind = m[0];
     const QByteArray body = m.mid(1);
     switch (kind) {
-    case MSG_USERLIST:
-        return UserList{body};
+    case MSG_USERLIST: return UserList{body};
     case MSG_NEWGAME:
         if (!body.isEmpty()) return std::nullopt;
         return NewGame{};
@@ -369,12 +365,9 @@ std::optional<Message> parse(const QByteArray& m) {
         return ViewRequest{body.mid(kMarkSize, rq - kMarkSize), body.mid(r0, ip - r0),
                            body.mid(ip + kMarkClientIp.size())};
     }
-    case MSG_CHAT:
-        return Chat{body};
-    case MSG_QUIT:
-        return Quit{body};
-    default:
-        return std::nullopt;
+    case MSG_CHAT: return Chat{body};
+    case MSG_QUIT: return Quit{body};
+    default: return std::nullopt;
     }
 }
 

@@ -14,17 +14,18 @@ namespace qv::cobbleton::proto {
 inline constexpr quint16 kGamePort = 59420;
 
 // Fixed markers (GB2312).
-inline const QByteArray kMarkNumber2 = QByteArray("2\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");   // "2用户标识"
-inline const QByteArray kMarkName2 = QByteArray("2\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");     // "2用户昵称"
-inline const QByteArray kMarkScore2 = QByteArray("2\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");    // "2用户积分"
-inline const QByteArray kMarkNumber3 = QByteArray("3\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");   // "3用户标识"
-inline const QByteArray kMarkName3 = QByteArray("3\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");     // "3用户昵称"
-inline const QByteArray kMarkScore3 = QByteArray("3\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");    // "3用户积分"
+inline const QByteArray kMarkNumber2 = QByteArray("2\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");     // "2用户标识"
+inline const QByteArray kMarkName2 = QByteArray("2\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");       // "2用户昵称"
+inline const QByteArray kMarkScore2 = QByteArray("2\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");      // "2用户积分"
+inline const QByteArray kMarkNumber3 = QByteArray("3\xD3\xC3\xBB\xA7\xB1\xEA\xCA\xB6");     // "3用户标识"
+inline const QByteArray kMarkName3 = QByteArray("3\xD3\xC3\xBB\xA7\xEA\xC7\xB3\xC6");       // "3用户昵称"
+inline const QByteArray kMarkScore3 = QByteArray("3\xD3\xC3\xBB\xA7\xBB\xFD\xB7\xD6");      // "3用户积分"
 inline const QByteArray kMarkRequester6 = QByteArray("6\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "6请求用户"
-inline const QByteArray kMarkRequester7 = QByteArray("7\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "7请求用户", a view request's head
-inline const QByteArray kMarkServerIp = QByteArray("\xB7\xFE\xCE\xF1IP\xB5\xD8\xD6\xB7:");   // "服务IP地址:"
-inline const QByteArray kMarkRequester = QByteArray("\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7:");    // "请求用户:"
-inline const QByteArray kMarkClientIp = QByteArray("\xBF\xCD\xBB\xA7IP\xB5\xD8\xD6\xB7:");   // "客户IP地址:"
+inline const QByteArray kMarkRequester7 =
+    QByteArray("7\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7");  // "7请求用户", a view request's head
+inline const QByteArray kMarkServerIp = QByteArray("\xB7\xFE\xCE\xF1IP\xB5\xD8\xD6\xB7:");  // "服务IP地址:"
+inline const QByteArray kMarkRequester = QByteArray("\xC7\xEB\xC7\xF3\xD3\xC3\xBB\xA7:");   // "请求用户:"
+inline const QByteArray kMarkClientIp = QByteArray("\xBF\xCD\xBB\xA7IP\xB5\xD8\xD6\xB7:");  // "客户IP地址:"
 inline const QByteArray kMarkCell = QByteArray("4ARS");
 inline const QByteArray kBoardEnd = QByteArray("44end");
 inline constexpr int kMarkSize = 9;  // every identity marker, and the unread head of a view request
@@ -59,18 +60,37 @@ QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, co
 QByteArray quit(const QByteArray& number);
 
 // Parsed messages. A message that fails any check parses to nothing and so changes nothing.
-struct UserList { QByteArray body; };
+struct UserList {
+    QByteArray body;
+};
 struct NewGame {};
-struct UserInfo { char kind; QByteArray number, name; int score; };
-struct Cell { bool shown; QByteArray text; int row, column, status; };
+struct UserInfo {
+    char kind;
+    QByteArray number, name;
+    int score;
+};
+struct Cell {
+    bool shown;
+    QByteArray text;
+    int row, column, status;
+};
 struct BoardEnd {};
-struct Cursor { int column, row; };  // row -1: the column is empty
-struct ViewReady { QByteArray requester, ip; };
-struct ViewRequest { QByteArray target, requester, ip; };
-struct Chat { QByteArray body; };
-struct Quit { QByteArray number; };
-using Message = std::variant<UserList, NewGame, UserInfo, Cell, BoardEnd, Cursor, ViewReady, ViewRequest,
-                             Chat, Quit>;
+struct Cursor {
+    int column, row;
+};  // row -1: the column is empty
+struct ViewReady {
+    QByteArray requester, ip;
+};
+struct ViewRequest {
+    QByteArray target, requester, ip;
+};
+struct Chat {
+    QByteArray body;
+};
+struct Quit {
+    QByteArray number;
+};
+using Message = std::variant<UserList, NewGame, UserInfo, Cell, BoardEnd, Cursor, ViewReady, ViewRequest, Chat, Quit>;
 
 std::optional<Message> parse(const QByteArray& message);
 

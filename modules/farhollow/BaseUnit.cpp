@@ -388,7 +388,8 @@ void TBaseFrm::tFadeTimer() {
 }
 
 void TBaseFrm::paintHint() {
-    qv::farhollow::paintHint(hint_, game_.hint(), palette().color(QPalette::Highlight), palette().color(QPalette::Base));
+    qv::farhollow::paintHint(hint_, game_.hint(), palette().color(QPalette::Highlight),
+                             palette().color(QPalette::Base));
     hintImage_->setPixmap(QPixmap::fromImage(hint_));
 }
 
@@ -467,9 +468,8 @@ void TBaseFrm::recordRight(int wordId) {
 
 void TBaseFrm::fadeFrame(int frame) {
     if (frame == 1)
-        fadeTable_ = bottom_.scaled(game_.tableWidth(), game_.tableHeight())
-                         .toImage()
-                         .convertToFormat(QImage::Format_RGB32);
+        fadeTable_ =
+            bottom_.scaled(game_.tableWidth(), game_.tableHeight()).toImage().convertToFormat(QImage::Format_RGB32);
     const int alpha = CardGame::fadeAlpha(frame);
     const auto pair = game_.fadePair();
     for (const Point& pt : {pair[1], pair[0]}) {

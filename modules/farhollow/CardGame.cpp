@@ -19,9 +19,7 @@ constexpr int kDiamondHeight = 490;  // seven levels of 70 pixels
 
 }  // namespace
 
-CardGame::CardGame(CardHost& host) : host_(host) {
-    clearCells(true);
-}
+CardGame::CardGame(CardHost& host) : host_(host) { clearCells(true); }
 
 Point CardGame::diamondOffset(int row, int col) { return kDiamond[row][col]; }
 

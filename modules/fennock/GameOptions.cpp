@@ -54,10 +54,20 @@ GameOpt GameOpt::checked() const {
 
 const QStringList& bookNames() {
     static const QStringList names = {
-        QStringLiteral("小学"), QStringLiteral("初中"), QStringLiteral("高中"),
-        QStringLiteral("四级初级（高中部分）"), QStringLiteral("四级高级（大学部分）"), QStringLiteral("六级"),
-        QStringLiteral("研究生入学词汇"), QStringLiteral("TOFEL"), QStringLiteral("GRE"), QStringLiteral("GMAT"),
-        QStringLiteral("大学词组"), QStringLiteral("职称A"), QStringLiteral("职称B"), QStringLiteral("职称C"),
+        QStringLiteral("小学"),
+        QStringLiteral("初中"),
+        QStringLiteral("高中"),
+        QStringLiteral("四级初级（高中部分）"),
+        QStringLiteral("四级高级（大学部分）"),
+        QStringLiteral("六级"),
+        QStringLiteral("研究生入学词汇"),
+        QStringLiteral("TOFEL"),
+        QStringLiteral("GRE"),
+        QStringLiteral("GMAT"),
+        QStringLiteral("大学词组"),
+        QStringLiteral("职称A"),
+        QStringLiteral("职称B"),
+        QStringLiteral("职称C"),
     };
     return names;
 }

@@ -147,8 +147,7 @@ QPoint TMainForm::centredOn(const QRect& available, const QSize& frame) {
                   available.top() + std::max(0, (available.height() - frame.height()) / 2));
 }
 
-TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir)
-    : QWidget(nullptr), info_(info), file_(dir) {
+TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir) : QWidget(nullptr), info_(info), file_(dir) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorvel - Tarrowind"));
     setFixedSize(1016, 729);
@@ -355,9 +354,7 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e) {
     }
     if (o != MainPanel) return false;
     switch (e->type()) {
-    case QEvent::MouseMove:
-        round_->pointerAt(static_cast<QMouseEvent*>(e)->position().toPoint().x());
-        break;
+    case QEvent::MouseMove: round_->pointerAt(static_cast<QMouseEvent*>(e)->position().toPoint().x()); break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // The second of two quick presses comes as a double-click: it takes or drops all the same.
@@ -368,10 +365,8 @@ bool TMainForm::eventFilter(QObject* o, QEvent* e) {
         schedule();
         return true;
     }
-    case QEvent::Paint:
-        return true;  // the play field is the drawing's own view
-    default:
-        break;
+    case QEvent::Paint: return true;  // the play field is the drawing's own view
+    default: break;
     }
     return false;
 }
@@ -610,9 +605,8 @@ void TMainForm::addChatLine(const QString& text) {
 
 void TMainForm::postBox(const QString& text, bool error) {
     const auto icon = error ? qv::ui::Icon::Critical : qv::ui::Icon::Information;
-    QTimer::singleShot(0, this, [this, text, icon] {
-        qv::ui::prompter().ask(this, kTitle, text, qv::ui::Buttons::Ok, icon);
-    });
+    QTimer::singleShot(0, this,
+                       [this, text, icon] { qv::ui::prompter().ask(this, kTitle, text, qv::ui::Buttons::Ok, icon); });
 }
 
 // --- buttons ---
@@ -663,8 +657,7 @@ void TMainForm::SendButtonClick() {
 
 void TMainForm::OptButtonClick() {
     if (round_->playing() || session_->ownReady()) {
-        qv::ui::prompter().ask(this, kTitle,
-                               QStringLiteral("游戏进行中或准备后，不能进行设置，请在结束游戏以后再试."),
+        qv::ui::prompter().ask(this, kTitle, QStringLiteral("游戏进行中或准备后，不能进行设置，请在结束游戏以后再试."),
                                qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
         return;
     }

@@ -137,7 +137,7 @@ private:
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
     bool drawing_ = false;
-    bool dirty_ = false;  // a frame was composed and not yet presented
+    bool dirty_ = false;    // a frame was composed and not yet presented
     bool centring_ = true;  // until the window manager's frame is known
     int peerBoards_ = 0;
     HFONT stripFont_ = nullptr;

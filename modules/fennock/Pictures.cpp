@@ -34,7 +34,7 @@ QImage cardStrip() {
     img.fill(kKey);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
-    card(p, 0, QColor(255, 250, 215), QColor(240, 215, 150));  // meaning
+    card(p, 0, QColor(255, 250, 215), QColor(240, 215, 150));    // meaning
     card(p, 136, QColor(225, 240, 255), QColor(160, 200, 240));  // word
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(250, 200, 40));

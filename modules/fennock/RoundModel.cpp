@@ -12,8 +12,8 @@ namespace {
 
 QByteArray cardText(const QString& text) {
     const QByteArray gb = qv::text::toGb2312(text);
-    const auto cut = qv::text::truncateGb2312(std::string_view(gb.constData(), std::size_t(gb.size())),
-                                              RoundModel::kTextBytes);
+    const auto cut =
+        qv::text::truncateGb2312(std::string_view(gb.constData(), std::size_t(gb.size())), RoundModel::kTextBytes);
     return QByteArray(cut.data(), qsizetype(cut.size()));
 }
 

@@ -15,16 +15,10 @@ void SessionModel::notify(int code, std::intptr_t lParam) {
     const void* data = reinterpret_cast<const void*>(lParam);
     switch (code) {
     case GN_ACCEPTED:
-    case GN_CONNECTED:
-        linkedAs(code == GN_ACCEPTED);
-        break;
-    case GN_PEER_GONE:
-        peerGone();
-        break;
+    case GN_CONNECTED: linkedAs(code == GN_ACCEPTED); break;
+    case GN_PEER_GONE: peerGone(); break;
     case GN_CONNECT_FAILED:
-    case GN_BAD_ADDRESS:
-        connectFailed();
-        break;
+    case GN_BAD_ADDRESS: connectFailed(); break;
     case GN_PEER_READY:
         if (linked_) peerReadyChanged(lParam != 0);
         break;
@@ -47,8 +41,7 @@ void SessionModel::notify(int code, std::intptr_t lParam) {
     case GN_GAME_DATA_SENT:
         if (linked_) gameDataTaken();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -36,14 +36,13 @@ qv::shared::FrameConfig learnConfig() {
     c.holdClockOnQuit = true;
     c.masteryQuestion = QStringLiteral("是否将该单词记入已学习单词？");
     c.hint = QStringLiteral(
-                 "　游戏规则：点击开始按钮之后，电脑给出单词，玩家选择相匹配的汉语词义，如果在规定时间内选择正确，"
-                 "电脑读取下一单词。"
-                 "  如果选择的单词和词义不匹配，程序暂停，玩家点击正确答案之后，电脑才会读取下一单词。"
-                 "  点击“提高该单词的熟悉程度”之后，电脑将把该单词的熟悉程度提到最高级，减少以后该单词在学习中出现的频率。\n"
-                 "  游戏目的：快速熟悉单词，提高词汇量。");
+        "　游戏规则：点击开始按钮之后，电脑给出单词，玩家选择相匹配的汉语词义，如果在规定时间内选择正确，"
+        "电脑读取下一单词。"
+        "  如果选择的单词和词义不匹配，程序暂停，玩家点击正确答案之后，电脑才会读取下一单词。"
+        "  点击“提高该单词的熟悉程度”之后，电脑将把该单词的熟悉程度提到最高级，减少以后该单词在学习中出现的频率。\n"
+        "  游戏目的：快速熟悉单词，提高词汇量。");
     return c;
 }
-
 
 }  // namespace
 
@@ -240,7 +239,9 @@ bool isDrillKey(const QKeyEvent* e) {
     }
 }
 
-bool isEditBox(const QObject* o) { return qobject_cast<const QAbstractSpinBox*>(o) || qobject_cast<const QLineEdit*>(o); }
+bool isEditBox(const QObject* o) {
+    return qobject_cast<const QAbstractSpinBox*>(o) || qobject_cast<const QLineEdit*>(o);
+}
 
 // The drill's keys go to the drill. Typing still reaches the focused control, Tab still moves the
 // focus, and an edit box ("单词刷新速度：") keeps its editing keys (Backspace, Delete, Ctrl+A, ...);

@@ -113,8 +113,7 @@ bool DrillModel::key(Key k) {
             decide();
         }
         return true;
-    case Key::Other:
-        return true;
+    case Key::Other: return true;
     }
     return true;
 }

@@ -34,8 +34,8 @@ public:
 
 class DrillModel {
 public:
-    static constexpr int kRowNo = -1;        // "不认识"
-    static constexpr int kRowMastered = 6;   // "将该单词熟悉程度设为最高级"
+    static constexpr int kRowNo = -1;       // "不认识"
+    static constexpr int kRowMastered = 6;  // "将该单词熟悉程度设为最高级"
     static constexpr int kNoMark = -2;
     static constexpr int kJudgedWaitMs = 1000;
 

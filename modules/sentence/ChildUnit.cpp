@@ -57,13 +57,13 @@ qv::shared::FrameConfig sentenceConfig() {
     c.optionsHeader = QStringLiteral("       游戏选项");
     c.headerArrows = false;
     c.hint = QStringLiteral(
-                 "　游戏规则：点击开始之后，电脑把课文中的句子拆分为单词，显示在下部，用户把单词重新组合成原来的句子，"
-                 "成功则进入下一句。操作方法"
-                 "  ：对准下部的单词点击鼠标左键，然后点击上部，单词移动到指定的位置；对准下部的单词点击鼠标右键，"
-                 "单词移动到上部第一个尚未被占据"
-                 "  的空缺位置。如果单词放置的位置正确，则停留不动，否则单词将移动回到下部。"
-                 "点击“朗读”将朗读当前正在学习的句子全句。\n"
-                 "  游戏目的：提高组词成句的能力，增加语法和句子结构的熟悉程度。");
+        "　游戏规则：点击开始之后，电脑把课文中的句子拆分为单词，显示在下部，用户把单词重新组合成原来的句子，"
+        "成功则进入下一句。操作方法"
+        "  ：对准下部的单词点击鼠标左键，然后点击上部，单词移动到指定的位置；对准下部的单词点击鼠标右键，"
+        "单词移动到上部第一个尚未被占据"
+        "  的空缺位置。如果单词放置的位置正确，则停留不动，否则单词将移动回到下部。"
+        "点击“朗读”将朗读当前正在学习的句子全句。\n"
+        "  游戏目的：提高组词成句的能力，增加语法和句子结构的熟悉程度。");
     return c;
 }
 
@@ -161,7 +161,9 @@ void TChildFrm::buildButtons() {
     memo1_->setObjectName(QStringLiteral("Memo1"));
     memo1_->setWordWrap(true);
     memo1_->setContentsMargins(6, 0, 0, 0);
-    memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) + 16);
+    memo1_->setFixedWidth(memo1_->fontMetrics().horizontalAdvance(
+                              QStringLiteral("您当前学习的是新概念第二册第01课!本课共有5句,当前是第1句!")) +
+                          16);
     bar->insertWidget(0, memo1_);
 
     btnRecite_ = new QPushButton(QStringLiteral("朗读"), sbNew()->parentWidget());
@@ -291,8 +293,10 @@ void TChildFrm::syncView() {
         slots_[size_t(i)]->setVisible(s.shown);
         slots_[size_t(i)]->setProperty("Tag", s.tag);
         const bool placed = s.shown && !s.caption.isEmpty();
-        if (placed) drawWord(slotPictures_[size_t(i)], placedText(s.caption), Qt::black);
-        else slotPictures_[size_t(i)]->SetWord({});
+        if (placed)
+            drawWord(slotPictures_[size_t(i)], placedText(s.caption), Qt::black);
+        else
+            slotPictures_[size_t(i)]->SetWord({});
         slotPictures_[size_t(i)]->setVisible(placed);
 
         const Cell& t = b.tile(i);
@@ -327,18 +331,30 @@ void TChildFrm::sbNewClick() {
 }
 
 void TChildFrm::btnReciteClick() { model_.recite(); }
-void TChildFrm::suiButton1Click() { drive([this] { model_.prevSentence(); }); }
-void TChildFrm::suiButton2Click() { drive([this] { model_.nextSentence(); }); }
-void TChildFrm::suiButton3Click() { drive([this] { model_.prevLesson(); }); }
-void TChildFrm::suiButton4Click() { drive([this] { model_.nextLesson(); }); }
+void TChildFrm::suiButton1Click() {
+    drive([this] { model_.prevSentence(); });
+}
+void TChildFrm::suiButton2Click() {
+    drive([this] { model_.nextSentence(); });
+}
+void TChildFrm::suiButton3Click() {
+    drive([this] { model_.prevLesson(); });
+}
+void TChildFrm::suiButton4Click() {
+    drive([this] { model_.nextLesson(); });
+}
 
 void TChildFrm::trvBookClick(QTreeWidgetItem* item) {
     if (!item) return;
     drive([&] { model_.chooseNode(item->data(0, Qt::UserRole).toInt()); });
 }
 
-void TChildFrm::Radi001Click(int n) { drive([&] { model_.radioClick(n); }); }
-void TChildFrm::sbtnContSeleClick() { drive([this] { model_.contSelect(); }); }
+void TChildFrm::Radi001Click(int n) {
+    drive([&] { model_.radioClick(n); });
+}
+void TChildFrm::sbtnContSeleClick() {
+    drive([this] { model_.contSelect(); });
+}
 
 // One press is one action: the left button picks the tile up, the right one also drops it into the
 // first empty slot. The click that follows a press does nothing more.
@@ -390,7 +406,8 @@ void TChildFrm::pnlTop00Click(int slot) {
 bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == pnlClient_ && type == QEvent::Resize) pnlSpilt_->resize(pnlClient_->width(), pnlSpilt_->height());
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return ModuleFrame::eventFilter(watched, event);
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return ModuleFrame::eventFilter(watched, event);
     auto* m = static_cast<QMouseEvent*>(event);
     auto indexIn = [watched](const auto& panels, const auto& pictures) {
         for (int i = 0; i < kBoardSize; ++i)
@@ -427,7 +444,8 @@ std::vector<QString> TChildFrm::lessonKeys() {
 }
 
 std::vector<SentenceRow> TChildFrm::lessonRows(const QString& key) {
-    adoqBook.open(QStringLiteral("SELECT Engl, Chin FROM Sentence WHERE TextBook = :key"), {{QStringLiteral("key"), key}});
+    adoqBook.open(QStringLiteral("SELECT Engl, Chin FROM Sentence WHERE TextBook = :key"),
+                  {{QStringLiteral("key"), key}});
     std::vector<SentenceRow> rows;
     for (adoqBook.first(); !adoqBook.eof(); adoqBook.next())
         rows.push_back({adoqBook.text(QStringLiteral("Engl")), adoqBook.text(QStringLiteral("Chin"))});

@@ -198,8 +198,7 @@ void TileduelModel::schedule(Phase next, int ms) {
 
 void TileduelModel::step() {
     switch (phase_) {
-    case Phase::Idle:
-        return;
+    case Phase::Idle: return;
     case Phase::Turned:
     case Phase::Gliding:
         if (glideAt_ < glide_.size()) {
@@ -209,9 +208,7 @@ void TileduelModel::step() {
             finishMove();
         }
         return;
-    case Phase::GivingUp:
-        giveUp();
-        return;
+    case Phase::GivingUp: giveUp(); return;
     }
 }
 

@@ -15,8 +15,8 @@ BoardRules DuelGame::rules(Side side) {
 }
 
 DuelGame::DuelGame(DuelHost& host)
-    : hosts_{SideHost(host, Mouse), SideHost(host, Keyboard)},
-      boards_{FallBoard(hosts_[0], rules(Mouse)), FallBoard(hosts_[1], rules(Keyboard))} {}
+    : hosts_{SideHost(host, Mouse), SideHost(host, Keyboard)}, boards_{FallBoard(hosts_[0], rules(Mouse)),
+                                                                       FallBoard(hosts_[1], rules(Keyboard))} {}
 
 bool DuelGame::start(std::vector<BoardWord> list) {
     if (list.empty()) return false;

@@ -46,10 +46,11 @@ qv::shared::FrameConfig tumbleConfig() {
     c.speechSpeed = 100;
     c.speechFlags = 0;
     c.stopBeforeSpeaking = false;
-    c.hint = QStringLiteral("　游戏规则：游戏开始之后，单词从屏幕上方下降，玩家使用鼠标点选单词或词义。"
-                            "  如果点选的单词和词义匹配，选中的单词、词义将消失。"
-                            "选中的单词、词义将消失，玩家得分。\n"
-                            "  游戏目的：提高对英语单词和相对应的汉语词义的判断能力。");
+    c.hint = QStringLiteral(
+        "　游戏规则：游戏开始之后，单词从屏幕上方下降，玩家使用鼠标点选单词或词义。"
+        "  如果点选的单词和词义匹配，选中的单词、词义将消失。"
+        "选中的单词、词义将消失，玩家得分。\n"
+        "  游戏目的：提高对英语单词和相对应的汉语词义的判断能力。");
     return c;
 }
 
@@ -83,11 +84,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
-        qv::shared::drawFittedText(
-            p, rect().adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY), text(), font());
+        qv::shared::drawFittedText(p, rect().adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY),
+                                   text(), font());
     }
 };
-
 
 }  // namespace
 
@@ -328,7 +328,8 @@ void TChildFrm::showLastMatch(const QString& match) {
     };
     const QStringList paragraphs = match.split(u'\n');
     int px = kHintFontPx;
-    for (const QString& p : paragraphs) px = std::min(px, qv::shared::fitFontSize(p, kHintFontPx, room + 1, measure, kHintMinFontPx));
+    for (const QString& p : paragraphs)
+        px = std::min(px, qv::shared::fitFontSize(p, kHintFontPx, room + 1, measure, kHintMinFontPx));
     QStringList lines;
     for (const QString& p : paragraphs)
         lines += qv::shared::meaningLines(p, room, [&measure, px](const QString& t) { return measure(t, px); });

@@ -26,7 +26,6 @@ constexpr int kPlayerWidth = 97;
 constexpr int kBarWidth = 14;
 constexpr int kMarkSize = 52;
 
-
 qv::shared::FrameConfig duelConfig() {
     qv::shared::FrameConfig c;
     c.caption = QStringLiteral("Quillstead对战");
@@ -40,7 +39,6 @@ qv::shared::FrameConfig duelConfig() {
         "  游戏目的：快速熟悉单词，提高词汇量。");
     return c;
 }
-
 
 QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int px) {
     auto* l = new QLabel(QStringLiteral("0"), parent);

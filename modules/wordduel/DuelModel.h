@@ -34,12 +34,12 @@ public:
     enum Side { Mouse = 0, Keyboard = 1 };
 
     struct Score {
-        int pick = kRowNo;     // the mouse bar's row, or the row committed with Enter
-        int cursor = kRowNo;   // the bar's row (the keyboard's moves before it commits)
+        int pick = kRowNo;    // the mouse bar's row, or the row committed with Enter
+        int cursor = kRowNo;  // the bar's row (the keyboard's moves before it commits)
         bool committed = false;
         int right = 0;
         int wrong = 0;
-        int mark = kNoMark;    // the row a mark stands at
+        int mark = kNoMark;  // the row a mark stands at
         bool markRight = false;
         int score() const { return right - wrong; }
     };

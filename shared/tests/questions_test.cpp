@@ -9,7 +9,8 @@ namespace {
 std::vector<StudyWord> pool(std::initializer_list<const char*> words) {
     std::vector<StudyWord> out;
     int id = 1;
-    for (const char* w : words) out.push_back({id++, QString::fromLatin1(w), QStringLiteral("义") + QString::fromLatin1(w)});
+    for (const char* w : words)
+        out.push_back({id++, QString::fromLatin1(w), QStringLiteral("义") + QString::fromLatin1(w)});
     return out;
 }
 
@@ -24,26 +25,45 @@ TEST(Questions, ChoiceQuestionTable) {
         QStringList chain;
         QStringList rows;
     };
-    const auto many = pool({"nation", "station", "ration", "motion", "lotion", "potion", "mention", "onion", "lion", "cat"});
+    const auto many =
+        pool({"nation", "station", "ration", "motion", "lotion", "potion", "mention", "onion", "lion", "cat"});
     const Case cases[] = {
-        {"the ending shrinks until six words share it", "nation", many, 1, 2,
+        {"the ending shrinks until six words share it",
+         "nation",
+         many,
+         1,
+         2,
          {"ation", "tion"},
          {"station", "ration", "nation", "motion", "lotion", "potion"}},
-        {"meanings in direction 0", "nation", many, 0, 0,
+        {"meanings in direction 0",
+         "nation",
+         many,
+         0,
+         0,
          {"ation", "tion"},
          {"义nation", "义station", "义ration", "义motion", "义lotion", "义potion"}},
-        {"a one-letter word uses no filter", "a", pool({"a", "b", "c", "d", "e", "f", "g"}), 1, 5,
+        {"a one-letter word uses no filter",
+         "a",
+         pool({"a", "b", "c", "d", "e", "f", "g"}),
+         1,
+         5,
          {""},
          {"b", "c", "d", "e", "f", "a"}},
-        {"a short list repeats its last text", "cat", pool({"cat", "dog", "cow"}), 1, 0,
+        {"a short list repeats its last text",
+         "cat",
+         pool({"cat", "dog", "cow"}),
+         1,
+         0,
          {"at", "t", ""},
          {"cat", "dog", "cow", "cow", "cow", "cow"}},
-        {"case does not narrow the filter", "Cat", pool({"BAT", "hat", "mat", "rat", "sat", "vat", "Cat"}), 1, 3,
+        {"case does not narrow the filter",
+         "Cat",
+         pool({"BAT", "hat", "mat", "rat", "sat", "vat", "Cat"}),
+         1,
+         3,
          {"at"},
          {"BAT", "hat", "mat", "Cat", "rat", "sat"}},
-        {"an empty list leaves the other rows empty", "cat", {}, 1, 1,
-         {"at", "t", ""},
-         {"", "cat", "", "", "", ""}},
+        {"an empty list leaves the other rows empty", "cat", {}, 1, 1, {"at", "t", ""}, {"", "cat", "", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

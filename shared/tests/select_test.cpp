@@ -81,10 +81,10 @@ TEST(Quotas, ShortfallsPassDownward) {
     };
     const Case cases[] = {
         {30, {99, 99, 99, 99, 99, 99}, {3, 3, 3, 6, 6, 6, 3}},
-        {30, {1, 10, 99, 99, 99, 99}, {1, 5, 3, 6, 6, 6, 3}},   // the worked example
-        {30, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 30}},        // no status rows at all
-        {30, {3, 3, 0, 7, 6, 6}, {3, 3, 0, 7, 6, 6, 5}},         // band 3 short, band 4 takes one more
-        {9, {99, 99, 99, 99, 99, 99}, {0, 0, 0, 0, 0, 0, 9}},    // q = 0
+        {30, {1, 10, 99, 99, 99, 99}, {1, 5, 3, 6, 6, 6, 3}},  // the worked example
+        {30, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 30}},      // no status rows at all
+        {30, {3, 3, 0, 7, 6, 6}, {3, 3, 0, 7, 6, 6, 5}},       // band 3 short, band 4 takes one more
+        {9, {99, 99, 99, 99, 99, 99}, {0, 0, 0, 0, 0, 0, 9}},  // q = 0
         {100, {99, 99, 99, 99, 99, 99}, {10, 10, 10, 20, 20, 20, 10}},
     };
     for (const Case& c : cases) EXPECT_EQ(GradeQuotas(c.count, c.found), c.quota) << c.count;
@@ -152,9 +152,9 @@ TEST_F(SelectTest, OrderModeDecidesWhichWordsABandGives) {
         std::set<QString> expected;
     };
     const Case cases[] = {
-        {woAlphabet, {"ant", "bee"}},      // case-insensitive
-        {woLength, {"Ox", "ant"}},         // then alphabetical: "ant" before "bee"
-        {woReverse, {"Zebra", "crab"}},    // endings: "arbez", "barc"
+        {woAlphabet, {"ant", "bee"}},    // case-insensitive
+        {woLength, {"Ox", "ant"}},       // then alphabetical: "ant" before "bee"
+        {woReverse, {"Zebra", "crab"}},  // endings: "arbez", "barc"
         {woFrequency, {"bee", "crab"}},
     };
     for (const Case& c : cases) {
@@ -313,19 +313,41 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
     };
     const Case cases[] = {
         // Word first, then the oldest answer; no date sorts before any date.
-        {woAlphabet, 30, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"cat", 1, nullptr},
-                          {"Ant", 1, "2024-09-01 00:00:00"}}, {1, 2, 3}},
+        {woAlphabet,
+         30,
+         {{"cat", 1, "2024-03-01 00:00:00"},
+          {"cat", 1, "2024-01-01 00:00:00"},
+          {"cat", 1, nullptr},
+          {"Ant", 1, "2024-09-01 00:00:00"}},
+         {1, 2, 3}},
         {woAlphabet, 10, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}}, {1}},
         // Length, then date before the word itself.
-        {woLength, 30, {{"bee", 1, "2024-05-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"ox", 1, "2024-09-01 00:00:00"},
-                        {"ant", 1, nullptr}}, {1, 2, 3}},
+        {woLength,
+         30,
+         {{"bee", 1, "2024-05-01 00:00:00"},
+          {"cat", 1, "2024-01-01 00:00:00"},
+          {"ox", 1, "2024-09-01 00:00:00"},
+          {"ant", 1, nullptr}},
+         {1, 2, 3}},
         {woLength, 10, {{"bee", 1, "2024-01-01 00:00:00"}, {"ant", 1, "2024-01-01 00:00:00"}}, {1}},
-        {woReverse, 30, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}, {"cat", 1, nullptr},
-                         {"dog", 1, "2024-09-01 00:00:00"}}, {1, 2, 3}},
+        {woReverse,
+         30,
+         {{"cat", 1, "2024-03-01 00:00:00"},
+          {"cat", 1, "2024-01-01 00:00:00"},
+          {"cat", 1, nullptr},
+          {"dog", 1, "2024-09-01 00:00:00"}},
+         {1, 2, 3}},
         // Frequency descending, then date ascending.
-        {woFrequency, 30, {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-01-01 00:00:00"}, {"c", 5, nullptr},
-                           {"d", 9, "2024-09-01 00:00:00"}}, {1, 2, 3}},
-        {woFrequency, 20, {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-02-01 00:00:00"}, {"c", 5, "2024-01-01 00:00:00"}},
+        {woFrequency,
+         30,
+         {{"a", 5, "2024-03-01 00:00:00"},
+          {"b", 5, "2024-01-01 00:00:00"},
+          {"c", 5, nullptr},
+          {"d", 9, "2024-09-01 00:00:00"}},
+         {1, 2, 3}},
+        {woFrequency,
+         20,
+         {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-02-01 00:00:00"}, {"c", 5, "2024-01-01 00:00:00"}},
          {1, 2}},
     };
     int book = 20;
@@ -399,11 +421,20 @@ TEST_F(SelectTest, EveryBandGivesItsFirstRowsInTheOrderMode) {
         r.freq = pick(8) == 0 ? QVariant() : QVariant(double(pick(30)));
         r.reverse = pick(10) == 0 ? QVariant() : QVariant(qv::db::wordReverseKey(r.word));
         r.grade = grades[size_t(pick(int(grades.size())))];
-        r.date = r.grade.isNull() || pick(6) == 0 ? QVariant()
-                                                  : QVariant(QStringLiteral("2024-01-%1 08:00:00").arg(1 + pick(28), 2, 10, QChar(u'0')));
+        r.date = r.grade.isNull() || pick(6) == 0
+                     ? QVariant()
+                     : QVariant(QStringLiteral("2024-01-%1 08:00:00").arg(1 + pick(28), 2, 10, QChar(u'0')));
         r.band = bandOf(r.grade);
-        if (std::any_of(rows.begin(), rows.end(), [&](const Row& o) { return o.band == r.band && tie(o, r); })) continue;
-        r.id = t.addWord({r.word, QStringLiteral("意"), 0, 4, false, r.freq, {}, r.reverse.isNull() ? QVariant(QString()) : r.reverse});
+        if (std::any_of(rows.begin(), rows.end(), [&](const Row& o) { return o.band == r.band && tie(o, r); }))
+            continue;
+        r.id = t.addWord({r.word,
+                          QStringLiteral("意"),
+                          0,
+                          4,
+                          false,
+                          r.freq,
+                          {},
+                          r.reverse.isNull() ? QVariant(QString()) : r.reverse});
         if (r.reverse.isNull())
             qv::db::exec(t.connection(), QStringLiteral("UPDATE TWord SET 逆序 = NULL WHERE ID = :Id"), {{"Id", r.id}});
         if (!r.grade.isNull()) t.addStatus({user, r.id, r.grade, 1, 0, r.date});
@@ -484,7 +515,8 @@ TEST_F(SelectTest, CustomBookAddsFlaggedWordsOfEveryBookInBothForms) {
     };
     for (bool graded : {false, true}) {
         for (const Case& c : cases) {
-            ASSERT_TRUE(SelectStudyWords(ds, user, woAlphabet, 30, QString::fromLatin1(c.books), QStringLiteral("0"), graded));
+            ASSERT_TRUE(
+                SelectStudyWords(ds, user, woAlphabet, 30, QString::fromLatin1(c.books), QStringLiteral("0"), graded));
             EXPECT_EQ(wordsOf(ds), c.expected) << c.books << " graded " << graded;
         }
     }
@@ -521,8 +553,11 @@ TEST_F(SelectTest, MalformedListsAreRefusedBeforeAnySql) {
         const char* classes;
     };
     const Case cases[] = {
-        {"4) OR 1=1 --", "0"}, {"4; DROP TABLE TWord", "0"}, {"4,", "0"}, {",4", "0"}, {"4, 5", "0"},
-        {"", "0"},  {"4", "0 OR 1"}, {"4", "0,,1"}, {"99999999999", "0"},
+        {"4) OR 1=1 --", "0"}, {"4; DROP TABLE TWord", "0"},
+        {"4,", "0"},           {",4", "0"},
+        {"4, 5", "0"},         {"", "0"},
+        {"4", "0 OR 1"},       {"4", "0,,1"},
+        {"99999999999", "0"},
     };
     for (const Case& c : cases) {
         for (bool graded : {false, true}) {
@@ -563,7 +598,8 @@ TEST_F(SelectTest, QueryFailureIsReported) {
     EXPECT_FALSE(SelectStudyWords(ds, user, woAlphabet, 30, QStringLiteral("4"), QStringLiteral("0"), true));
     // The box's own text, then the file that failed.
     EXPECT_TRUE(prompts.lastText().startsWith(QStringLiteral("打开词库出错！\n"))) << prompts.lastText().toStdString();
-    EXPECT_TRUE(prompts.lastText().contains(QFileInfo(t.path()).absoluteFilePath())) << prompts.lastText().toStdString();
+    EXPECT_TRUE(prompts.lastText().contains(QFileInfo(t.path()).absoluteFilePath()))
+        << prompts.lastText().toStdString();
 }
 
 TEST(NumberList, AcceptsOnlyDecimalNumbersSeparatedByCommas) {

@@ -18,8 +18,7 @@ TEST(SpeakableText, KeepsAsciiLettersOnlySameLength) {
         {"x\xE5\x90\x8Dy", "x y"},  // a Chinese character becomes one blank
         {"\xC3\xA9t\xC3\xA9", " t "},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SpeakableText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(SpeakableText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(TTTS, CreationRegistersEnablesAndSetsSpeed) {

@@ -10,7 +10,8 @@ using qv::testdb::TempDatabase;
 namespace {
 
 QString storedPassword(TempDatabase& t, int id) {
-    return qv::db::scalar(t.connection(), QStringLiteral("SELECT UserPassword FROM TUser WHERE UserID = :u"), {{"u", id}})
+    return qv::db::scalar(t.connection(), QStringLiteral("SELECT UserPassword FROM TUser WHERE UserID = :u"),
+                          {{"u", id}})
         .toString();
 }
 
@@ -59,11 +60,14 @@ TEST(Users, AListOfItsOwnAndAnUnopenedList) {
     EXPECT_FALSE(unopened.findByPrefix(QStringLiteral("u")));
     EXPECT_TRUE(unopened.numbers().isEmpty());
     UserTable others(&t.connection(), QStringLiteral("select UserID,UserNumber,UserName,headName,UserPassword from "
-                                                     "[TUser] where UserID <> :me").replace(":me", QString::number(second)));
+                                                     "[TUser] where UserID <> :me")
+                                          .replace(":me", QString::number(second)));
     others.open();
     EXPECT_EQ(others.numbers(), QStringList{"u1"});
     EXPECT_FALSE(others.findExact(QStringLiteral("u2")));
     others.storeHead(second, QStringLiteral("Head003"));
-    EXPECT_EQ(qv::db::scalar(t.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"),
-                             {{"u", second}}).toString(), "Head003");
+    EXPECT_EQ(
+        qv::db::scalar(t.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"), {{"u", second}})
+            .toString(),
+        "Head003");
 }

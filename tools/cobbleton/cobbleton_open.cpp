@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     s.Speak = s.Sound = true;
     const qv::db::Params id{{"UserId", s.UserID}};
     s.DefBook = qv::db::scalar(conn, QStringLiteral("select defBook from TUser where UserId = :UserId"), id).toString();
-    s.DefClass = qv::db::scalar(conn, QStringLiteral("select defClass from TUser where UserId = :UserId"), id).toString();
+    s.DefClass =
+        qv::db::scalar(conn, QStringLiteral("select defClass from TUser where UserId = :UserId"), id).toString();
     if (s.DefBook.isEmpty()) s.DefBook = QStringLiteral("4");
     if (s.DefClass.isEmpty()) s.DefClass = QStringLiteral("5");
     s.Connection = &conn;

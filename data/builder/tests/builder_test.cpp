@@ -41,9 +41,9 @@ protected:
 }  // namespace
 
 TEST_F(Builder, FillsWordsAndSentencesAndReportsCounts) {
-    write(QStringLiteral("words/book04.tsv"),
-          QByteArray(kHeader) + "# comment\n\nNation\t[ˈneɪʃn]\tn. 国家\t1\t120\r\n"
-                                "run\t\tv. 跑\t0\t\nbecause of\t\t由于\t4\t7.5\n");
+    write(QStringLiteral("words/book04.tsv"), QByteArray(kHeader) +
+                                                  "# comment\n\nNation\t[ˈneɪʃn]\tn. 国家\t1\t120\r\n"
+                                                  "run\t\tv. 跑\t0\t\nbecause of\t\t由于\t4\t7.5\n");
     write(QStringLiteral("words/book18.tsv"), "ignored: the custom book ships empty");
     write(QStringLiteral("words/book00.tsv"), QByteArray("\xEF\xBB\xBF") + kHeader + "cat\t\t猫\t1\t3\n");
     write(QStringLiteral("sentences.tsv"), "lesson\tenglish\tchinese\n新概念第二册第01课\tIt is late.\t很晚了。\n");
@@ -83,9 +83,11 @@ TEST_F(Builder, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {
         {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t1\n", "words/book04.tsv:2: expected 5 fields"},
         {"words/book04.tsv", QByteArray(kHeader) + "\n\t\t甲\t1\t\n", "words/book04.tsv:3: empty word"},
         {"words/book05.tsv", QByteArray(kHeader) + "a\t\t\t1\t\n", "words/book05.tsv:2: empty meaning"},
-        {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t5\t\n", "words/book04.tsv:2: class \"5\" is not one of 0..4"},
+        {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t5\t\n",
+         "words/book04.tsv:2: class \"5\" is not one of 0..4"},
         {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\tx\t\n", "class \"x\""},
-        {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t1\t-3\n", "words/book04.tsv:2: freq \"-3\" is not a non-negative number"},
+        {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t1\t-3\n",
+         "words/book04.tsv:2: freq \"-3\" is not a non-negative number"},
         {"words/book04.tsv", QByteArray(kHeader) + "a\t\t甲\t1\tmany\n", "freq \"many\""},
         {"words/book04.tsv", QByteArray(kHeader) + "a\xff\t\t甲\t1\t\n", "words/book04.tsv:2: not valid UTF-8"},
         {"sentences.tsv", "lesson\tenglish\tchinese\nL1\tHi.\n", "sentences.tsv:2: expected 3 fields"},

@@ -33,11 +33,11 @@ struct Placed {
 struct Case {
     const char* name;
     int cell;
-    Placed p;  // tile 0, on the table
-    Placed s;  // tile 1, laid
-    int filled;                  // -1: refused; 0: P's blank is filled; 1: S's own
+    Placed p;    // tile 0, on the table
+    Placed s;    // tile 1, laid
+    int filled;  // -1: refused; 0: P's blank is filled; 1: S's own
     int cellS, cellP;
-    QPoint snapped;              // S's position after laying
+    QPoint snapped;  // S's position after laying
 };
 
 // P "cat" with its 'a' blank, a row at (100, 100) with 30-pixel cells: cells at x 102, 134, 166, y 102.
@@ -171,7 +171,11 @@ std::vector<TileWord> words(std::initializer_list<const char*> list) {
 TEST(Fill, EveryTileGetsAWordWithOneRandomBlank) {
     int calls = 0;
     const Filler::Deal deal = Filler::prepare(
-        words({"ab", "cde", "f-g h"}), [&] { ++calls; return std::optional(words({"ab", "cde", "f-g h"})); },
+        words({"ab", "cde", "f-g h"}),
+        [&] {
+            ++calls;
+            return std::optional(words({"ab", "cde", "f-g h"}));
+        },
         [](int n) { return n - 1; });  // always the last character
     EXPECT_EQ(deal.result, Filler::Result::Full);
     ASSERT_EQ(deal.fills.size(), size_t(kTileCount));
@@ -188,8 +192,8 @@ TEST(Fill, EveryTileGetsAWordWithOneRandomBlank) {
 
 TEST(Fill, AFailedReselectionStopsAndAnEmptyOneFailsTheDeal) {
     auto last = [](int n) { return n - 1; };
-    const Filler::Deal stopped =
-        Filler::prepare(words({"one", "two"}), [] { return std::optional<std::vector<TileWord>>(); }, last);
+    const Filler::Deal stopped = Filler::prepare(
+        words({"one", "two"}), [] { return std::optional<std::vector<TileWord>>(); }, last);
     EXPECT_EQ(stopped.result, Filler::Result::Stopped);
     EXPECT_EQ(stopped.fills.size(), 2u);
     const Filler::Deal empty = Filler::prepare(

@@ -274,8 +274,8 @@ TEST_F(Board, ASelectionThatFailsDuringTheFillingLeavesTheGameUnstarted) {
 
 TEST_F(Board, SkipShownWordsPassesRecordsThatRepeatAMeaningOrAWordOfRowsZeroToEleven) {
     std::vector<BoardWord> list = words(13);
-    list.insert(list.begin() + 3, {90, QStringLiteral("w1"), QStringLiteral("new")});    // repeats a word
-    list.insert(list.begin() + 4, {91, QStringLiteral("new"), QStringLiteral("m2")});    // repeats a meaning
+    list.insert(list.begin() + 3, {90, QStringLiteral("w1"), QStringLiteral("new")});  // repeats a word
+    list.insert(list.begin() + 4, {91, QStringLiteral("new"), QStringLiteral("m2")});  // repeats a meaning
     ASSERT_TRUE(board.start(list));
     EXPECT_EQ(board.meaningLabel(3).wordId, 4);
     EXPECT_EQ(board.listPosition(), 15);

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 void bitmap(const std::uint8_t* data, std::size_t size) {
-    if (HBITMAP b = qv::win::decodeBitmapFile(data, size))
-        DeleteObject(b);
+    if (HBITMAP b = qv::win::decodeBitmapFile(data, size)) DeleteObject(b);
 }
 
 void jpeg(const std::uint8_t* data, std::size_t size) {
@@ -35,8 +34,7 @@ void jpeg(const std::uint8_t* data, std::size_t size) {
 // Two bytes of size, then runs of three bytes: a signed count, a pixel, and the index of the next
 // run (255: none), so lists may end early, skip about or loop.
 void rle(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
-        return;
+    if (size < 2) return;
     RleImage image{1 + data[0] % 48, 1 + data[1] % 48, nullptr};
     data += 2;
     size -= 2;
@@ -48,8 +46,7 @@ void rle(const std::uint8_t* data, std::size_t size) {
         runs[i].next = r[2] == 255 ? nullptr : &runs[r[2] % runs.size()];
     }
     image.first = runs.empty() ? nullptr : &runs[0];
-    if (!kv2d::validRle(&image))
-        return;
+    if (!kv2d::validRle(&image)) return;
     std::vector<std::uint32_t> pixels(std::size_t(image.width) * std::size_t(image.height));
     kv2d::decodeRleInto(&image, reinterpret_cast<std::uint8_t*>(pixels.data()), std::size_t(image.width) * 4);
 }
@@ -57,18 +54,11 @@ void rle(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     switch (data[0] % 3) {
-    case 0:
-        bitmap(data + 1, size - 1);
-        break;
-    case 1:
-        jpeg(data + 1, size - 1);
-        break;
-    default:
-        rle(data + 1, size - 1);
-        break;
+    case 0: bitmap(data + 1, size - 1); break;
+    case 1: jpeg(data + 1, size - 1); break;
+    default: rle(data + 1, size - 1); break;
     }
     return 0;
 }

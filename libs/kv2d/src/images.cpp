@@ -17,14 +17,12 @@ constexpr HRESULT kFileNotFound = HRESULT(0x80070002u);
 constexpr qint64 kMaxJpegFile = qint64(1) << 28;
 
 bool readFile(const char* gbPath, QByteArray* out) {
-    if (!gbPath || !*gbPath)
-        return false;
+    if (!gbPath || !*gbPath) return false;
     const QString path = QString::fromStdString(qv::text::gb2312ToUtf8(gbPath));
     if (!QFileInfo(path).isFile())  // a FIFO or device would block or never end
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxJpegFile)
-        return false;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxJpegFile) return false;
     *out = f.readAll();
     return true;
 }
@@ -39,13 +37,11 @@ void deleteDcAndBitmap(HDC dc) {
 // the loader gives none.
 template <class Load, class Failed>
 HRESULT loadSurface(HKVDRAW instance, IDirectDrawSurface7** out, Load load, Failed failed) {
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!out) return KV2D_E_FAULT;
     return guarded([&] {
         *out = nullptr;
         HDC dc = load();
-        if (!dc)
-            return failed();
+        if (!dc) return failed();
         const HRESULT hr = kv_2D_GDIToSurf(instance, dc, out);
         deleteDcAndBitmap(dc);
         return *out ? HRESULT(0) : hr;
@@ -55,15 +51,12 @@ HRESULT loadSurface(HKVDRAW instance, IDirectDrawSurface7** out, Load load, Fail
 }  // namespace
 
 HRESULT kv_2D_GDIToSurf(HKVDRAW instance, HDC hdc, IDirectDrawSurface7** out) {
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!out) return KV2D_E_FAULT;
     return guarded([&] {
         RECT box;
-        if (GetClipBox(hdc, &box) == 0)
-            return KV2D_E_FAULT;
+        if (GetClipBox(hdc, &box) == 0) return KV2D_E_FAULT;
         HRESULT hr = kv_2D_CreateSurface(instance, box.right, box.bottom, out);
-        if (hr != 0)
-            return hr;
+        if (hr != 0) return hr;
         if ((hr = kv_2D_Draw(*out, 0, 0, hdc)) != 0) {
             kv_2D_DeleteSurface(out);
             *out = nullptr;
@@ -77,8 +70,7 @@ HDC kv_2D_LoadBitmapDC(const char* fileName) {
         HBITMAP bitmap = qv::win::loadBitmapFile(fileName);
         HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
         if (!dc) {
-            if (bitmap)
-                DeleteObject(bitmap);
+            if (bitmap) DeleteObject(bitmap);
             setLastResult(KV2D_E_BITMAP);
             return nullptr;
         }
@@ -91,7 +83,8 @@ HDC kv_2D_LoadBitmapDC(const char* fileName) {
 }
 
 HRESULT kv_2D_LoadBitmap(HKVDRAW instance, const char* fileName, IDirectDrawSurface7** out) {
-    return loadSurface(instance, out, [&] { return kv_2D_LoadBitmapDC(fileName); }, [] { return KV2D_E_BITMAP; });
+    return loadSurface(
+        instance, out, [&] { return kv_2D_LoadBitmapDC(fileName); }, [] { return KV2D_E_BITMAP; });
 }
 
 HDC kv_2D_LoadJpegDC(const char* fileName) {
@@ -102,10 +95,9 @@ HDC kv_2D_LoadJpegDC(const char* fileName) {
             return nullptr;
         }
         HRESULT error = 0;
-        HDC dc = decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
-                            &error);
-        if (!dc)
-            setLastResult(error);
+        HDC dc =
+            decodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), &error);
+        if (!dc) setLastResult(error);
         return dc;
     } catch (...) {
         setLastResult(KV2D_E_OUTOFMEMORY);
@@ -114,24 +106,21 @@ HDC kv_2D_LoadJpegDC(const char* fileName) {
 }
 
 HRESULT kv_2D_LoadJpeg(HKVDRAW instance, const char* fileName, IDirectDrawSurface7** out) {
-    return loadSurface(instance, out, [&] { return kv_2D_LoadJpegDC(fileName); },
-                       [] { return HRESULT(GetLastError()); });
+    return loadSurface(
+        instance, out, [&] { return kv_2D_LoadJpegDC(fileName); }, [] { return HRESULT(GetLastError()); });
 }
 
 HRESULT kv_2D_DrawText(IDirectDrawSurface7* surface, const char* text, HFONT font, COLORREF colour, int dx, int dy,
                        UINT format) {
-    if (!live(surface) || !text)
-        return KV2D_E_FAULT;
+    if (!live(surface) || !text) return KV2D_E_FAULT;
     return guarded([&] {
         HDC dc = nullptr;
         const HRESULT hr = surface->GetDC(&dc);
-        if (hr != DD_OK)
-            return hr;
+        if (hr != DD_OK) return hr;
         HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
         // A blended fringe would never match the key of a keyed picture.
         std::uint32_t key;
-        if (keyOf(surface, &key))
-            qv::win::setTextAntialiasing(dc, false);
+        if (keyOf(surface, &key)) qv::win::setTextAntialiasing(dc, false);
         RECT box{};
         GetClipBox(dc, &box);
         SetBkMode(dc, TRANSPARENT);
@@ -159,8 +148,7 @@ HRESULT kv_2D_DrawText(IDirectDrawSurface7* surface, const char* text, HFONT fon
         r.top += dy;
         r.bottom += dy;
         DrawTextA(dc, text, n, &r, format);
-        if (previous)
-            SelectObject(dc, previous);
+        if (previous) SelectObject(dc, previous);
         surface->ReleaseDC(dc);
         return HRESULT(0);
     });

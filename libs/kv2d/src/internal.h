@@ -45,8 +45,7 @@ class Locked {
 public:
     Locked(IDirectDrawSurface7* s, RECT* r) : s_(s) { hr_ = s->Lock(r, &desc_, DDLOCK_WAIT, nullptr); }
     ~Locked() {
-        if (hr_ == DD_OK)
-            s_->Unlock(nullptr);
+        if (hr_ == DD_OK) s_->Unlock(nullptr);
     }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
@@ -67,8 +66,7 @@ class SurfaceMaker {
 public:
     explicit SurfaceMaker(IDirectDrawSurface7* s);
     ~SurfaceMaker() {
-        if (dd_)
-            dd_->Release();
+        if (dd_) dd_->Release();
     }
     SurfaceMaker(const SurfaceMaker&) = delete;
     SurfaceMaker& operator=(const SurfaceMaker&) = delete;

@@ -18,9 +18,7 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void onError(j_common_ptr c) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1);
-}
+[[noreturn]] void onError(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1); }
 
 void onMessage(j_common_ptr) {}
 
@@ -80,9 +78,7 @@ HDC decode(const std::uint8_t* data, std::size_t size, HRESULT* error) {
     bool adobe = false;
     switch (channels) {
     case 1:
-    case 3:
-        cinfo.out_color_space = JCS_EXT_BGR;
-        break;
+    case 3: cinfo.out_color_space = JCS_EXT_BGR; break;
     case 4:
         adobe = cinfo.saw_Adobe_marker;
         if (adobe) {
@@ -117,10 +113,8 @@ HDC decode(const std::uint8_t* data, std::size_t size, HRESULT* error) {
         onError(reinterpret_cast<j_common_ptr>(&cinfo));
     while (cinfo.output_scanline < height) {
         JSAMPROW row = buffer + padded * cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
-            onError(reinterpret_cast<j_common_ptr>(&cinfo));
-        if (outChannels == 4)
-            convertFourChannels(row, width, adobe);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) onError(reinterpret_cast<j_common_ptr>(&cinfo));
+        if (outChannels == 4) convertFourChannels(row, width, adobe);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -130,10 +124,8 @@ HDC decode(const std::uint8_t* data, std::size_t size, HRESULT* error) {
     HBITMAP bitmap = dc ? CreateDIBSection(dc, int(width), int(height), outChannels * 8, &bits) : nullptr;
     qv::win::BitmapBits bb;
     if (!bitmap || !bits || !qv::win::bitmapBits(bitmap, &bb) || std::size_t(bb.stride) != padded) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (dc)
-            DeleteDC(dc);
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
         std::free(buffer);
         *error = KV2D_E_JPEGBITMAP;
         return nullptr;

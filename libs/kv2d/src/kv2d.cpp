@@ -27,14 +27,10 @@ struct Registry {
 };
 
 void releaseParts(Instance& in) {
-    if (in.backBuffer)
-        in.backBuffer->Release();
-    if (in.clipper)
-        in.clipper->Release();
-    if (in.primary)
-        in.primary->Release();
-    if (in.directDraw)
-        in.directDraw->Release();
+    if (in.backBuffer) in.backBuffer->Release();
+    if (in.clipper) in.clipper->Release();
+    if (in.primary) in.primary->Release();
+    if (in.directDraw) in.directDraw->Release();
     in.backBuffer = in.primary = nullptr;
     in.clipper = nullptr;
     in.directDraw = nullptr;
@@ -57,8 +53,7 @@ Instance* findInstance(HKVDRAW handle) {
 
 int depthOf(IDirectDrawSurface7* s) {
     DDPIXELFORMAT f;
-    if (s->GetPixelFormat(&f) != DD_OK)
-        return 0;
+    if (s->GetPixelFormat(&f) != DD_OK) return 0;
     if (f.dwRGBBitCount == 16)
         return f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 && f.dwBBitMask == 0x001F ? 16 : 0;
     return f.dwRGBBitCount == 32 ? 32 : 0;
@@ -66,16 +61,14 @@ int depthOf(IDirectDrawSurface7* s) {
 
 bool keyOf(IDirectDrawSurface7* s, std::uint32_t* key) {
     DDCOLORKEY k;
-    if (s->GetColorKey(DDCKEY_SRCBLT, &k) != DD_OK)
-        return false;
+    if (s->GetColorKey(DDCKEY_SRCBLT, &k) != DD_OK) return false;
     *key = k.dwColorSpaceLowValue;
     return true;
 }
 
 SurfaceMaker::SurfaceMaker(IDirectDrawSurface7* s) {
     void* dd = nullptr;
-    if ((hr_ = s->GetDDInterface(&dd)) != DD_OK)
-        return;
+    if ((hr_ = s->GetDDInterface(&dd)) != DD_OK) return;
     dd_ = static_cast<IDirectDraw7*>(dd);
     hr_ = s->GetSurfaceDesc(&desc_);
 }
@@ -123,15 +116,11 @@ HKVDRAW kv_2D_CreateInstance(HWND window, int width, int height, int bitsPerPixe
         };
         HRESULT hr = DirectDrawCreateEx(nullptr, &in->directDraw);
         setLastResult(hr);
-        if (hr != DD_OK)
-            return fail(hr);
+        if (hr != DD_OK) return fail(hr);
         if (!fullScreen) {
-            if ((hr = in->directDraw->SetCooperativeLevel(window, DDSCL_NORMAL)) != DD_OK)
-                return fail(hr);
-            if ((hr = in->directDraw->CreateClipper(0, &in->clipper, nullptr)) != DD_OK)
-                return fail(hr);
-            if ((hr = in->clipper->SetHWnd(0, window)) != DD_OK)
-                return fail(hr);
+            if ((hr = in->directDraw->SetCooperativeLevel(window, DDSCL_NORMAL)) != DD_OK) return fail(hr);
+            if ((hr = in->directDraw->CreateClipper(0, &in->clipper, nullptr)) != DD_OK) return fail(hr);
+            if ((hr = in->clipper->SetHWnd(0, window)) != DD_OK) return fail(hr);
         } else {
             if ((hr = in->directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) != DD_OK)
                 return fail(hr);
@@ -141,22 +130,17 @@ HKVDRAW kv_2D_CreateInstance(HWND window, int width, int height, int bitsPerPixe
         DDSURFACEDESC2 pd;
         pd.dwFlags = DDSD_CAPS;
         pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        if ((hr = in->directDraw->CreateSurface(&pd, &in->primary, nullptr)) != DD_OK)
-            return fail(hr);
-        if (in->clipper)
-            in->primary->SetClipper(in->clipper);
+        if ((hr = in->directDraw->CreateSurface(&pd, &in->primary, nullptr)) != DD_OK) return fail(hr);
+        if (in->clipper) in->primary->SetClipper(in->clipper);
         DDSURFACEDESC2 bd;
         bd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         bd.dwWidth = DWORD(width);
         bd.dwHeight = DWORD(height);
         bd.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        if (width <= 0 || height <= 0)
-            return fail(DDERR_INVALIDPARAMS);
-        if ((hr = in->directDraw->CreateSurface(&bd, &in->backBuffer, nullptr)) != DD_OK)
-            return fail(hr);
+        if (width <= 0 || height <= 0) return fail(DDERR_INVALIDPARAMS);
+        if ((hr = in->directDraw->CreateSurface(&bd, &in->backBuffer, nullptr)) != DD_OK) return fail(hr);
         in->bitsPerPixel = depthOf(in->primary);
-        if (in->bitsPerPixel == 0)
-            return fail(KV2D_E_MODE);
+        if (in->bitsPerPixel == 0) return fail(KV2D_E_MODE);
         setLastResult(DD_OK);
         in->size = kReadySignature;
         auto& r = Registry::get();
@@ -177,13 +161,11 @@ HRESULT kv_2D_Release(HKVDRAW instance) {
         auto& r = Registry::get();
         std::lock_guard lk(r.m);
         const auto it = liveEntry(r, instance);
-        if (it == r.instances.end())
-            return KV2D_E_INSTANCE;
+        if (it == r.instances.end()) return KV2D_E_INSTANCE;
         it->second->size = 0;
         in = std::move(it->second);
         r.instances.erase(it);
-        if (r.instances.empty())
-            decltype(r.instances)().swap(r.instances);
+        if (r.instances.empty()) decltype(r.instances)().swap(r.instances);
     }
     return guarded([&] {
         releaseParts(*in);
@@ -193,20 +175,16 @@ HRESULT kv_2D_Release(HKVDRAW instance) {
 
 HRESULT kv_2D_GetDrawInfo(HKVDRAW instance, DrawInfo* out) {
     Instance* in = findInstance(instance);
-    if (!in)
-        return KV2D_E_INSTANCE;
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!in) return KV2D_E_INSTANCE;
+    if (!out) return KV2D_E_FAULT;
     *out = *in;
     return 0;
 }
 
 HRESULT kv_2D_CreateSurface(HKVDRAW instance, int width, int height, IDirectDrawSurface7** out) {
     Instance* in = findInstance(instance);
-    if (!in)
-        return KV2D_E_INSTANCE;
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!in) return KV2D_E_INSTANCE;
+    if (!out) return KV2D_E_FAULT;
     return guarded([&] {
         *out = nullptr;
         HRESULT hr = DDERR_INVALIDPARAMS;
@@ -224,12 +202,9 @@ HRESULT kv_2D_CreateSurface(HKVDRAW instance, int width, int height, IDirectDraw
 }
 
 HRESULT kv_2D_DeleteSurface(IDirectDrawSurface7** inOut) {
-    if (!inOut)
-        return KV2D_E_FAULT;
-    if (!*inOut)
-        return 0;
-    if (!live(*inOut))
-        return KV2D_E_FAULT;
+    if (!inOut) return KV2D_E_FAULT;
+    if (!*inOut) return 0;
+    if (!live(*inOut)) return KV2D_E_FAULT;
     return guarded([&] {
         (*inOut)->Release();
         *inOut = nullptr;
@@ -238,15 +213,12 @@ HRESULT kv_2D_DeleteSurface(IDirectDrawSurface7** inOut) {
 }
 
 HRESULT kv_2D_DuplicateSurface(IDirectDrawSurface7* src, BOOL copyPixels, BOOL copyKey, IDirectDrawSurface7** out) {
-    if (!live(src))
-        return KV2D_E_INSTANCE;  // the fault of querying the source
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!live(src)) return KV2D_E_INSTANCE;  // the fault of querying the source
+    if (!out) return KV2D_E_FAULT;
     return guarded([&] {
         SurfaceMaker maker(src);
         HRESULT hr = maker.result();
-        if (hr != DD_OK)
-            return hr;
+        if (hr != DD_OK) return hr;
         if ((hr = maker.create(maker.desc().dwWidth, maker.desc().dwHeight, out)) != DD_OK) {
             *out = nullptr;
             return hr;
@@ -267,20 +239,14 @@ HRESULT kv_2D_DuplicateSurface(IDirectDrawSurface7* src, BOOL copyPixels, BOOL c
 }
 
 DWORD kv_2D_MaskColor(IDirectDrawSurface7* surface, COLORREF c) {
-    if (!live(surface))
-        return 0;
+    if (!live(surface)) return 0;
     try {
         const DWORD r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
         DWORD packed;
         switch (depthOf(surface)) {
-        case 16:
-            packed = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-            break;
-        case 32:
-            packed = (r << 16) | (g << 8) | b;
-            break;
-        default:
-            return 0;
+        case 16: packed = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+        case 32: packed = (r << 16) | (g << 8) | b; break;
+        default: return 0;
         }
         // Only black packs to 0, so a near-black drawing colour never matches a black key.
         return packed == 0 && c != 0 ? 1 : packed;
@@ -290,11 +256,9 @@ DWORD kv_2D_MaskColor(IDirectDrawSurface7* surface, COLORREF c) {
 }
 
 HRESULT kv_2D_SetColorKey(IDirectDrawSurface7* surface, const COLORREF* key) {
-    if (!live(surface))
-        return KV2D_E_FAULT;
+    if (!live(surface)) return KV2D_E_FAULT;
     return guarded([&] {
-        if (!key)
-            return surface->SetColorKey(DDCKEY_SRCBLT, nullptr);
+        if (!key) return surface->SetColorKey(DDCKEY_SRCBLT, nullptr);
         DDCOLORKEY k;
         k.dwColorSpaceLowValue = k.dwColorSpaceHighValue = kv_2D_MaskColor(surface, *key);
         return surface->SetColorKey(DDCKEY_SRCBLT, &k);

@@ -32,11 +32,9 @@ template <class T, T (*Blend)(T, T, unsigned)>
 void alphaDrawPlain(T* d, const T* s, std::size_t n, unsigned a, const Keys& k) {
     for (std::size_t i = 0; i < n; ++i) {
         const T sv = s[i], dv = d[i];
-        if (k.hasSrc && sv == T(k.src))
-            continue;
+        if (k.hasSrc && sv == T(k.src)) continue;
         if (k.hasDst && dv == T(k.dst)) {
-            if (k.keyFill)
-                d[i] = sv;
+            if (k.keyFill) d[i] = sv;
             continue;
         }
         d[i] = Blend(sv, dv, a);
@@ -46,13 +44,11 @@ void alphaDrawPlain(T* d, const T* s, std::size_t n, unsigned a, const Keys& k) 
 template <class T, T (*Blend)(T, T, unsigned)>
 void alphaFillPlain(T* p, std::size_t n, T c, unsigned a, bool hasKey, T key) {
     for (std::size_t i = 0; i < n; ++i)
-        if (!(hasKey && p[i] == key))
-            p[i] = Blend(c, p[i], a);
+        if (!(hasKey && p[i] == key)) p[i] = Blend(c, p[i], a);
 }
 
 inline unsigned shifted(unsigned y, int level, unsigned top) {
-    if (level >= 0)
-        return std::min(y + unsigned(level), top);
+    if (level >= 0) return std::min(y + unsigned(level), top);
     const unsigned down = unsigned(-level);
     return y > down ? y - down : 0;
 }
@@ -60,8 +56,7 @@ inline unsigned shifted(unsigned y, int level, unsigned top) {
 void gray32Plain(std::uint32_t* p, std::size_t n, int level, bool hasKey, std::uint32_t key) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t v = p[i];
-        if (hasKey && v == key)
-            continue;
+        if (hasKey && v == key) continue;
         const unsigned y = (76 * ((v >> 16) & 0xFF) + 150 * ((v >> 8) & 0xFF) + 30 * (v & 0xFF)) >> 8;
         const unsigned g = shifted(y, level, 255);
         p[i] = g | g << 8 | g << 16;
@@ -73,8 +68,7 @@ void gray16Plain(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::u
     const int lv = level < 0 ? -shift : shift;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned v = p[i];
-        if (hasKey && v == key)
-            continue;
+        if (hasKey && v == key) continue;
         const unsigned y = (76 * (v >> 11) + 150 * ((v >> 6) & 31) + 30 * (v & 31)) >> 8;
         const unsigned g = shifted(y, lv, 31);
         p[i] = std::uint16_t(g << 11 | g << 6 | g);
@@ -132,12 +126,10 @@ void alphaDraw32Sse2(std::uint32_t* d, const std::uint32_t* s, std::size_t n, un
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = load(s + i);
         const __m128i sKey = k.hasSrc ? _mm_cmpeq_epi32(sv, ks) : _mm_setzero_si128();
-        if (_mm_movemask_epi8(sKey) == 0xFFFF)
-            continue;
+        if (_mm_movemask_epi8(sKey) == 0xFFFF) continue;
         const __m128i dv = load(d + i);
         __m128i r = blend32x4(sv, dv, ws, wd);
-        if (k.hasDst)
-            r = select(_mm_cmpeq_epi32(dv, kd), k.keyFill ? sv : dv, r);
+        if (k.hasDst) r = select(_mm_cmpeq_epi32(dv, kd), k.keyFill ? sv : dv, r);
         store(d + i, select(sKey, dv, r));
     }
     alphaDraw32Plain(d + i, s + i, n - i, a, k);
@@ -150,12 +142,10 @@ void alphaDraw16Sse2(std::uint16_t* d, const std::uint16_t* s, std::size_t n, un
     for (; i + 8 <= n; i += 8) {
         const __m128i sv = load(s + i);
         const __m128i sKey = k.hasSrc ? _mm_cmpeq_epi16(sv, ks) : _mm_setzero_si128();
-        if (_mm_movemask_epi8(sKey) == 0xFFFF)
-            continue;
+        if (_mm_movemask_epi8(sKey) == 0xFFFF) continue;
         const __m128i dv = load(d + i);
         __m128i r = a >= 256 ? dv : blend16x8(sv, dv, ws, wd);
-        if (k.hasDst)
-            r = select(_mm_cmpeq_epi16(dv, kd), k.keyFill ? sv : dv, r);
+        if (k.hasDst) r = select(_mm_cmpeq_epi16(dv, kd), k.keyFill ? sv : dv, r);
         store(d + i, select(sKey, dv, r));
     }
     alphaDraw16Plain(d + i, s + i, n - i, a, k);
@@ -226,7 +216,7 @@ void gray16Sse2(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::ui
 // ---- AVX2 --------------------------------------------------------------------------------------
 
 __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
-                                                      unsigned a, const Keys& k) {
+                                                     unsigned a, const Keys& k) {
     const __m256i ws = _mm256_set1_epi16(short(256 - a)), wd = _mm256_set1_epi16(short(a));
     const __m256i ks = _mm256_set1_epi32(int(k.src)), kd = _mm256_set1_epi32(int(k.dst));
     const __m256i z = _mm256_setzero_si256();
@@ -234,8 +224,7 @@ __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i sKey = k.hasSrc ? _mm256_cmpeq_epi32(sv, ks) : z;
-        if (_mm256_movemask_epi8(sKey) == -1)
-            continue;
+        if (_mm256_movemask_epi8(sKey) == -1) continue;
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // unpack/pack work per 128-bit half, so the pixel order survives the round trip.
         const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), ws),
@@ -245,8 +234,7 @@ __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std
                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, z), wd)),
                                              8);
         __m256i r = _mm256_packus_epi16(lo, hi);
-        if (k.hasDst)
-            r = _mm256_blendv_epi8(r, k.keyFill ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
+        if (k.hasDst) r = _mm256_blendv_epi8(r, k.keyFill ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(r, dv, sKey));
     }
     // The tail runs legacy SSE code: clear the upper halves first, or every SSE instruction after
@@ -283,17 +271,14 @@ static void drawFrame(std::uint8_t* base, std::size_t pitch, int w, int h, T key
     // in any order, gives the result of looking at the original picture.
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (at(x, y) != key)
-                continue;
+            if (at(x, y) != key) continue;
             bool edge = false;
             for (int dy = -1; dy <= 1 && !edge; ++dy) {
                 const int yy = y + dy;
-                if (yy < 0 || yy >= h)
-                    continue;
+                if (yy < 0 || yy >= h) continue;
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int xx = x + dx;
-                    if ((dx == 0 && dy == 0) || xx < 0 || xx >= w)
-                        continue;
+                    if ((dx == 0 && dy == 0) || xx < 0 || xx >= w) continue;
                     const T v = at(xx, yy);
                     if (v != key && v != c) {
                         edge = true;
@@ -301,8 +286,7 @@ static void drawFrame(std::uint8_t* base, std::size_t pitch, int w, int h, T key
                     }
                 }
             }
-            if (edge)
-                at(x, y) = c;
+            if (edge) at(x, y) = c;
         }
     }
 }

@@ -20,8 +20,10 @@ struct Ops {
     void (*alphaDraw32)(std::uint32_t* d, const std::uint32_t* s, std::size_t n, unsigned alpha, const Keys& k);
     void (*alphaDraw16)(std::uint16_t* d, const std::uint16_t* s, std::size_t n, unsigned alpha, const Keys& k);
     // c is the packed colour; alpha 0..256 is the weight of the existing pixel.
-    void (*alphaFill32)(std::uint32_t* p, std::size_t n, std::uint32_t c, unsigned alpha, bool hasKey, std::uint32_t key);
-    void (*alphaFill16)(std::uint16_t* p, std::size_t n, std::uint16_t c, unsigned alpha, bool hasKey, std::uint16_t key);
+    void (*alphaFill32)(std::uint32_t* p, std::size_t n, std::uint32_t c, unsigned alpha, bool hasKey,
+                        std::uint32_t key);
+    void (*alphaFill16)(std::uint16_t* p, std::size_t n, std::uint16_t c, unsigned alpha, bool hasKey,
+                        std::uint16_t key);
     // level -255..255.
     void (*gray32)(std::uint32_t* p, std::size_t n, int level, bool hasKey, std::uint32_t key);
     void (*gray16)(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::uint16_t key);

@@ -9,14 +9,12 @@
 namespace kv2d {
 
 bool validRle(const RleImage* image) {
-    if (!image || image->width <= 0 || image->height <= 0)
-        return false;
+    if (!image || image->width <= 0 || image->height <= 0) return false;
     const RleRun* run = image->first;
     for (int y = 0; y < image->height; ++y) {
         std::int64_t filled = 0;
         while (filled < image->width) {
-            if (!run || run->count <= 0)
-                return false;
+            if (!run || run->count <= 0) return false;
             filled += run->count;
             run = run->next;
         }
@@ -90,8 +88,7 @@ RleImage* kv_2D_EncodeRLE(IDirectDrawSurface7* surface) {
             int x = 0;
             while (x < image->width) {
                 int n = 1;
-                while (x + n < image->width && row[x + n] == row[x])
-                    ++n;
+                while (x + n < image->width && row[x + n] == row[x]) ++n;
                 auto* run = new (std::nothrow) RleRun{n, row[x], nullptr};
                 if (!run) {
                     kv_2D_DeleteRLE(image);
@@ -112,8 +109,7 @@ RleImage* kv_2D_EncodeRLE(IDirectDrawSurface7* surface) {
 }
 
 HRESULT kv_2D_DeleteRLE(RleImage* image) {
-    if (!image)
-        return 0;
+    if (!image) return 0;
     try {
         freeRuns(image->first);
     } catch (...) {
@@ -124,23 +120,17 @@ HRESULT kv_2D_DeleteRLE(RleImage* image) {
 
 HRESULT kv_2D_DecodeRLE(HKVDRAW instance, const RleImage* image, IDirectDrawSurface7** out) {
     Instance* in = findInstance(instance);
-    if (!in)
-        return KV2D_E_INSTANCE;
-    if (in->bitsPerPixel != 32)
-        return KV2D_E_MODE;
-    if (!out)
-        return KV2D_E_FAULT;
+    if (!in) return KV2D_E_INSTANCE;
+    if (in->bitsPerPixel != 32) return KV2D_E_MODE;
+    if (!out) return KV2D_E_FAULT;
     return guarded([&] {
-        if (!validRle(image))
-            return E_INVALIDARG;
+        if (!validRle(image)) return E_INVALIDARG;
         HRESULT hr = kv_2D_CreateSurface(instance, image->width, image->height, out);
-        if (hr != 0)
-            return hr;
+        if (hr != 0) return hr;
         {
             Locked l(*out, nullptr);
             hr = l.result();
-            if (hr == DD_OK)
-                decodeRleInto(image, l.bits(), l.pitch());
+            if (hr == DD_OK) decodeRleInto(image, l.bits(), l.pitch());
         }
         if (hr != DD_OK) {
             kv_2D_DeleteSurface(out);
@@ -151,24 +141,19 @@ HRESULT kv_2D_DecodeRLE(HKVDRAW instance, const RleImage* image, IDirectDrawSurf
 }
 
 HRESULT kv_2D_GridSurface(IDirectDrawSurface7* surface, int columns, int rows, IDirectDrawSurface7** out) {
-    if (!live(surface))
-        return KV2D_E_FAULT;
+    if (!live(surface)) return KV2D_E_FAULT;
     return guarded([&] {
         SurfaceMaker maker(surface);
         HRESULT hr = maker.result();
-        if (hr != DD_OK)
-            return hr;
-        if (columns <= 0 || rows <= 0)
-            return HRESULT(0);
-        if (!out)
-            return KV2D_E_FAULT;
+        if (hr != DD_OK) return hr;
+        if (columns <= 0 || rows <= 0) return HRESULT(0);
+        if (!out) return KV2D_E_FAULT;
         const LONG tw = LONG(maker.desc().dwWidth) / columns, th = LONG(maker.desc().dwHeight) / rows;
         std::size_t index = 0;
         for (int i = 0; i < columns; ++i) {
             for (int j = 0; j < rows; ++j) {
                 IDirectDrawSurface7* tile = nullptr;
-                if ((hr = maker.create(DWORD(tw), DWORD(th), &tile)) != DD_OK)
-                    return hr;
+                if ((hr = maker.create(DWORD(tw), DWORD(th), &tile)) != DD_OK) return hr;
                 RECT from{i * tw, j * th, (i + 1) * tw, (j + 1) * th};
                 tile->Blt(nullptr, surface, &from, DDBLT_WAIT, nullptr);
                 out[index++] = tile;
@@ -179,8 +164,7 @@ HRESULT kv_2D_GridSurface(IDirectDrawSurface7* surface, int columns, int rows, I
 }
 
 void kv_2D_RGB2HLS(double out[3], int r, int g, int b) {
-    if (!out)
-        return;
+    if (!out) return;
     const double R = (r & 0xFF) * 0.00392156862745098, G = (g & 0xFF) * 0.00392156862745098,
                  B = (b & 0xFF) * 0.00392156862745098;
     const double mx = std::max({R, G, B}), mn = std::min({R, G, B});
@@ -200,8 +184,7 @@ void kv_2D_RGB2HLS(double out[3], int r, int g, int b) {
     else
         h = 4 + (R - G) / (mx - mn);
     h *= 60;
-    if (h < 0)
-        h += 360;
+    if (h < 0) h += 360;
     out[0] = h;
     out[1] = s;
     out[2] = l;
@@ -210,24 +193,18 @@ void kv_2D_RGB2HLS(double out[3], int r, int g, int b) {
 namespace {
 
 double channel(double m1, double m2, double x) {
-    if (x > 360)
-        x -= 360;
-    if (x < 0)
-        x += 360;
-    if (x < 60)
-        return m1 + (m2 - m1) * x * 0.016666666666666666;
-    if (x < 180)
-        return m2;
-    if (x < 240)
-        return m1 + (m2 - m1) * (240 - x) * 0.016666666666666666;
+    if (x > 360) x -= 360;
+    if (x < 0) x += 360;
+    if (x < 60) return m1 + (m2 - m1) * x * 0.016666666666666666;
+    if (x < 180) return m2;
+    if (x < 240) return m1 + (m2 - m1) * (240 - x) * 0.016666666666666666;
     return m1;
 }
 
 // Out-of-range inputs could give values outside a byte: they are held to 0..255.
 BYTE toByte(double v) {
     const double c = std::ceil(255 * v);
-    if (!(c > 0))
-        return 0;
+    if (!(c > 0)) return 0;
     return c >= 255 ? 255 : BYTE(c);
 }
 
@@ -245,10 +222,7 @@ void kv_2D_HLS2RGB(double hue, double saturation, double lightness, BYTE* r, BYT
         gg = toByte(channel(m1, m2, hue));
         bb = toByte(channel(m1, m2, hue - 120));
     }
-    if (r)
-        *r = rr;
-    if (g)
-        *g = gg;
-    if (b)
-        *b = bb;
+    if (r) *r = rr;
+    if (g) *g = gg;
+    if (b) *b = bb;
 }

@@ -35,10 +35,8 @@ protected:
     }
     void TearDown() override {
         for (auto* s : surfaces_)
-            if (qv::ddraw::isLive(s))
-                kv_2D_DeleteSurface(&s);
-        for (HKVDRAW in : instances_)
-            kv_2D_Release(in);
+            if (qv::ddraw::isLive(s)) kv_2D_DeleteSurface(&s);
+        for (HKVDRAW in : instances_) kv_2D_Release(in);
         qv::win::setDesktopFormat(32);
         window_.reset();
     }
@@ -121,8 +119,7 @@ template <class F>
 void paint(IDirectDrawSurface7* s, F f) {
     const Size z = sizeOf(s);
     for (int y = 0; y < z.h; ++y)
-        for (int x = 0; x < z.w; ++x)
-            setPx(s, x, y, f(x, y));
+        for (int x = 0; x < z.w; ++x) setPx(s, x, y, f(x, y));
 }
 
 inline void fillRaw(IDirectDrawSurface7* s, std::uint32_t v) {

@@ -32,8 +32,7 @@ protected:
     bool magick(const QStringList& args) {
         QProcess p;
         p.start("convert", args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-            return false;
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return false;
         return p.exitCode() == 0;
     }
 
@@ -45,8 +44,7 @@ void put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
     v[at + 1] = std::uint8_t(x >> 8);
 }
 void put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
+    for (int i = 0; i < 4; ++i) v[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
 }
 
 // A bitmap file with a 40-byte header; `extra` (palette or masks) follows it, rows are given as stored.
@@ -62,8 +60,7 @@ std::vector<std::uint8_t> bmp(int w, int h, int bpp, std::uint32_t compression, 
     put16(v, 26, 1);
     put16(v, 28, std::uint32_t(bpp));
     put32(v, 30, compression);
-    if (bpp <= 8)
-        put32(v, 46, std::uint32_t(extra.size() / 4));  // colours in the palette
+    if (bpp <= 8) put32(v, 46, std::uint32_t(extra.size() / 4));  // colours in the palette
     std::copy(extra.begin(), extra.end(), v.begin() + 54);
     v.insert(v.end(), rows.begin(), rows.end());
     put32(v, 2, std::uint32_t(v.size()));
@@ -180,10 +177,14 @@ TEST_F(ImageTest, BitmapFilesOfEveryAcceptedLayout) {
         {"p8.bmp", 3, 2, {0x302010, 0x0000FF, 0x302010, 0x0000FF, 0x302010, 0x0000FF}},
         {"t24.bmp", 1, 2, {0x030201, 0x060504}},
         {"f16.bmp", 2, 1, {0xFF0000, 0x0000FF}},
-        {"m1.bmp", 10, 1,
+        {"m1.bmp",
+         10,
+         1,
          {0x0000FF, 0x302010, 0x0000FF, 0x302010, 0x302010, 0x302010, 0x302010, 0x302010, 0x0000FF, 0x0000FF}},
         {"p4.bmp", 3, 1, {0x0000FF, 0x00FF00, 0x030201}},
-        {"r8.bmp", 5, 2,
+        {"r8.bmp",
+         5,
+         2,
          {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, /* bottom */ 0x0000FF, 0x0000FF, 0x302010, 0x0000FF,
           0x302010}},
         {"r4.bmp", 4, 2, {0, 0, 0x030201, 0x030201, /* bottom */ 0x0000FF, 0x00FF00, 0x0000FF, 0}},
@@ -241,11 +242,9 @@ TEST_F(ImageTest, DamagedAndUnsupportedBitmapsAreRefused) {
         // A run-length picture far bigger than its few bytes could describe.
         {"rlehuge.bmp", bmp(16000, 16000, 8, 1, pal, {0, 1})},
     };
-    for (const auto& f : files)
-        write(f.file, f.bytes);
+    for (const auto& f : files) write(f.file, f.bytes);
     std::vector<const char*> names;
-    for (const auto& f : files)
-        names.push_back(f.file);
+    for (const auto& f : files) names.push_back(f.file);
     names.push_back("missing.bmp");
     for (const char* f : names) {
         SetLastError(0);
@@ -273,14 +272,12 @@ TEST_F(ImageTest, LoadingASmallBitmapNeedsLittleMemory) {
     if (child == 0) {
         long pages = 0;
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
             std::fclose(statm);
         }
         const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
         const rlimit limit{room, room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(2);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         HDC dc = kv_2D_LoadBitmapDC(file.c_str());
         _exit(dc ? 0 : 1);
     }
@@ -297,11 +294,14 @@ TEST_F(ImageTest, LoadersReadImageMagickFiles) {
     if (!magick({"-size", "13x7", "xc:gray(100)", "-type", "Grayscale", "-quality", "100", path("grey.jpg")}))
         GTEST_SKIP() << "ImageMagick is not installed";
     ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-quality", "100", path("colour.jpg")}));
-    ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-colorspace", "CMYK", "-quality", "100", path("cmyk.jpg")}));
+    ASSERT_TRUE(
+        magick({"-size", "13x7", "xc:rgb(200,40,90)", "-colorspace", "CMYK", "-quality", "100", path("cmyk.jpg")}));
     ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-type", "TrueColor", "BMP3:" + path("b24.bmp")}));
-    ASSERT_TRUE(magick({"-size", "13x7", "xc:rgba(200,40,90,0.5)", "-type", "TrueColorAlpha", "BMP:" + path("b32.bmp")}));
+    ASSERT_TRUE(
+        magick({"-size", "13x7", "xc:rgba(200,40,90,0.5)", "-type", "TrueColorAlpha", "BMP:" + path("b32.bmp")}));
     // Run-length 8 bits (ImageMagick pads every row to 16 pixels) and 1 bit.
-    ASSERT_TRUE(magick({"-size", "13x7", "xc:rgb(200,40,90)", "-type", "Palette", "-compress", "RLE", "BMP3:" + path("r8.bmp")}));
+    ASSERT_TRUE(magick(
+        {"-size", "13x7", "xc:rgb(200,40,90)", "-type", "Palette", "-compress", "RLE", "BMP3:" + path("r8.bmp")}));
     ASSERT_TRUE(magick({"-size", "13x7", "xc:white", "-type", "Bilevel", "BMP3:" + path("m1.bmp")}));
     struct Case {
         const char* file;
@@ -310,9 +310,8 @@ TEST_F(ImageTest, LoadersReadImageMagickFiles) {
         std::uint32_t rgb;
         int tolerance;
     } cases[] = {
-        {"grey.jpg", true, 24, 0x646464, 2},  {"colour.jpg", true, 24, 0xC8285A, 4},
-        {"cmyk.jpg", true, 32, 0xC8285A, 6},  {"b24.bmp", false, 32, 0xC8285A, 0},
-        {"b32.bmp", false, 32, 0xC8285A, 0},  {"r8.bmp", false, 32, 0xC8285A, 0},
+        {"grey.jpg", true, 24, 0x646464, 2}, {"colour.jpg", true, 24, 0xC8285A, 4}, {"cmyk.jpg", true, 32, 0xC8285A, 6},
+        {"b24.bmp", false, 32, 0xC8285A, 0}, {"b32.bmp", false, 32, 0xC8285A, 0},   {"r8.bmp", false, 32, 0xC8285A, 0},
         {"m1.bmp", false, 32, 0xFFFFFF, 0},
     };
     for (const auto& c : cases) {
@@ -342,7 +341,8 @@ TEST_F(ImageTest, LoadersReadImageMagickFiles) {
         DeleteDC(dc);
         DeleteObject(bm);
         IDirectDrawSurface7* s = nullptr;
-        const HRESULT hr = c.jpeg ? kv_2D_LoadJpeg(in, cpath(c.file).c_str(), &s) : kv_2D_LoadBitmap(in, cpath(c.file).c_str(), &s);
+        const HRESULT hr =
+            c.jpeg ? kv_2D_LoadJpeg(in, cpath(c.file).c_str(), &s) : kv_2D_LoadBitmap(in, cpath(c.file).c_str(), &s);
         ASSERT_EQ(hr, 0) << c.file;
         track(s);
         EXPECT_EQ(px(s, 12, 6) >> 24, 0u) << c.file;  // the top byte of a surface pixel stays 0

@@ -92,8 +92,15 @@ TEST_F(Kv2dTest, MaskColorPacksPerDepth) {
         COLORREF c;
         DWORD packed;
     } cases[] = {
-        {16, 0x00FF00FF, 0xF81F}, {16, 0x00030303, 1}, {16, 0, 0}, {16, 0xFF000000, 1}, {16, 0x00FFFFFF, 0xFFFF},
-        {32, 0x00FF00FF, 0x00FF00FF}, {32, 0x00010203, 0x00030201}, {32, 0, 0}, {32, 0x7F000000, 1},
+        {16, 0x00FF00FF, 0xF81F},
+        {16, 0x00030303, 1},
+        {16, 0, 0},
+        {16, 0xFF000000, 1},
+        {16, 0x00FFFFFF, 0xFFFF},
+        {32, 0x00FF00FF, 0x00FF00FF},
+        {32, 0x00010203, 0x00030201},
+        {32, 0, 0},
+        {32, 0x7F000000, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kv_2D_MaskColor(surface(2, 2, c.depth), c.c), c.packed) << c.depth << " " << std::hex << c.c;
@@ -157,8 +164,7 @@ TEST_F(Kv2dTest, DuplicateCopiesPixelsAndKeyOnRequest) {
                     EXPECT_EQ(k.dwColorSpaceLowValue, kv_2D_MaskColor(src, magenta));
                 }
                 for (int y = 0; pixels && y < 3; ++y)
-                    for (int x = 0; x < 5; ++x)
-                        EXPECT_EQ(px(dup, x, y), px(src, x, y));
+                    for (int x = 0; x < 5; ++x) EXPECT_EQ(px(dup, x, y), px(src, x, y));
             }
         }
         EXPECT_EQ(kv_2D_SetColorKey(src, nullptr), DD_OK);
@@ -180,13 +186,14 @@ TEST(Kv2dLibrary, ExportsExactlyTheEntryPoints) {
         if (f.size() == 3 && f[2] != "__bss_start" && f[2] != "_edata" && f[2] != "_end")
             names.push_back(f[2].toStdString());
     }
-    std::vector<std::string> expected = {"kv_2D_AlphaDraw", "kv_2D_AlphaFill", "kv_2D_CreateInstance", "kv_2D_CreateSurface",
-                            "kv_2D_DecodeRLE", "kv_2D_DeleteRLE", "kv_2D_DeleteSurface", "kv_2D_Draw",
-                            "kv_2D_DrawFrame", "kv_2D_DrawText", "kv_2D_DuplicateSurface", "kv_2D_EncodeRLE",
-                            "kv_2D_Fill", "kv_2D_GDIToSurf", "kv_2D_GetDrawInfo", "kv_2D_GraySurface",
-                            "kv_2D_GridSurface", "kv_2D_HLS2RGB", "kv_2D_IntersectBlt", "kv_2D_IntersectRect",
-                            "kv_2D_LoadBitmap", "kv_2D_LoadBitmapDC", "kv_2D_LoadJpeg", "kv_2D_LoadJpegDC",
-                            "kv_2D_MaskColor", "kv_2D_RGB2HLS", "kv_2D_Release", "kv_2D_SetColorKey"};
+    std::vector<std::string> expected = {
+        "kv_2D_AlphaDraw",   "kv_2D_AlphaFill",    "kv_2D_CreateInstance",   "kv_2D_CreateSurface",
+        "kv_2D_DecodeRLE",   "kv_2D_DeleteRLE",    "kv_2D_DeleteSurface",    "kv_2D_Draw",
+        "kv_2D_DrawFrame",   "kv_2D_DrawText",     "kv_2D_DuplicateSurface", "kv_2D_EncodeRLE",
+        "kv_2D_Fill",        "kv_2D_GDIToSurf",    "kv_2D_GetDrawInfo",      "kv_2D_GraySurface",
+        "kv_2D_GridSurface", "kv_2D_HLS2RGB",      "kv_2D_IntersectBlt",     "kv_2D_IntersectRect",
+        "kv_2D_LoadBitmap",  "kv_2D_LoadBitmapDC", "kv_2D_LoadJpeg",         "kv_2D_LoadJpegDC",
+        "kv_2D_MaskColor",   "kv_2D_RGB2HLS",      "kv_2D_Release",          "kv_2D_SetColorKey"};
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);

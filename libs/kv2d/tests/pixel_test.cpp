@@ -86,10 +86,8 @@ struct AlphaCase {
 std::uint32_t expectAlpha(int depth, std::uint32_t s, std::uint32_t d, const AlphaCase& c, std::uint32_t ks,
                           std::uint32_t kd) {
     const unsigned a = std::min(c.alpha, 256u);
-    if (c.srcKey && s == ks)
-        return d;
-    if (c.dstKey && d == kd)
-        return c.keyFill ? s : d;
+    if (c.srcKey && s == ks) return d;
+    if (c.dstKey && d == kd) return c.keyFill ? s : d;
     if (a == 256)  // the whole weight on the destination: nothing changes, in either depth
         return d;
     auto mix = [&](std::uint32_t cs, std::uint32_t cd) { return (cs * (256 - a) + cd * a) >> 8; };
@@ -100,8 +98,7 @@ std::uint32_t expectAlpha(int depth, std::uint32_t s, std::uint32_t d, const Alp
         out |= mix(s & 31, d & 31);
         return out;
     }
-    for (int sh = 0; sh < 32; sh += 8)
-        out |= mix((s >> sh) & 255, (d >> sh) & 255) << sh;
+    for (int sh = 0; sh < 32; sh += 8) out |= mix((s >> sh) & 255, (d >> sh) & 255) << sh;
     return out;
 }
 
@@ -122,14 +119,11 @@ TEST_F(Kv2dTest, AlphaDrawBlendsWithKeys) {
             paint(src, [&](int x, int) { return x % 3 == 0 ? ks : (0x00102030u * std::uint32_t(x + 1)) & mask; });
             paint(dst,
                   [&](int x, int y) { return (x + y) % 4 == 0 ? kd : (0x00806040u + std::uint32_t(x * 977)) & mask; });
-            if (c.srcKey)
-                setKey(src, ks);
-            if (c.dstKey)
-                setKey(dst, kd);
+            if (c.srcKey) setKey(src, ks);
+            if (c.dstKey) setKey(dst, kd);
             std::vector<std::uint32_t> before;
             for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < 9; ++x)
-                    before.push_back(px(dst, x, y));
+                for (int x = 0; x < 9; ++x) before.push_back(px(dst, x, y));
             ASSERT_EQ(kv_2D_AlphaDraw(dst, src, 0, 0, c.alpha, c.keyFill), 0);
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 9; ++x)

@@ -12,8 +12,7 @@ namespace {
 
 std::vector<std::pair<int, std::uint32_t>> runsOf(const RleImage* img) {
     std::vector<std::pair<int, std::uint32_t>> v;
-    for (const RleRun* r = img->first; r; r = r->next)
-        v.emplace_back(r->count, r->pixel);
+    for (const RleRun* r = img->first; r; r = r->next) v.emplace_back(r->count, r->pixel);
     return v;
 }
 
@@ -53,8 +52,7 @@ TEST_F(Kv2dTest, RleRoundTripGivesTheSamePixels) {
     ASSERT_EQ(kv_2D_DecodeRLE(in, img, &back), 0);
     track(back);
     for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(px(back, x, y), px(s, x, y));
+        for (int x = 0; x < 37; ++x) ASSERT_EQ(px(back, x, y), px(s, x, y));
     // A 16-bit instance cannot take it, and leaves *out alone.
     IDirectDrawSurface7* untouched = reinterpret_cast<IDirectDrawSurface7*>(0x9);
     EXPECT_EQ(kv_2D_DecodeRLE(instance(16), img, &untouched), KV2D_E_MODE);
@@ -113,8 +111,7 @@ TEST_F(Kv2dTest, GridSurfaceCutsColumnByColumn) {
             EXPECT_EQ(px(tiles[i], 32, 24), std::uint32_t((col * 33 + 32) << 8 | (row * 25 + 24)));
         }
     IDirectDrawSurface7* none[1] = {nullptr};
-    for (auto [c, r] : {std::pair{0, 2}, {2, 0}, {-1, 3}, {3, -1}})
-        EXPECT_EQ(kv_2D_GridSurface(s, c, r, none), 0);
+    for (auto [c, r] : {std::pair{0, 2}, {2, 0}, {-1, 3}, {3, -1}}) EXPECT_EQ(kv_2D_GridSurface(s, c, r, none), 0);
     EXPECT_EQ(none[0], nullptr);
     EXPECT_LT(kv_2D_GridSurface(s, 101, 1, none), 0);  // tiles of width 0 cannot be made
 }
@@ -124,8 +121,8 @@ TEST(ColourSpace, HlsVectors) {
         int r, g, b;
         double h, s, l;
     } to[] = {
-        {255, 0, 0, 0, 1, 0.5}, {128, 128, 128, 0, 0, 128 / 255.0}, {0, 255, 0, 120, 1, 0.5},
-        {0, 0, 255, 240, 1, 0.5}, {255, 0, 128, 329.88, 1, 0.5}, {0x1FF, 0x100, 0x100, 0, 1, 0.5},
+        {255, 0, 0, 0, 1, 0.5},   {128, 128, 128, 0, 0, 128 / 255.0}, {0, 255, 0, 120, 1, 0.5},
+        {0, 0, 255, 240, 1, 0.5}, {255, 0, 128, 329.88, 1, 0.5},      {0x1FF, 0x100, 0x100, 0, 1, 0.5},
     };
     for (const auto& c : to) {
         double out[3];
@@ -138,8 +135,8 @@ TEST(ColourSpace, HlsVectors) {
         double h, s, l;
         int r, g, b;
     } back[] = {
-        {0, 1, 0.5, 255, 0, 0}, {120, 1, 0.5, 0, 255, 0}, {0, 0, 0.5, 128, 128, 128}, {240, 1, 0.5, 0, 0, 255},
-        {0, 0, 2.0, 255, 255, 255}, {0, 0, -1.0, 0, 0, 0}, {0, 5, 0.9, 255, 102, 102}, {0, 1, -3, 0, 0, 0},
+        {0, 1, 0.5, 255, 0, 0},     {120, 1, 0.5, 0, 255, 0}, {0, 0, 0.5, 128, 128, 128}, {240, 1, 0.5, 0, 0, 255},
+        {0, 0, 2.0, 255, 255, 255}, {0, 0, -1.0, 0, 0, 0},    {0, 5, 0.9, 255, 102, 102}, {0, 1, -3, 0, 0, 0},
     };
     for (const auto& c : back) {
         BYTE r = 9, g = 9, b = 9;
@@ -173,7 +170,8 @@ TEST_F(Kv2dTest, ThePrimaryIsShownInItsWindow) {
     ASSERT_EQ(info.primary->Blt(&wide, info.backBuffer, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     DDSURFACEDESC2 d;
     ASSERT_EQ(info.primary->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
-    const auto* row = static_cast<const std::uint32_t*>(d.lpSurface) + std::size_t(origin.y()) * std::size_t(d.lPitch / 4);
+    const auto* row =
+        static_cast<const std::uint32_t*>(d.lpSurface) + std::size_t(origin.y()) * std::size_t(d.lPitch / 4);
     EXPECT_EQ(row[origin.x() - 1], 0u);
     info.primary->Unlock(nullptr);
 }

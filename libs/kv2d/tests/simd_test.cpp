@@ -19,8 +19,7 @@ struct Path {
 
 std::vector<Path> vectorPaths() {
     std::vector<Path> p{{"sse2", &kv2d::px::sse2Ops}};
-    if (kv2d::px::haveAvx2())
-        p.push_back({"avx2", &kv2d::px::avx2Ops});
+    if (kv2d::px::haveAvx2()) p.push_back({"avx2", &kv2d::px::avx2Ops});
     return p;
 }
 
@@ -30,8 +29,7 @@ std::vector<T> randomRow(std::mt19937& rng, std::size_t n, T key, bool wide) {
     for (auto& x : v) {
         const std::uint32_t r = rng();
         x = (r % 10 < 3) ? key : T(wide ? r & 0x00FFFFFF : r);
-        if (wide && r % 17 == 0)
-            x = T(r);  // now and then a nonzero top byte
+        if (wide && r % 17 == 0) x = T(r);  // now and then a nonzero top byte
     }
     return v;
 }

@@ -6,15 +6,15 @@
 namespace kvenc {
 
 struct Md5 {
-  std::uint32_t state[4];
-  std::uint64_t bytes;          // message length so far; the bit count is derived at the end
-  unsigned char buffer[64];     // partial block awaiting more input
+    std::uint32_t state[4];
+    std::uint64_t bytes;       // message length so far; the bit count is derived at the end
+    unsigned char buffer[64];  // partial block awaiting more input
 
-  Md5() { reset(); }
-  void reset();
-  void update(const void* data, std::size_t len);
-  void final(unsigned char digest[16]);
-  void clear();
+    Md5() { reset(); }
+    void reset();
+    void update(const void* data, std::size_t len);
+    void final(unsigned char digest[16]);
+    void clear();
 };
 
 // Writes 32 lower-case hex digits of `digest` into out[0..31]; out[32] must already be NUL.

@@ -15,8 +15,7 @@ public:
     std::uint64_t now = 1000000;
     std::uint64_t nowMs() override { return now; }
     void send(const kvsock::SockAddr&, const kvsock::Piece* p, std::size_t n) override {
-        for (std::size_t i = 0; i < n; ++i)
-            sent += p[i].len;
+        for (std::size_t i = 0; i < n; ++i) sent += p[i].len;
     }
     std::optional<std::uint32_t> resolve(const std::string&) override { return std::nullopt; }
     bool spawn(std::function<void()> fn) override {
@@ -39,8 +38,7 @@ volatile std::uint32_t sink;
 int callback(NetHandle, std::uint32_t code, void* param, std::uint32_t) {
     auto touch = [](const void* data, std::uint32_t len) {
         std::uint32_t s = 0;
-        for (std::uint32_t i = 0; i < len; ++i)
-            s += static_cast<const std::uint8_t*>(data)[i];
+        for (std::uint32_t i = 0; i < len; ++i) s += static_cast<const std::uint8_t*>(data)[i];
         sink = s;
     };
     if (code == NET_EV_RECEIVED) {
@@ -59,8 +57,7 @@ int callback(NetHandle, std::uint32_t code, void* param, std::uint32_t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     static const std::uint32_t payloads[4] = {32, 100, 1448, 4000};
     kvsock::CoreConfig cfg;
     cfg.callback = callback;
@@ -71,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto core = std::make_shared<kvsock::Core>(cfg, std::move(rtOwned));
     kvsock::StartOptions opt;
     opt.bufferSize = cfg.maxPayload + 16;
-    if (core->start(opt, 2, 10000, true) != 0)
-        return 0;
+    if (core->start(opt, 2, 10000, true) != 0) return 0;
     std::size_t pos = 1;
     while (pos + 3 <= size) {
         std::uint8_t src = data[pos];
@@ -86,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Datagrams longer than the receive buffer never reach the parser (they are reported).
         if (len <= opt.bufferSize && len >= 16) {
             std::vector<std::uint8_t> dgram(data + pos, data + pos + len);  // exact size for ASan
-            core->onDatagram(dgram.data(), dgram.size(), kvsock::SockAddr{0x0100007Fu, std::uint16_t(40000 + (src & 3))});
+            core->onDatagram(dgram.data(), dgram.size(),
+                             kvsock::SockAddr{0x0100007Fu, std::uint16_t(40000 + (src & 3))});
         }
         pos += len;
     }

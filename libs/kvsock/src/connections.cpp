@@ -10,8 +10,7 @@ using namespace wire;
 
 std::uint32_t Core::nextSerial() {
     std::uint32_t s = ++connSerial_;
-    if (s == 0)
-        s = ++connSerial_;
+    if (s == 0) s = ++connSerial_;
     return s;
 }
 
@@ -22,12 +21,9 @@ std::shared_ptr<Nexus> Core::checkHeader(const MessageHeader& h, const SockAddr&
         n = it->second;
     else if (auto it2 = outgoing_.find(h.nexus); it2 != outgoing_.end())
         n = it2->second;
-    if (!n)
-        return nullptr;
-    if (h.serial != n->serial && n->serial != 0)
-        return nullptr;
-    if (!(n->peer == src))
-        return nullptr;  // a connection's messages come only from its peer
+    if (!n) return nullptr;
+    if (h.serial != n->serial && n->serial != 0) return nullptr;
+    if (!(n->peer == src)) return nullptr;  // a connection's messages come only from its peer
     return n;
 }
 
@@ -36,8 +32,7 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
     auto n = std::make_shared<Nexus>(NET_KIND_ACCEPTED);
     {
         std::lock_guard lk(nexusLock_);
-        if (state_ != 1)
-            return;
+        if (state_ != 1) return;
         if ((acceptLimit_ != 0 && connected_.size() >= acceptLimit_) ||
             pendingAccepted_ >= limits().maxPendingAccepted) {
             sendDisconnectTo(src, 0, clientId);
@@ -57,8 +52,7 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
     NetAddress a = netAddress(src);
     int refuse = raise(NET_EV_ACCEPT_QUERY, &a);
     std::lock_guard lk(nexusLock_);
-    if (!n->inTables)
-        return;
+    if (!n->inTables) return;
     if (refuse != 0) {
         sendDisconnectTo(src, 0, clientId);
         closeNexus(n, false);
@@ -73,16 +67,14 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
 
 bool Core::beginNexusCallback(const std::shared_ptr<Nexus>& n) {
     std::lock_guard lk(nexusLock_);
-    if (!n->inTables)
-        return false;
+    if (!n->inTables) return false;
     ++n->inFlight;
     return true;
 }
 
 void Core::endNexusCallback(const std::shared_ptr<Nexus>& n) {
     std::lock_guard lk(nexusLock_);
-    if (--n->inFlight == 0)
-        nexusIdle_.notify_all();
+    if (--n->inFlight == 0) nexusIdle_.notify_all();
 }
 
 void Core::raiseForNexus(const std::shared_ptr<Nexus>& n, std::uint32_t code, void* param) {
@@ -98,8 +90,7 @@ void Core::onAcceptMessage(const std::shared_ptr<Nexus>& n, const std::uint8_t* 
     auto hdr = MessageHeader::decode(msg, 20);
     {
         std::lock_guard lk(nexusLock_);
-        if (n->state != 0 || !n->inTables)
-            return;
+        if (n->state != 0 || !n->inTables) return;
         n->peerId = get32(msg);
         n->serial = hdr->serial;
         n->timeout = get32(msg + 4);
@@ -114,8 +105,7 @@ void Core::onAcceptMessage(const std::shared_ptr<Nexus>& n, const std::uint8_t* 
 void Core::onConfirm(const std::shared_ptr<Nexus>& n) {
     {
         std::lock_guard lk(nexusLock_);
-        if (n->state != 0 || !n->inTables)
-            return;
+        if (n->state != 0 || !n->inTables) return;
         if (acceptLimit_ != 0 && connected_.size() >= acceptLimit_) {
             closeNexus(n, true);
             return;
@@ -131,8 +121,7 @@ void Core::onConfirm(const std::shared_ptr<Nexus>& n) {
 
 void Core::onPing(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg) {
     std::lock_guard lk(nexusLock_);
-    if (!n->inTables)
-        return;
+    if (!n->inTables) return;
     n->rtt = get32(msg + 4);
     n->lastHeard = rt_->nowMs();
     Piece p{msg, 4};
@@ -141,8 +130,7 @@ void Core::onPing(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg) {
 
 void Core::onPong(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg) {
     std::lock_guard lk(nexusLock_);
-    if (!n->inTables)
-        return;
+    if (!n->inTables) return;
     std::uint64_t now = rt_->nowMs();
     n->lastHeard = now;
     n->rtt = std::uint32_t(now) - get32(msg);
@@ -217,31 +205,26 @@ void Core::handshake(std::shared_ptr<Nexus> n, std::string host) {
         std::uint8_t payload[4];
         put32(payload, n->handle);
         NetBuffer b{4, payload};
-        if (sendReliable({destOf(*n)}, &b, 1, kConnect, 0, n->timeout, 0, 0, nullptr) != 0)
-            closeNexus(n, false);
+        if (sendReliable({destOf(*n)}, &b, 1, kConnect, 0, n->timeout, 0, 0, nullptr) != 0) closeNexus(n, false);
     }
 }
 
 void Core::closeNexus(const std::shared_ptr<Nexus>& n, bool sendDisconnect) {
-    if (!n->inTables)
-        return;
+    if (!n->inTables) return;
     n->inTables = false;
     if (n->outgoing())
         outgoing_.erase(n->handle);
     else
         accepted_.erase(n->handle);
     connected_.erase(n->handle);
-    for (auto& [h, g] : groups_)
-        g->members.erase(n->handle);
-    if (sendDisconnect)
-        sendDisconnectTo(n->peer, n->serial, n->peerId);
+    for (auto& [h, g] : groups_) g->members.erase(n->handle);
+    if (sendDisconnect) sendDisconnectTo(n->peer, n->serial, n->peerId);
     if (n->state == 1) {
         dropNexusFromEchoes(n->handle);
         queueNexusEvent(n, NET_EV_DISCONNECTED);
     } else if (n->outgoing()) {
         n->state = 2;
-        if (!n->handshakeActive)
-            queueNexusEvent(n, NET_EV_CONNECT_FAILED);
+        if (!n->handshakeActive) queueNexusEvent(n, NET_EV_CONNECT_FAILED);
     } else {
         --pendingAccepted_;
         n->state = 2;
@@ -253,15 +236,12 @@ void Core::sweeps(std::uint64_t now) {
     if (isServer()) {
         std::vector<std::shared_ptr<Nexus>> old;
         for (auto& [h, n] : accepted_)
-            if (n->lastHeard + idleTimeout_ < now)
-                old.push_back(n);
+            if (n->lastHeard + idleTimeout_ < now) old.push_back(n);
         std::sort(old.begin(), old.end(), [](auto& a, auto& b) { return a->lastHeard < b->lastHeard; });
-        for (auto& n : old)
-            closeNexus(n, true);
+        for (auto& n : old) closeNexus(n, true);
     }
     std::vector<std::shared_ptr<Nexus>> out;
-    for (auto& [h, n] : outgoing_)
-        out.push_back(n);
+    for (auto& [h, n] : outgoing_) out.push_back(n);
     for (auto& n : out) {
         if (now > n->lastHeard && now - n->lastHeard > n->timeout) {
             closeNexus(n, true);
@@ -279,15 +259,12 @@ std::vector<std::shared_ptr<Nexus>> Core::resolveTarget(NetHandle target, int& e
     std::vector<std::shared_ptr<Nexus>> set;
     err = 0;
     if (target == NET_TARGET_ALL || target == NET_TARGET_ALL_ACCEPTED) {
-        for (NetHandle h : connected_)
-            set.push_back(accepted_.at(h));
+        for (NetHandle h : connected_) set.push_back(accepted_.at(h));
     }
     if (target == NET_TARGET_ALL || target == NET_TARGET_ALL_OUTGOING) {
-        for (auto& [h, n] : outgoing_)
-            set.push_back(n);
+        for (auto& [h, n] : outgoing_) set.push_back(n);
     }
-    if (target == NET_TARGET_ALL || target == NET_TARGET_ALL_ACCEPTED || target == NET_TARGET_ALL_OUTGOING)
-        return set;
+    if (target == NET_TARGET_ALL || target == NET_TARGET_ALL_ACCEPTED || target == NET_TARGET_ALL_OUTGOING) return set;
     auto obj = Registry::get().find(target);
     if (auto g = std::dynamic_pointer_cast<Group>(obj); g && g->owner == this && groups_.count(target)) {
         for (NetHandle h : g->members) {
@@ -311,10 +288,8 @@ int Core::disconnect(NetHandle target) {
     std::lock_guard lk(nexusLock_);
     int err;
     auto set = resolveTarget(target, err);
-    if (err)
-        return err;
-    for (auto& n : set)
-        closeNexus(n, true);
+    if (err) return err;
+    for (auto& n : set) closeNexus(n, true);
     return 0;
 }
 
@@ -333,14 +308,12 @@ int Core::enumNexus(NetHandle target, std::uint32_t param, NetEnumFn fn, int& er
         }
     }
     auto set = resolveTarget(target, err);
-    if (err)
-        return -1;
+    if (err) return -1;
     std::sort(set.begin(), set.end(), [](auto& a, auto& b) { return a->handle < b->handle; });
     if (fn) {
         for (auto& n : set) {
             try {
-                if (fn(n->handle, param))
-                    break;
+                if (fn(n->handle, param)) break;
             } catch (...) {
                 break;
             }
@@ -353,8 +326,7 @@ void Core::remoteInfo(const std::shared_ptr<Nexus>& n, RemoteInfo* out) {
     std::memset(out, 0, sizeof *out);
     out->socket = rt_->socketValue();
     std::lock_guard lk(nexusLock_);
-    if (n->peer.resolved())
-        dotted(n->peer.ip, out->ip);
+    if (n->peer.resolved()) dotted(n->peer.ip, out->ip);
     out->port = n->peer.port;
     out->userData = n->userData;
     out->roundTripMs = n->rtt;

@@ -19,8 +19,7 @@ Core::~Core() {
     if (window_) {  // a start that failed half-way
         QObject* obj = ObjectOfWindow(static_cast<HWND>(window_));
         UnregisterWindow(static_cast<HWND>(window_));
-        if (obj)
-            obj->deleteLater();
+        if (obj) obj->deleteLater();
     }
 }
 
@@ -33,8 +32,7 @@ int Core::start(const StartOptions& opt, std::uint32_t maxAccepted, std::uint32_
         auto* obj = new QObject;
         Core* self = this;
         HWND h = RegisterWindow(obj, [self](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
-            if (msg != WM_USER + 1)
-                return 0;
+            if (msg != WM_USER + 1) return 0;
             auto* rec = reinterpret_cast<const std::pair<std::uint32_t, void*>*>(lp);
             return self->raiseDirect(rec->first, rec->second);
         });
@@ -45,13 +43,10 @@ int Core::start(const StartOptions& opt, std::uint32_t maxAccepted, std::uint32_
         window_ = h;
     }
     int r = rt_->open(opt);
-    if (r == 0)
-        r = rt_->start(shared_from_this());
-    if (r != 0)
-        return r;
+    if (r == 0) r = rt_->start(shared_from_this());
+    if (r != 0) return r;
     started_ = true;
-    if (running)
-        state_ = 1;
+    if (running) state_ = 1;
     return 0;
 }
 
@@ -82,8 +77,7 @@ void Core::deliverQueue(bool wait) {
             // A connection's end comes after every event of it that is still being delivered. Its
             // nexus is out of the tables, so no new callback of it can begin meanwhile.
             std::unique_lock lk(nexusLock_);
-            if (wait)
-                nexusIdle_.wait(lk, [&] { return e.nexus->inFlight == 0; });
+            if (wait) nexusIdle_.wait(lk, [&] { return e.nexus->inFlight == 0; });
             if (e.nexus->inFlight != 0) {
                 held.push_back(std::move(e));
                 continue;
@@ -99,8 +93,7 @@ void Core::deliverQueue(bool wait) {
         } catch (...) {
             reportFault();
         }
-        if (e.nexus)
-            Registry::get().remove(e.nexus->handle);
+        if (e.nexus) Registry::get().remove(e.nexus->handle);
     }
     if (!held.empty()) {
         std::lock_guard lk(queueLock_);
@@ -109,8 +102,7 @@ void Core::deliverQueue(bool wait) {
 }
 
 int Core::raiseDirect(std::uint32_t code, void* param) {
-    if (forgotten_ || quiet())
-        return 0;
+    if (forgotten_ || quiet()) return 0;
     try {
         return cfg_.callback(cfg_.instance, code, param, cfg_.userData);
     } catch (...) {
@@ -119,13 +111,12 @@ int Core::raiseDirect(std::uint32_t code, void* param) {
 }
 
 int Core::raise(std::uint32_t code, void* param) {
-    if (forgotten_ || quiet())
-        return 0;
+    if (forgotten_ || quiet()) return 0;
     if (window_) {
         std::pair<std::uint32_t, void*> rec{code, param};
         DWORD_PTR result = 0;
-        if (!SendMessageTimeout(static_cast<HWND>(window_), WM_USER + 1, 0, reinterpret_cast<LPARAM>(&rec),
-                                SMTO_NORMAL, 2000, &result))
+        if (!SendMessageTimeout(static_cast<HWND>(window_), WM_USER + 1, 0, reinterpret_cast<LPARAM>(&rec), SMTO_NORMAL,
+                                2000, &result))
             return 0;
         return int(result);
     }
@@ -158,11 +149,9 @@ void Core::tick() {
             std::lock_guard lk(echoReqLock_);
             std::vector<std::pair<std::uint64_t, std::uint32_t>> due;
             for (auto& [ref, r] : echoReqs_)
-                if (r->deadline < now)
-                    due.emplace_back(r->deadline, ref);
+                if (r->deadline < now) due.emplace_back(r->deadline, ref);
             std::sort(due.begin(), due.end());
-            for (auto& [d, ref] : due)
-                finishEchoRequest(ref, 1);
+            for (auto& [d, ref] : due) finishEchoRequest(ref, 1);
         }
         {
             std::lock_guard lk(nexusLock_);
@@ -175,31 +164,26 @@ void Core::tick() {
 }
 
 void Core::beginClose() {
-    if (state_ == 0)
-        forgotten_ = true;
+    if (state_ == 0) forgotten_ = true;
     state_ = 2;
     {
         std::lock_guard lk(echoLock_);
-        for (NetHandle h : echoes_)
-            Registry::get().remove(h);
+        for (NetHandle h : echoes_) Registry::get().remove(h);
         echoes_.clear();
     }
     {
         std::lock_guard lk(echoReqLock_);
-        for (auto& [ref, r] : echoReqs_)
-            queueSendDone(r->userValue, 2);
+        for (auto& [ref, r] : echoReqs_) queueSendDone(r->userValue, 2);
         echoReqs_.clear();
     }
-    if (started_)
-        rt_->stop();
+    if (started_) rt_->stop();
 }
 
 void Core::destroy() {
     if (window_) {
         QObject* obj = ObjectOfWindow(static_cast<HWND>(window_));
         UnregisterWindow(static_cast<HWND>(window_));
-        if (obj)
-            obj->deleteLater();
+        if (obj) obj->deleteLater();
         window_ = nullptr;
     }
     {
@@ -209,16 +193,12 @@ void Core::destroy() {
     rt_->waitSpawned();
     {
         std::lock_guard lk(nexusLock_);
-        for (auto& [h, g] : groups_)
-            Registry::get().remove(h);
+        for (auto& [h, g] : groups_) Registry::get().remove(h);
         groups_.clear();
         std::vector<std::shared_ptr<Nexus>> all;
-        for (auto& [h, n] : accepted_)
-            all.push_back(n);
-        for (auto& [h, n] : outgoing_)
-            all.push_back(n);
-        for (auto& n : all)
-            closeNexus(n, true);
+        for (auto& [h, n] : accepted_) all.push_back(n);
+        for (auto& [h, n] : outgoing_) all.push_back(n);
+        for (auto& n : all) closeNexus(n, true);
     }
     deliverQueue(true);
     rt_->closeSocket();
@@ -233,8 +213,7 @@ void Core::destroy() {
 
 std::uint32_t Core::userData(const std::shared_ptr<Object>& h) {
     std::lock_guard lk(nexusLock_);
-    if (auto n = std::dynamic_pointer_cast<Nexus>(h))
-        return n->userData;
+    if (auto n = std::dynamic_pointer_cast<Nexus>(h)) return n->userData;
     return std::static_pointer_cast<Group>(h)->userData;
 }
 

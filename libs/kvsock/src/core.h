@@ -159,9 +159,9 @@ private:
 
     // Transfer engine.
     int buildMessage(OutMsg& m, const Piece* pieces, std::size_t n, std::uint32_t kind, std::uint32_t flags);
-    int sendReliable(const std::vector<DestSpec>& dests, const NetBuffer* bufs, std::uint32_t count,
-                     std::uint32_t kind, std::uint32_t flags, std::uint32_t timeout, std::uint32_t echoId,
-                     std::uint32_t echoRef, int* outSize);
+    int sendReliable(const std::vector<DestSpec>& dests, const NetBuffer* bufs, std::uint32_t count, std::uint32_t kind,
+                     std::uint32_t flags, std::uint32_t timeout, std::uint32_t echoId, std::uint32_t echoRef,
+                     int* outSize);
     int sendUnreliable(const std::vector<DestSpec>& dests, const Piece* pieces, std::size_t n, std::uint32_t kind,
                        int* outSize);
     void sendDisconnectTo(const SockAddr& to, std::uint32_t serial, std::uint32_t nexusId);
@@ -186,12 +186,12 @@ private:
     void onPong(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg);
     void deliverReceived(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len, bool isEcho,
                          std::uint32_t echoId, std::uint32_t echoRef);
-    void onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len,
-                     std::uint32_t echoId, std::uint32_t echoRef);
+    void onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len, std::uint32_t echoId,
+                     std::uint32_t echoRef);
     void onProbe(const std::uint8_t* msg, std::size_t len, const SockAddr& src);
     // The messages a nexus takes the same way in either direction; any other kind is dropped.
-    void dispatchToNexus(const std::shared_ptr<Nexus>& n, std::uint32_t kind, const std::uint8_t* msg,
-                         std::size_t len, std::uint32_t echoId, std::uint32_t echoRef);
+    void dispatchToNexus(const std::shared_ptr<Nexus>& n, std::uint32_t kind, const std::uint8_t* msg, std::size_t len,
+                         std::uint32_t echoId, std::uint32_t echoRef);
     void handshake(std::shared_ptr<Nexus> n, std::string host);
     void closeNexus(const std::shared_ptr<Nexus>& n, bool sendDisconnect);  // nexus lock held
     void sweeps(std::uint64_t now);
@@ -205,7 +205,7 @@ private:
 
     // Echoes.
     void finishEchoRequest(std::uint32_t ref, std::uint32_t reason);  // echo-request lock held
-    void dropNexusFromEchoes(NetHandle n);                             // nexus lock held
+    void dropNexusFromEchoes(NetHandle n);                            // nexus lock held
 
     // Events.
     void queueNexusEvent(const std::shared_ptr<Nexus>& n, std::uint32_t code);

@@ -2,19 +2,17 @@
 // its deadline passes) and groups of connections.
 #include "core_parts.h"
 
-
 namespace kvsock {
 
 using namespace wire;
 
-void Core::onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len,
-                       std::uint32_t echoId, std::uint32_t echoRef) {
+void Core::onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len, std::uint32_t echoId,
+                       std::uint32_t echoRef) {
     std::uint32_t userValue;
     {
         std::lock_guard lk(echoReqLock_);
         auto it = echoReqs_.find(echoRef);
-        if (it == echoReqs_.end() || it->second->id != echoId)
-            return;
+        if (it == echoReqs_.end() || it->second->id != echoId) return;
         userValue = it->second->userValue;
     }
     if (len > kHeaderSize && beginNexusCallback(n)) {
@@ -23,17 +21,14 @@ void Core::onEchoReply(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg,
     }
     std::lock_guard lk(echoReqLock_);
     auto it = echoReqs_.find(echoRef);
-    if (it == echoReqs_.end() || it->second->id != echoId)
-        return;
+    if (it == echoReqs_.end() || it->second->id != echoId) return;
     it->second->waiting.erase(n->handle);
-    if (it->second->waiting.empty())
-        finishEchoRequest(echoRef, 0);
+    if (it->second->waiting.empty()) finishEchoRequest(echoRef, 0);
 }
 
 void Core::finishEchoRequest(std::uint32_t ref, std::uint32_t reason) {
     auto it = echoReqs_.find(ref);
-    if (it == echoReqs_.end())
-        return;
+    if (it == echoReqs_.end()) return;
     queueSendDone(it->second->userValue, reason);
     echoReqs_.erase(it);
 }
@@ -54,19 +49,15 @@ void Core::dropNexusFromEchoes(NetHandle nh) {
     std::lock_guard lk(echoReqLock_);
     std::vector<std::uint32_t> done;
     for (auto& [ref, r] : echoReqs_)
-        if (r->waiting.erase(nh) && r->waiting.empty())
-            done.push_back(ref);
-    for (auto ref : done)
-        finishEchoRequest(ref, 0);
+        if (r->waiting.erase(nh) && r->waiting.empty()) done.push_back(ref);
+    for (auto ref : done) finishEchoRequest(ref, 0);
 }
 
 int Core::echo(const std::shared_ptr<Echo>& e, const NetBuffer* bufs, std::uint32_t count, std::uint32_t flags,
                std::uint32_t timeoutMs, int* outSize) {
     std::lock_guard lk(echoLock_);
-    if (!echoes_.count(e->handle))
-        return NET_ERR_BAD_HANDLE;
-    if (outSize)
-        *outSize = 0;
+    if (!echoes_.count(e->handle)) return NET_ERR_BAD_HANDLE;
+    if (outSize) *outSize = 0;
     int r = sendReliable({{e->peer, e->headerSerial, e->headerNexus}}, bufs, count, kEchoReply,
                          flags & (NET_SEND_LARGE | NET_SEND_NOCOPY), timeoutMs, e->echoId, e->echoRef, outSize);
     echoes_.erase(e->handle);
@@ -76,16 +67,14 @@ int Core::echo(const std::shared_ptr<Echo>& e, const NetBuffer* bufs, std::uint3
 
 int Core::duplicateEcho(const std::shared_ptr<Echo>& e) {
     std::lock_guard lk(echoLock_);
-    if (!echoes_.count(e->handle))
-        return NET_ERR_BAD_HANDLE;
+    if (!echoes_.count(e->handle)) return NET_ERR_BAD_HANDLE;
     e->kept = true;
     return 0;
 }
 
 int Core::deleteEcho(const std::shared_ptr<Echo>& e) {
     std::lock_guard lk(echoLock_);
-    if (!echoes_.count(e->handle))
-        return NET_ERR_BAD_HANDLE;
+    if (!echoes_.count(e->handle)) return NET_ERR_BAD_HANDLE;
     echoes_.erase(e->handle);
     Registry::get().remove(e->handle);
     return 0;
@@ -104,20 +93,17 @@ NetHandle Core::createGroup(std::uint32_t userData) {
 
 int Core::deleteGroup(const std::shared_ptr<Group>& g) {
     std::lock_guard lk(nexusLock_);
-    if (!groups_.erase(g->handle))
-        return NET_ERR_BAD_HANDLE;
+    if (!groups_.erase(g->handle)) return NET_ERR_BAD_HANDLE;
     Registry::get().remove(g->handle);
     return 0;
 }
 
 int Core::changeGroup(const std::shared_ptr<Group>& g, NetHandle target, bool add) {
     std::lock_guard lk(nexusLock_);
-    if (!groups_.count(g->handle))
-        return NET_ERR_BAD_HANDLE;
+    if (!groups_.count(g->handle)) return NET_ERR_BAD_HANDLE;
     int err;
     auto set = resolveTarget(target, err);
-    if (err)
-        return err;
+    if (err) return err;
     for (auto& n : set) {
         if (add)
             g->members.insert(n->handle);
@@ -132,12 +118,10 @@ int Core::enumGroups(std::uint32_t param, NetEnumFn fn) {
     int count = int(groups_.size());
     if (fn) {
         std::vector<NetHandle> hs;
-        for (auto& [h, g] : groups_)
-            hs.push_back(h);
+        for (auto& [h, g] : groups_) hs.push_back(h);
         for (NetHandle h : hs) {
             try {
-                if (fn(h, param))
-                    break;
+                if (fn(h, param)) break;
             } catch (...) {
                 break;
             }

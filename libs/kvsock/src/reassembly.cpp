@@ -17,8 +17,7 @@ ReassemblyTable::Share* ReassemblyTable::shareOf(const SockAddr& a) {
 
 void ReassemblyTable::dropIfEmpty(const SockAddr& a) {
     auto it = shares_.find(keyOf(a));
-    if (it != shares_.end() && it->second.records == 0 && it->second.bytes == 0)
-        shares_.erase(it);
+    if (it != shares_.end() && it->second.records == 0 && it->second.bytes == 0) shares_.erase(it);
 }
 
 void ReassemblyTable::index(Reassembly& r) {
@@ -46,10 +45,8 @@ void ReassemblyTable::unindex(Reassembly& r) {
 
 bool ReassemblyTable::evictStalled(const std::set<Key>& order, std::uint32_t keep, std::uint64_t now) {
     for (const Key& k : order) {
-        if (k.second == keep)
-            continue;
-        if (now < k.first || now - k.first < limits().stallMs)
-            return false;
+        if (k.second == keep) continue;
+        if (now < k.first || now - k.first < limits().stallMs) return false;
         erase(k.second);  // `order` changes: nothing of it is used after this
         return true;
     }
@@ -59,14 +56,11 @@ bool ReassemblyTable::evictStalled(const std::set<Key>& order, std::uint32_t kee
 Reassembly* ReassemblyTable::add(std::unique_ptr<Reassembly> r, std::uint64_t now) {
     const Limits& lim = limits();
     while (Share* s = shareOf(r->src)) {
-        if (s->records < lim.sourceRecords)
-            break;
-        if (!evictStalled(s->byProgress, 0, now))
-            return nullptr;
+        if (s->records < lim.sourceRecords) break;
+        if (!evictStalled(s->byProgress, 0, now)) return nullptr;
     }
     while (records_.size() >= lim.maxReassemblies)
-        if (!evictStalled(byProgress_, 0, now))
-            return nullptr;
+        if (!evictStalled(byProgress_, 0, now)) return nullptr;
     r->lastProgress_ = now;
     r->expiry_ = std::min(r->deadline, now + lim.idleMs);
     Reassembly* out = r.get();
@@ -79,21 +73,16 @@ Reassembly* ReassemblyTable::add(std::unique_ptr<Reassembly> r, std::uint64_t no
 bool ReassemblyTable::allocate(Reassembly& r, std::uint64_t now) {
     const Limits& lim = limits();
     const std::uint64_t size = r.totalSize;
-    if (size > lim.sourceBudget || size > lim.receiveBudget)
-        return false;
+    if (size > lim.sourceBudget || size > lim.receiveBudget) return false;
     for (;;) {
         Share* s = shareOf(r.src);  // the record's own share: it exists while the record does
-        if (s->bytes + size <= lim.sourceBudget)
-            break;
-        if (!evictStalled(s->buffered, r.id, now))
-            return false;
+        if (s->bytes + size <= lim.sourceBudget) break;
+        if (!evictStalled(s->buffered, r.id, now)) return false;
     }
     while (bytes_ + size > lim.receiveBudget)
-        if (!evictStalled(buffered_, r.id, now))
-            return false;
+        if (!evictStalled(buffered_, r.id, now)) return false;
     std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[size]);
-    if (!buf)
-        return false;
+    if (!buf) return false;
     unindex(r);
     r.buf = std::move(buf);
     index(r);
@@ -117,16 +106,14 @@ std::unique_ptr<std::uint8_t[]> ReassemblyTable::takeBuffer(Reassembly& r) {
 }
 
 void ReassemblyTable::delivered(const SockAddr& src, std::uint32_t bytes) {
-    if (Share* s = shareOf(src))
-        s->bytes -= bytes;
+    if (Share* s = shareOf(src)) s->bytes -= bytes;
     bytes_ -= bytes;
     dropIfEmpty(src);
 }
 
 void ReassemblyTable::erase(std::uint32_t id) {
     auto it = records_.find(id);
-    if (it == records_.end())
-        return;
+    if (it == records_.end()) return;
     Reassembly& r = *it->second;
     unindex(r);
     Share* s = shareOf(r.src);
@@ -141,8 +128,7 @@ void ReassemblyTable::erase(std::uint32_t id) {
 }
 
 void ReassemblyTable::expire(std::uint64_t now) {
-    while (!byExpiry_.empty() && byExpiry_.begin()->first < now)
-        erase(byExpiry_.begin()->second);
+    while (!byExpiry_.empty() && byExpiry_.begin()->first < now) erase(byExpiry_.begin()->second);
 }
 
 }  // namespace kvsock

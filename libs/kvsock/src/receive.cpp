@@ -10,42 +10,34 @@ using namespace wire;
 
 void Core::onDatagram(const std::uint8_t* data, std::size_t len, const SockAddr& src) {
     auto t = Trailer::decode(data, len);
-    if (!t)
-        return;
+    if (!t) return;
     switch (t->type) {
     case kAnnounce: onAnnounce(data, len, *t, src); break;
     case kAccept: onAcceptFrame(data, len, *t, src); break;
     case kFragment: onFragment(data, len, *t, src); break;
     case kAck:
     case kComplete:
-        if (len == kTrailerSize)
-            onAckOrComplete(*t, src);
+        if (len == kTrailerSize) onAckOrComplete(*t, src);
         break;
     case kRelease:
-        if (len == kTrailerSize)
-            onRelease(*t, src);
+        if (len == kTrailerSize) onRelease(*t, src);
         break;
     case kDatagram:
-        if (len >= kTrailerSize + kHeaderSize)
-            dispatch(data, len - kTrailerSize, src, 0, 0);
+        if (len >= kTrailerSize + kHeaderSize) dispatch(data, len - kTrailerSize, src, 0, 0);
         break;
     default: break;
     }
 }
 
 void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& t, const SockAddr& src) {
-    if (len != kAnnounceBodySize + kTrailerSize)
-        return;
+    if (len != kAnnounceBodySize + kTrailerSize) return;
     AnnounceBody b = AnnounceBody::decode(data);
     // Nobody can make this side keep more than it agreed to: the size is capped, and the fragment
     // layout must be the one the size implies.
     std::uint32_t fs = t.n;
-    if (fs < 1 || fs > cfg_.maxPayload)
-        return;
-    if (b.totalSize < kHeaderSize || b.totalSize > limits().maxMessage)
-        return;
-    if (std::uint64_t(b.fragmentCount) != (std::uint64_t(b.totalSize) + fs - 1) / fs)
-        return;
+    if (fs < 1 || fs > cfg_.maxPayload) return;
+    if (b.totalSize < kHeaderSize || b.totalSize > limits().maxMessage) return;
+    if (std::uint64_t(b.fragmentCount) != (std::uint64_t(b.totalSize) + fs - 1) / fs) return;
     // The buffer comes with the first fragment: records that never get one (the sender used the
     // ACCEPT of a repeated ANNOUNCE) cost no buffer while they wait for their deadline.
     auto r = std::make_unique<Reassembly>();
@@ -63,11 +55,9 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
     r->deadline = now + b.timeout;
     r->id = reasmIds_.next(reasm_);
     Reassembly* added = reasm_.add(std::move(r), now);
-    if (!added)
-        return;  // no room for this source now: the sender announces again
+    if (!added) return;  // no room for this source now: the sender announces again
     added->serial = ++recvSerial_;
-    if (added->serial == 0)
-        added->serial = ++recvSerial_;
+    if (added->serial == 0) added->serial = ++recvSerial_;
     auto body = AcceptBody{added->id, added->serial}.encode();
     auto tr = Trailer{added->serial, b.destId, 0, kAccept, 0}.encode();
     Piece p[2] = {{body.data(), body.size()}, {tr.data(), tr.size()}};
@@ -81,8 +71,7 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
     {
         std::lock_guard lk(recvLock_);
         Reassembly* r = reasm_.find(t.id);
-        if (!r || r->serial != t.serial || !(r->src == src))
-            return;
+        if (!r || r->serial != t.serial || !(r->src == src)) return;
         const std::uint32_t k = r->next;
         const std::uint64_t L = len - kTrailerSize;
         if (t.c != k || k >= r->fragCount) {
@@ -91,11 +80,9 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
         }
         const std::uint64_t offset = std::uint64_t(k) * r->fragSize;
         const std::uint64_t expected = std::min<std::uint64_t>(r->fragSize, r->totalSize - offset);
-        if (L != expected)
-            return;  // every byte of the buffer is written exactly once
+        if (L != expected) return;  // every byte of the buffer is written exactly once
         const std::uint64_t now = rt_->nowMs();
-        if (!r->buf && !reasm_.allocate(*r, now))
-            return;  // no room for this source now: the sender tries again later
+        if (!r->buf && !reasm_.allocate(*r, now)) return;  // no room for this source now: the sender tries again later
         std::memcpy(r->buf.get() + offset, data, L);
         r->next = k + 1;
         reasm_.progressed(*r, now);
@@ -130,19 +117,16 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
 void Core::onRelease(const Trailer& t, const SockAddr& src) {
     std::lock_guard lk(recvLock_);
     Reassembly* r = reasm_.find(t.id);
-    if (!r || r->serial != t.serial || !(r->src == src))
-        return;
+    if (!r || r->serial != t.serial || !(r->src == src)) return;
     reasm_.erase(t.id);
 }
 
 void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& src, std::uint32_t echoId,
                     std::uint32_t echoRef) {
     auto hdr = MessageHeader::decode(msg, len);
-    if (!hdr)
-        return;
+    if (!hdr) return;
     const std::uint32_t kind = hdr->kind;
-    if (std::size_t req = requiredLength(kind); req && len != req)
-        return;
+    if (std::size_t req = requiredLength(kind); req && len != req) return;
     auto n = checkHeader(*hdr, src);
     if (isServer()) {
         if (!n && kind == kConnect) {
@@ -160,12 +144,10 @@ void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& sr
         }
     }
     if (!n) {
-        if (kind == kProbe)
-            onProbe(msg, len, src);
+        if (kind == kProbe) onProbe(msg, len, src);
         return;
     }
-    if (!n->outgoing())
-        return;
+    if (!n->outgoing()) return;
     std::uint32_t serial;
     {
         std::lock_guard lk(nexusLock_);
@@ -203,8 +185,7 @@ void Core::dispatchToNexus(const std::shared_ptr<Nexus>& n, std::uint32_t kind, 
 
 void Core::deliverReceived(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg, std::size_t len, bool isEcho,
                            std::uint32_t echoId, std::uint32_t echoRef) {
-    if (!beginNexusCallback(n))
-        return;
+    if (!beginNexusCallback(n)) return;
     std::shared_ptr<Echo> e;
     try {
         if (isEcho) {

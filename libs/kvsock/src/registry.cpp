@@ -21,8 +21,7 @@ NetHandle Registry::add(const std::shared_ptr<Object>& obj) {
     std::lock_guard lk(m_);
     for (;;) {
         NetHandle h = ++next_;
-        if (h == 0 || h >= 0xFFFFFFFEu || live_.count(h))
-            continue;
+        if (h == 0 || h >= 0xFFFFFFFEu || live_.count(h)) continue;
         obj->handle = h;
         live_.emplace(h, obj);
         return h;
@@ -34,8 +33,7 @@ void Registry::remove(NetHandle h) {
     {
         std::lock_guard lk(m_);
         auto it = live_.find(h);
-        if (it == live_.end())
-            return;
+        if (it == live_.end()) return;
         dying = std::move(it->second);
         live_.erase(it);
     }

@@ -46,8 +46,7 @@ public:
     std::uint32_t next(const Live& live) {
         for (;;) {
             std::uint32_t v = ++next_;
-            if (v != 0 && v < 0xFFFFFFFEu && !live.count(v))
-                return v;
+            if (v != 0 && v < 0xFFFFFFFEu && !live.count(v)) return v;
         }
     }
 

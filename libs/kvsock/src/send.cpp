@@ -12,8 +12,7 @@ using namespace wire;
 
 int Core::buildMessage(OutMsg& m, const Piece* pieces, std::size_t n, std::uint32_t kind, std::uint32_t flags) {
     std::uint64_t total = kHeaderSize;
-    for (std::size_t i = 0; i < n; ++i)
-        total += pieces[i].len;
+    for (std::size_t i = 0; i < n; ++i) total += pieces[i].len;
     // Nothing larger than a receiver takes goes out: it would be lost without a word.
     if ((total > kSmallMessageLimit && !(flags & NET_SEND_LARGE)) || total > limits().maxMessage)
         return 10040;  // WSAEMSGSIZE
@@ -26,8 +25,7 @@ int Core::buildMessage(OutMsg& m, const Piece* pieces, std::size_t n, std::uint3
             m.copy.resize(m.totalSize);
             std::size_t off = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                if (pieces[i].len)
-                    std::memcpy(m.copy.data() + off, pieces[i].data, pieces[i].len);
+                if (pieces[i].len) std::memcpy(m.copy.data() + off, pieces[i].data, pieces[i].len);
                 off += pieces[i].len;
             }
             std::memcpy(m.copy.data() + off, m.header.data(), kHeaderSize);
@@ -86,8 +84,7 @@ void Core::sendAnnounce(const Dest& d) {
 
 void Core::sendFragment(const Dest& d) {
     const OutMsg& m = *d.msg;
-    if (d.cur >= m.fragCount)
-        return;
+    if (d.cur >= m.fragCount) return;
     const auto& f = m.frags[d.cur];
     auto t = Trailer{d.rSerial, d.rId, std::uint16_t(f.bytes), kFragment, d.cur}.encode();
     Piece small[8];
@@ -105,26 +102,21 @@ void Core::sendFragment(const Dest& d) {
 int Core::sendReliable(const std::vector<DestSpec>& dests, const NetBuffer* bufs, std::uint32_t count,
                        std::uint32_t kind, std::uint32_t flags, std::uint32_t timeout, std::uint32_t echoId,
                        std::uint32_t echoRef, int* outSize) {
-    if (outSize)
-        *outSize = 0;
+    if (outSize) *outSize = 0;
     std::vector<Piece> pieces;
     pieces.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        pieces.push_back({bufs[i].data, bufs[i].length});
+    for (std::uint32_t i = 0; i < count; ++i) pieces.push_back({bufs[i].data, bufs[i].length});
     auto m = std::make_shared<OutMsg>();
-    if (int r = buildMessage(*m, pieces.data(), pieces.size(), kind, flags))
-        return r;
+    if (int r = buildMessage(*m, pieces.data(), pieces.size(), kind, flags)) return r;
     std::uint64_t now = rt_->nowMs();
     m->timeout = timeout;
     m->deadline = now + timeout;
     m->echoId = echoId;
     m->echoRef = echoRef;
-    if (outSize)
-        *outSize = int(m->totalSize);
+    if (outSize) *outSize = int(m->totalSize);
     std::lock_guard lk(senderLock_);
     for (const DestSpec& ds : dests) {
-        if (!ds.addr.resolved())
-            continue;  // nothing goes to an address that was never resolved
+        if (!ds.addr.resolved()) continue;  // nothing goes to an address that was never resolved
         Dest d;
         d.id = destIds_.next(dests_);
         d.headerSerial = ds.headerSerial;
@@ -136,34 +128,28 @@ int Core::sendReliable(const std::vector<DestSpec>& dests, const NetBuffer* bufs
         auto [it, ok] = dests_.emplace(d.id, std::move(d));
         sendAnnounce(it->second);
     }
-    if (!m->destIds.empty())
-        m->self = outMsgs_.emplace(m->deadline, m);
+    if (!m->destIds.empty()) m->self = outMsgs_.emplace(m->deadline, m);
     return 0;
 }
 
 int Core::sendUnreliable(const std::vector<DestSpec>& dests, const Piece* pieces, std::size_t n, std::uint32_t kind,
                          int* outSize) {
-    if (outSize)
-        *outSize = 0;
+    if (outSize) *outSize = 0;
     OutMsg m;
-    if (int r = buildMessage(m, pieces, n, kind, 0))
-        return r;
+    if (int r = buildMessage(m, pieces, n, kind, 0)) return r;
     auto t = Trailer{0, 0, 12, kDatagram, 0}.encode();
     for (const DestSpec& d : dests) {
-        if (!d.addr.resolved())
-            continue;
+        if (!d.addr.resolved()) continue;
         MessageHeader{d.headerSerial, d.headerNexus, kind}.encodeTo(m.copy.data() + m.totalSize - kHeaderSize);
         Piece p[2] = {{m.copy.data(), m.totalSize}, {t.data(), t.size()}};
         rt_->send(d.addr, p, 2);
     }
-    if (outSize)
-        *outSize = int(m.totalSize);
+    if (outSize) *outSize = int(m.totalSize);
     return 0;
 }
 
 void Core::sendDisconnectTo(const SockAddr& to, std::uint32_t serial, std::uint32_t nexusId) {
-    if (!to.resolved())
-        return;
+    if (!to.resolved()) return;
     auto h = MessageHeader{serial, nexusId, kDisconnect}.encode();
     auto t = Trailer{0, 0, 12, kDatagram, 0}.encode();
     Piece p[2] = {{h.data(), h.size()}, {t.data(), t.size()}};
@@ -175,8 +161,7 @@ void Core::transferTick(std::uint64_t now) {
         std::lock_guard lk(senderLock_);
         while (!outMsgs_.empty() && outMsgs_.begin()->first < now) {
             auto m = outMsgs_.begin()->second;
-            for (std::uint32_t id : m->destIds)
-                dests_.erase(id);
+            for (std::uint32_t id : m->destIds) dests_.erase(id);
             outMsgs_.erase(outMsgs_.begin());
         }
         for (auto& [id, d] : dests_) {
@@ -194,16 +179,13 @@ void Core::transferTick(std::uint64_t now) {
 }
 
 void Core::onAcceptFrame(const std::uint8_t* data, std::size_t len, const Trailer& t, const SockAddr& src) {
-    if (len != kAcceptBodySize + kTrailerSize)
-        return;
+    if (len != kAcceptBodySize + kTrailerSize) return;
     AcceptBody b = AcceptBody::decode(data);
     std::lock_guard lk(senderLock_);
     auto it = dests_.find(t.id);
-    if (it == dests_.end())
-        return;
+    if (it == dests_.end()) return;
     Dest& d = it->second;
-    if (!(d.addr == src) || d.rSerial != 0 || b.serial == 0)
-        return;
+    if (!(d.addr == src) || d.rSerial != 0 || b.serial == 0) return;
     d.rSerial = b.serial;
     d.rId = b.id;
     sendFragment(d);
@@ -212,15 +194,12 @@ void Core::onAcceptFrame(const std::uint8_t* data, std::size_t len, const Traile
 void Core::onAckOrComplete(const Trailer& t, const SockAddr& src) {
     std::lock_guard lk(senderLock_);
     auto it = dests_.find(t.id);
-    if (it == dests_.end())
-        return;
+    if (it == dests_.end()) return;
     Dest& d = it->second;
-    if (d.rSerial == 0 || t.serial != d.rSerial || !(d.addr == src))
-        return;
+    if (d.rSerial == 0 || t.serial != d.rSerial || !(d.addr == src)) return;
     if (t.type == kAck) {
         // Only an ACK that moves forward counts: a late or duplicated one would send a fragment twice.
-        if (t.c <= d.cur || t.c > d.msg->fragCount)
-            return;
+        if (t.c <= d.cur || t.c > d.msg->fragCount) return;
         d.cur = t.c;
         d.lastSent = rt_->nowMs();
         sendFragment(d);
@@ -230,37 +209,29 @@ void Core::onAckOrComplete(const Trailer& t, const SockAddr& src) {
     auto m = d.msg;
     std::erase(m->destIds, d.id);
     dests_.erase(it);
-    if (m->destIds.empty())
-        outMsgs_.erase(m->self);
+    if (m->destIds.empty()) outMsgs_.erase(m->self);
 }
 
 int Core::sendTo(NetHandle target, const NetBuffer* bufs, std::uint32_t count, std::uint32_t userValue,
                  std::uint32_t flags, std::uint32_t timeoutMs, int* outSize) {
-    if ((flags & NET_SEND_UNRELIABLE) && (flags & (NET_SEND_ECHO | NET_SEND_LARGE)))
-        return NET_ERR_BAD_ARGUMENT;
+    if ((flags & NET_SEND_UNRELIABLE) && (flags & (NET_SEND_ECHO | NET_SEND_LARGE))) return NET_ERR_BAD_ARGUMENT;
     std::lock_guard lk(nexusLock_);
     int err;
     auto set = resolveTarget(target, err);
-    if (err)
-        return err;
+    if (err) return err;
     std::vector<DestSpec> dests;
-    for (auto& n : set)
-        dests.push_back(destOf(*n));
+    for (auto& n : set) dests.push_back(destOf(*n));
     if (flags & NET_SEND_UNRELIABLE) {
         std::vector<Piece> pieces;
-        for (std::uint32_t i = 0; i < count; ++i)
-            pieces.push_back({bufs[i].data, bufs[i].length});
+        for (std::uint32_t i = 0; i < count; ++i) pieces.push_back({bufs[i].data, bufs[i].length});
         return sendUnreliable(dests, pieces.data(), pieces.size(), kData, outSize);
     }
     if (set.empty()) {
-        if (outSize)
-            *outSize = 0;
-        if (flags & NET_SEND_ECHO)
-            queueSendDone(userValue, 0);
+        if (outSize) *outSize = 0;
+        if (flags & NET_SEND_ECHO) queueSendDone(userValue, 0);
         return 0;
     }
-    if (!(flags & NET_SEND_ECHO))
-        return sendReliable(dests, bufs, count, kData, flags, timeoutMs, 0, 0, outSize);
+    if (!(flags & NET_SEND_ECHO)) return sendReliable(dests, bufs, count, kData, flags, timeoutMs, 0, 0, outSize);
     std::uint32_t ref, id;
     {
         std::lock_guard lk2(echoReqLock_);
@@ -269,8 +240,7 @@ int Core::sendTo(NetHandle target, const NetBuffer* bufs, std::uint32_t count, s
         r->id = id = ++echoIdCounter_;
         r->userValue = userValue;
         r->deadline = rt_->nowMs() + timeoutMs;
-        for (auto& n : set)
-            r->waiting.insert(n->handle);
+        for (auto& n : set) r->waiting.insert(n->handle);
         echoReqs_.emplace(ref, std::move(r));
     }
     int r = sendReliable(dests, bufs, count, kEchoRequest, flags, timeoutMs, id, ref, outSize);
@@ -285,8 +255,7 @@ int Core::probe(const std::vector<SockAddr>& to, const NetBuffer* bufs, std::uin
                 int* outSize) {
     state_ = 1;
     std::vector<DestSpec> dests;
-    for (auto& a : to)
-        dests.push_back({a, 0, 0});
+    for (auto& a : to) dests.push_back({a, 0, 0});
     return sendReliable(dests, bufs, count, kProbe, flags & (NET_SEND_LARGE | NET_SEND_NOCOPY), kProbeTimeoutMs, 0, 0,
                         outSize);
 }

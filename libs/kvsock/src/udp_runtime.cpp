@@ -91,14 +91,12 @@ RuntimeFactory& factorySlot() {
 
 std::optional<std::uint32_t> systemResolve(const std::string& host) {
     in_addr a{};
-    if (inet_pton(AF_INET, host.c_str(), &a) == 1)
-        return a.s_addr;
+    if (inet_pton(AF_INET, host.c_str(), &a) == 1) return a.s_addr;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res)
-        return std::nullopt;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return std::nullopt;
     std::uint32_t ip = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(res);
     return ip;
@@ -128,8 +126,7 @@ thread_local bool onLibraryThread = false;
 
 void joinAll(std::vector<std::thread>& list) {
     for (auto& t : list)
-        if (t.joinable())
-            t.join();
+        if (t.joinable()) t.join();
 }
 
 // Made by the first start, so it is torn down before anything the application made earlier (at exit,
@@ -153,26 +150,19 @@ std::size_t drain(int fd, Core* core, std::vector<std::uint8_t>& buf, bool repor
         mh.msg_iovlen = 1;
         ssize_t r = recvmsg(fd, &mh, MSG_DONTWAIT);
         if (r < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return got;
-            if (errno == EINTR)
-                continue;
-            if (reportErrors && core->state() != 2)
-                core->reportReceiveError(std::uint32_t(wsaFromErrno(errno)), false);
-            if (errno == EBADF || errno == ENOTSOCK)
-                return got;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return got;
+            if (errno == EINTR) continue;
+            if (reportErrors && core->state() != 2) core->reportReceiveError(std::uint32_t(wsaFromErrno(errno)), false);
+            if (errno == EBADF || errno == ENOTSOCK) return got;
             continue;
         }
         ++got;
         if (mh.msg_flags & MSG_TRUNC) {
-            if (reportErrors && core->state() != 2)
-                core->reportReceiveError(10040, false);  // WSAEMSGSIZE
+            if (reportErrors && core->state() != 2) core->reportReceiveError(10040, false);  // WSAEMSGSIZE
             continue;
         }
-        if (core->state() != 1)
-            continue;
-        if (r >= 16)
-            core->onDatagram(buf.data(), std::size_t(r), SockAddr{from.sin_addr.s_addr, ntohs(from.sin_port)});
+        if (core->state() != 1) continue;
+        if (r >= 16) core->onDatagram(buf.data(), std::size_t(r), SockAddr{from.sin_addr.s_addr, ntohs(from.sin_port)});
     }
 }
 
@@ -203,8 +193,7 @@ public:
             epoll_ctl(np->ep_, EPOLL_CTL_ADD, np->wake_, &ev);
             unsigned n = 2 * std::max(1u, std::thread::hardware_concurrency()) + 2;
             try {
-                for (unsigned i = 0; i < n; ++i)
-                    np->workers_.emplace_back([raw = np.get()] { raw->work(); });
+                for (unsigned i = 0; i < n; ++i) np->workers_.emplace_back([raw = np.get()] { raw->work(); });
             } catch (const std::system_error& e) {
                 np->stopWorkers();
                 err = e.code().value() ? e.code().value() : 8;
@@ -246,10 +235,8 @@ public:
     }
 
     ~Pool() {
-        if (ep_ >= 0)
-            close(ep_);
-        if (wake_ >= 0)
-            close(wake_);
+        if (ep_ >= 0) close(ep_);
+        if (wake_ >= 0) close(wake_);
     }
 
 private:
@@ -275,8 +262,7 @@ private:
         }
         if (m) {
             epoll_ctl(p->ep_, EPOLL_CTL_DEL, m->fd, nullptr);
-            while (m->inFlight.load() != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (m->inFlight.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (--p->refs_ == 0) {
             p->stopWorkers();
@@ -287,11 +273,9 @@ private:
 
     void stopWorkers() {
         std::uint64_t one = 1;
-        if (wake_ >= 0)
-            (void)!write(wake_, &one, sizeof one);
+        if (wake_ >= 0) (void)!write(wake_, &one, sizeof one);
         for (auto& t : workers_)
-            if (t.joinable())
-                t.join();
+            if (t.joinable()) t.join();
     }
 
     void work() {
@@ -300,22 +284,18 @@ private:
         epoll_event evs[16];
         for (;;) {
             int n = epoll_wait(ep_, evs, 16, -1);
-            if (n < 0)
-                continue;
+            if (n < 0) continue;
             for (int i = 0; i < n; ++i) {
-                if (evs[i].data.u64 == 0)
-                    return;
+                if (evs[i].data.u64 == 0) return;
                 std::shared_ptr<PoolMember> m;
                 {
                     std::lock_guard lk(m_);
                     auto it = members_.find(evs[i].data.u64);
-                    if (it == members_.end())
-                        continue;
+                    if (it == members_.end()) continue;
                     m = it->second;
                     ++m->inFlight;
                 }
-                if (buf.size() < m->bufferSize)
-                    buf.resize(m->bufferSize);
+                if (buf.size() < m->bufferSize) buf.resize(m->bufferSize);
                 try {
                     drain(m->fd, m->core, buf, false);
                 } catch (...) {
@@ -348,30 +328,23 @@ public:
             if (timerThread_.joinable() && timerThread_.get_id() == std::this_thread::get_id())
                 tt.ended.push_back(std::move(timerThread_));
         }
-        if (timerThread_.joinable())
-            timerThread_.join();
-        if (recvThread_.joinable())
-            recvThread_.join();
+        if (timerThread_.joinable()) timerThread_.join();
+        if (recvThread_.joinable()) recvThread_.join();
         waitSpawned();
-        if (poolId_)
-            Pool::detach(poolId_);
-        if (ep_ >= 0)
-            close(ep_);
-        if (fd_ >= 0)
-            close(fd_);
-        if (stop_ >= 0)
-            close(stop_);
+        if (poolId_) Pool::detach(poolId_);
+        if (ep_ >= 0) close(ep_);
+        if (fd_ >= 0) close(fd_);
+        if (stop_ >= 0) close(stop_);
     }
 
     std::uint64_t nowMs() override {
-        return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count());
+        return std::uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     void send(const SockAddr& to, const Piece* pieces, std::size_t count) override {
-        if (fd_ < 0 || !to.resolved())
-            return;
+        if (fd_ < 0 || !to.resolved()) return;
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(to.port);
@@ -383,8 +356,7 @@ public:
             big.resize(count);
             v = big.data();
         }
-        for (std::size_t i = 0; i < count; ++i)
-            v[i] = {const_cast<void*>(pieces[i].data), pieces[i].len};
+        for (std::size_t i = 0; i < count; ++i) v[i] = {const_cast<void*>(pieces[i].data), pieces[i].len};
         msghdr mh{};
         mh.msg_name = &sa;
         mh.msg_namelen = sizeof sa;
@@ -427,30 +399,25 @@ public:
                 std::lock_guard lk(hsMutex_);
                 list.swap(handshakes_);
             }
-            if (list.empty())
-                return;
+            if (list.empty()) return;
             for (auto& [t, d] : list)
-                if (t.joinable())
-                    t.join();
+                if (t.joinable()) t.join();
         }
     }
 
     int open(const StartOptions& opt) override {
         opt_ = opt;
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-        if (fd_ < 0)
-            return wsaFromErrno(errno);
+        if (fd_ < 0) return wsaFromErrno(errno);
         int size = int(std::max<std::uint64_t>(std::uint64_t(opt.recvBuffers) * opt.bufferSize, 1u << 20));
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(opt.port);
         sa.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-            return wsaFromErrno(errno);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return wsaFromErrno(errno);
         stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stop_ < 0)
-            return wsaFromErrno(errno);
+        if (stop_ < 0) return wsaFromErrno(errno);
         return 0;
     }
 
@@ -462,9 +429,8 @@ public:
             std::vector<std::thread> old;
             {
                 std::lock_guard lk(tt.m);
-                if (tt.closed)
-                    return 10058;  // WSAESHUTDOWN
-                if (!onLibraryThread)  // a callback never waits for another instance's thread
+                if (tt.closed) return 10058;  // WSAESHUTDOWN
+                if (!onLibraryThread)         // a callback never waits for another instance's thread
                     old.swap(tt.ended);
             }
             joinAll(old);
@@ -473,12 +439,10 @@ public:
             if (opt_.pool) {
                 int err = 0;
                 poolId_ = Pool::attach(fd_, raw, opt_.bufferSize, err);
-                if (!poolId_)
-                    return err ? err : 8;
+                if (!poolId_) return err ? err : 8;
             } else {
                 ep_ = epoll_create1(EPOLL_CLOEXEC);
-                if (ep_ < 0)
-                    return wsaFromErrno(errno);
+                if (ep_ < 0) return wsaFromErrno(errno);
                 epoll_event ev{};
                 ev.events = EPOLLIN;
                 ev.data.u32 = 1;
@@ -490,8 +454,7 @@ public:
             std::lock_guard lk(tt.m);
             if (tt.closed) {
                 stop();
-                if (recvThread_.joinable())
-                    recvThread_.join();
+                if (recvThread_.joinable()) recvThread_.join();
                 return 10058;
             }
             timerThread_ = std::thread(&UdpRuntime::timerLoop, std::move(core), this);
@@ -499,8 +462,7 @@ public:
             ++tt.running;
         } catch (const std::system_error& e) {
             stop();
-            if (recvThread_.joinable())
-                recvThread_.join();
+            if (recvThread_.joinable()) recvThread_.join();
             return e.code().value() ? e.code().value() : 8;
         }
         return 0;
@@ -509,13 +471,11 @@ public:
     void stop() override {
         stopping_ = true;
         std::uint64_t one = 1;
-        if (stop_ >= 0)
-            (void)!write(stop_, &one, sizeof one);
+        if (stop_ >= 0) (void)!write(stop_, &one, sizeof one);
     }
 
     void closeSocket() override {
-        if (recvThread_.joinable())
-            recvThread_.join();
+        if (recvThread_.joinable()) recvThread_.join();
         if (poolId_) {
             Pool::detach(poolId_);
             poolId_ = 0;
@@ -529,8 +489,7 @@ public:
     SockAddr localAddress() override {
         sockaddr_in sa{};
         socklen_t len = sizeof sa;
-        if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-            return SockAddr{0, 0};
+        if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return SockAddr{0, 0};
         return SockAddr{sa.sin_addr.s_addr, ntohs(sa.sin_port)};
     }
 
@@ -548,11 +507,9 @@ private:
         epoll_event evs[2];
         for (;;) {
             int n = epoll_wait(ep_, evs, 2, -1);
-            if (n < 0)
-                continue;  // a failed wait is retried
+            if (n < 0) continue;  // a failed wait is retried
             for (int i = 0; i < n; ++i) {
-                if (evs[i].data.u32 == 0)
-                    return;
+                if (evs[i].data.u32 == 0) return;
                 try {
                     // The reliable transfer is a chain of answers (ANNOUNCE, ACCEPT, FRAGMENT, ACK...):
                     // the next datagram usually comes within microseconds, so keep reading a moment
@@ -580,13 +537,11 @@ private:
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - clock::now()).count();
             pollfd p{self->stop_, POLLIN, 0};
             int r = poll(&p, 1, int(std::max<long long>(0, wait)));
-            if (r > 0 && (p.revents & POLLIN))
-                break;
+            if (r > 0 && (p.revents & POLLIN)) break;
             if (clock::now() >= next) {
                 core->tick();
                 next += std::chrono::milliseconds(200);
-                if (next < clock::now())
-                    next = clock::now() + std::chrono::milliseconds(200);
+                if (next < clock::now()) next = clock::now() + std::chrono::milliseconds(200);
             }
         }
         core->destroy();
@@ -621,16 +576,13 @@ Teardown::~Teardown() {
         std::unique_lock lk(tt.m);
         tt.closed = true;
         // Called back from one of the library's own threads: that thread cannot wait for itself.
-        if (onLibraryThread)
-            return;
-        for (UdpRuntime* r : tt.live)
-            r->stop();
+        if (onLibraryThread) return;
+        for (UdpRuntime* r : tt.live) r->stop();
         tt.cv.wait(lk, [&] { return tt.running == 0; });
         list.swap(tt.ended);
         // Instances the application never released keep their runtime: their timers ended all the same.
         for (UdpRuntime* r : tt.live)
-            if (r->timerThread_.joinable())
-                list.push_back(std::move(r->timerThread_));
+            if (r->timerThread_.joinable()) list.push_back(std::move(r->timerThread_));
     }
     joinAll(list);
     // Nothing of the library runs any more: what it still holds goes now (instances never released too).

@@ -103,8 +103,7 @@ struct Trailer {
     }
     // The trailer of a datagram: its last 16 bytes.
     static std::optional<Trailer> decode(const std::uint8_t* data, std::size_t len) {
-        if (len < kTrailerSize)
-            return std::nullopt;
+        if (len < kTrailerSize) return std::nullopt;
         Reader r(data + len - kTrailerSize);
         return Trailer{r.u32(), r.u32(), r.u16(), r.u16(), r.u32()};
     }
@@ -168,8 +167,7 @@ struct MessageHeader {
     void encodeTo(std::uint8_t* p) const { Writer(p).u32(serial).u32(nexus).u32(kind); }
     // The header of a message: its last 12 bytes.
     static std::optional<MessageHeader> decode(const std::uint8_t* msg, std::size_t len) {
-        if (len < kHeaderSize)
-            return std::nullopt;
+        if (len < kHeaderSize) return std::nullopt;
         Reader r(msg + len - kHeaderSize);
         return MessageHeader{r.u32(), r.u32(), r.u32()};
     }

@@ -66,11 +66,9 @@ TEST_F(Connection, KeepaliveCadenceAndClientSideTimeOut) {
     connect();
     std::vector<std::uint64_t> pings;
     net.drop = [&](const kvsock::sim::Datagram& d) {
-        if (d.type() != kDatagram)
-            return false;
+        if (d.type() != kDatagram) return false;
         std::uint32_t kind = get32(d.bytes.data() + d.bytes.size() - 20);
-        if (kind == kPing)
-            pings.push_back(net.now());
+        if (kind == kPing) pings.push_back(net.now());
         return kind == kPong;  // no pong ever comes back now
     };
     std::uint64_t heard = net.now();
@@ -122,8 +120,7 @@ TEST_F(Connection, DisconnectAllEndsConnectedAndPendingDifferently) {
     auto ev = client.events();
     std::map<NetHandle, std::uint32_t> ends;
     for (auto& e : ev)
-        if (e.code == NET_EV_DISCONNECTED || e.code == NET_EV_CONNECT_FAILED)
-            ends[e.nexus] = e.code;
+        if (e.code == NET_EV_DISCONNECTED || e.code == NET_EV_CONNECT_FAILED) ends[e.nexus] = e.code;
     EXPECT_EQ(ends[nexus], std::uint32_t(NET_EV_DISCONNECTED));
     EXPECT_EQ(ends[pending], std::uint32_t(NET_EV_CONNECT_FAILED));
     EXPECT_EQ(server.count(NET_EV_DISCONNECTED), 1u);
@@ -136,8 +133,7 @@ TEST_F(Connection, DisconnectForAPendingAttemptIsARefusalAndGetsNoAnswer) {
     nexus = startConnect(client);
     ASSERT_TRUE(net.runUntil([&] { return client.count(NET_EV_CONNECT_FAILED) == 1; }));
     std::size_t fromClient = 0;
-    for (auto& d : frames(kDatagram))
-        fromClient += d.from.port != 8581;
+    for (auto& d : frames(kDatagram)) fromClient += d.from.port != 8581;
     EXPECT_EQ(fromClient, 0u);
 }
 
@@ -196,8 +192,7 @@ TEST_F(Connection, CloseWithAConnectedPeerReportsItThenClosedLast) {
 TEST_F(Connection, AFaultingCallbackDoesNotStopReception) {
     connect();
     server.onEvent = [](const Event& e) -> int {
-        if (e.code == NET_EV_RECEIVED)
-            throw std::runtime_error("handler fault");
+        if (e.code == NET_EV_RECEIVED) throw std::runtime_error("handler fault");
         return 0;
     };
     std::uint8_t x = 1;

@@ -39,8 +39,8 @@ TEST_F(Echoes, ExplicitReplyInsideTheCallback) {
     ASSERT_TRUE(net.runUntil([&] { return client.count(NET_EV_SEND_DONE) == 1; }));
     EXPECT_EQ(echoResult, 0);
     EXPECT_EQ(outSize, 17);
-    EXPECT_EQ(client.codes(), (std::vector<std::uint32_t>{NET_EV_CONNECTING, NET_EV_CONNECTED, NET_EV_ECHO_REPLY,
-                                                          NET_EV_SEND_DONE}));
+    EXPECT_EQ(client.codes(),
+              (std::vector<std::uint32_t>{NET_EV_CONNECTING, NET_EV_CONNECTED, NET_EV_ECHO_REPLY, NET_EV_SEND_DONE}));
     EXPECT_EQ(client.first(NET_EV_ECHO_REPLY)->data, bytes(5, 8));
     EXPECT_EQ(client.first(NET_EV_ECHO_REPLY)->userValue, 5u);
     EXPECT_EQ(client.first(NET_EV_SEND_DONE)->reason, 0u);
@@ -66,8 +66,7 @@ TEST_F(Echoes, KeptEchoNeverAnsweredTimesOut) {
     connect();
     NetHandle kept = 0;
     server.onEvent = [&](const Event& e) {
-        if (e.code == NET_EV_RECEIVED && e.echo)
-            kept = kv_NET_DuplicateEcho(e.echo);
+        if (e.code == NET_EV_RECEIVED && e.echo) kept = kv_NET_DuplicateEcho(e.echo);
         return 0;
     };
     ASSERT_EQ(echoToServer(5, 3000), 0);
@@ -115,8 +114,7 @@ TEST_F(Echoes, GroupOfThreeWithOneLeavingBeforeItAnswers) {
 
     // c3 keeps its echo and leaves; the other two answer.
     c3.onEvent = [&](const Event& e) {
-        if (e.code == NET_EV_RECEIVED && e.echo)
-            kv_NET_DuplicateEcho(e.echo);
+        if (e.code == NET_EV_RECEIVED && e.echo) kv_NET_DuplicateEcho(e.echo);
         return 0;
     };
     std::uint8_t x = 0;

@@ -31,16 +31,14 @@ protected:
     const kvsock::SockAddr serverAddr{kvsock::sim::kLoopback, 8581};
     std::size_t acceptsTo(const kvsock::SockAddr& a) {
         std::size_t n = 0;
-        for (auto& d : frames(kAccept))
-            n += d.to == a;
+        for (auto& d : frames(kAccept)) n += d.to == a;
         return n;
     }
     // The ACCEPT last sent to `a`.
     AcceptBody lastAccept(const kvsock::SockAddr& a) {
         AcceptBody ab{};
         for (auto& d : frames(kAccept))
-            if (d.to == a)
-                ab = AcceptBody::decode(d.bytes.data());
+            if (d.to == a) ab = AcceptBody::decode(d.bytes.data());
         return ab;
     }
     // Fragment `index` of `len` bytes for the record an ACCEPT named.
@@ -52,8 +50,7 @@ protected:
     }
     std::size_t answersTo(const kvsock::SockAddr& a, std::uint16_t type) {
         std::size_t n = 0;
-        for (auto& d : frames(type))
-            n += d.to == a;
+        for (auto& d : frames(type)) n += d.to == a;
         return n;
     }
     kvsock::Core::Stats serverStats() {
@@ -100,8 +97,7 @@ TEST_F(Hardening, BuffersStayWithinTheInstancesBudget) {
     net.runFor(2);
     auto acc = frames(kAccept);
     ASSERT_EQ(acc.size(), 2u);
-    for (auto& a : acc)
-        net.inject(stranger, serverAddr, fragment(AcceptBody::decode(a.bytes.data()), 1448, 0));
+    for (auto& a : acc) net.inject(stranger, serverAddr, fragment(AcceptBody::decode(a.bytes.data()), 1448, 0));
     net.runFor(2);
     EXPECT_EQ(frames(kAck).size(), 1u);  // the second buffer would pass the budget
 }
@@ -132,8 +128,7 @@ TEST_F(Hardening, DuplicatedAcksSendNothingTwice) {
     connect();
     net.sent.clear();
     net.drop = [&](const kvsock::sim::Datagram& d) {
-        if (d.type() == kAck)
-            net.inject(d.from, d.to, d.bytes, 3);  // every ACK arrives twice
+        if (d.type() == kAck) net.inject(d.from, d.to, d.bytes, 3);  // every ACK arrives twice
         return false;
     };
     auto payload = bytes(14000);
@@ -208,7 +203,8 @@ TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
     if (GetParam() == 0) {
         // Four announcements of 4 MiB that ask to live for 49 days, each with its first fragment.
         for (int i = 0; i < 4; ++i)
-            net.inject(stranger, serverAddr, announce(lim.maxMessage, (lim.maxMessage + 1447) / 1448, 1448, 0xFFFFFFFFu));
+            net.inject(stranger, serverAddr,
+                       announce(lim.maxMessage, (lim.maxMessage + 1447) / 1448, 1448, 0xFFFFFFFFu));
         net.runFor(2);
         for (auto& d : frames(kAccept))
             if (d.to == stranger)
@@ -216,8 +212,7 @@ TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
         net.runFor(2);
         EXPECT_EQ(serverStats().reassemblyBytes, lim.sourceBudget);  // two of them
     } else {
-        for (int i = 0; i < 65536; ++i)
-            net.inject(stranger, serverAddr, announce(12, 1, 12, 0xFFFFFFFFu));
+        for (int i = 0; i < 65536; ++i) net.inject(stranger, serverAddr, announce(12, 1, 12, 0xFFFFFFFFu));
         net.runFor(2);
         EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords);
     }
@@ -310,11 +305,9 @@ TEST_F(Hardening, StalledRecordsGiveUpTheirBuffersWhenTheBudgetIsFull) {
     listen();
     const kvsock::SockAddr a{kvsock::sim::kLoopback, 41001}, b{kvsock::sim::kLoopback, 41002},
         c{kvsock::sim::kLoopback, 41003};
-    for (const auto& s : {a, b, c})
-        net.inject(s, serverAddr, announce(3000, 3, 1448));
+    for (const auto& s : {a, b, c}) net.inject(s, serverAddr, announce(3000, 3, 1448));
     net.runFor(2);
-    for (const auto& s : {a, b, c})
-        net.inject(s, serverAddr, fragment(lastAccept(s), 1448, 0));
+    for (const auto& s : {a, b, c}) net.inject(s, serverAddr, fragment(lastAccept(s), 1448, 0));
     net.runFor(1000);
     EXPECT_EQ(answersTo(c, kAck), 0u);  // no room, and nothing has stalled yet
     net.inject(a, serverAddr, fragment(lastAccept(a), 1448, 1));

@@ -25,8 +25,7 @@ Peer::Peer() {
 }
 
 Peer::~Peer() {
-    if (inst)
-        kv_NET_Release(inst);
+    if (inst) kv_NET_Release(inst);
     std::lock_guard lk(peersMutex);
     peers()[index_] = nullptr;
 }
@@ -43,16 +42,14 @@ int Peer::callback(NetHandle, std::uint32_t code, void* param, std::uint32_t use
     {
         std::lock_guard lk(peersMutex);
         Peer* p = userData < peers().size() ? peers()[userData] : nullptr;
-        if (!p)
-            return 0;
+        if (!p) return 0;
         st = p->state_;
         clock = p->clock;  // copied while the Peer surely lives
         onEvent = p->onEvent;
     }
     Event e;
     e.code = code;
-    if (clock)
-        e.at = clock();
+    if (clock) e.at = clock();
     auto h = NetHandle(reinterpret_cast<std::uintptr_t>(param));
     switch (code) {
     case NET_EV_ACCEPT_QUERY: {
@@ -119,24 +116,21 @@ std::vector<Event> Peer::events() const {
 std::vector<std::uint32_t> Peer::codes() const {
     std::lock_guard lk(m_);
     std::vector<std::uint32_t> c;
-    for (auto& e : events_)
-        c.push_back(e.code);
+    for (auto& e : events_) c.push_back(e.code);
     return c;
 }
 
 std::size_t Peer::count(std::uint32_t code) const {
     std::lock_guard lk(m_);
     std::size_t n = 0;
-    for (auto& e : events_)
-        n += e.code == code;
+    for (auto& e : events_) n += e.code == code;
     return n;
 }
 
 std::optional<Event> Peer::first(std::uint32_t code) const {
     std::lock_guard lk(m_);
     for (auto& e : events_)
-        if (e.code == code)
-            return e;
+        if (e.code == code) return e;
     return std::nullopt;
 }
 

@@ -36,8 +36,8 @@ public:
     NetHandle create(const GUID& mode, const NetConfig* cfg = nullptr);
 
     NetHandle inst = 0;
-    std::function<std::uint64_t()> clock;                   // optional time stamp source
-    std::function<int(const Event&)> onEvent;               // optional answer (code 1) and side effects
+    std::function<std::uint64_t()> clock;      // optional time stamp source
+    std::function<int(const Event&)> onEvent;  // optional answer (code 1) and side effects
     std::vector<Event> events() const;
     std::vector<std::uint32_t> codes() const;
     std::size_t count(std::uint32_t code) const;
@@ -63,8 +63,7 @@ private:
 inline NetBuffer buf(const std::vector<std::uint8_t>& v) { return NetBuffer{std::uint32_t(v.size()), v.data()}; }
 inline std::vector<std::uint8_t> bytes(std::size_t n, std::uint32_t seed = 0) {
     std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = std::uint8_t((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+    for (std::size_t i = 0; i < n; ++i) v[i] = std::uint8_t((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
     return v;
 }
 

@@ -39,8 +39,7 @@ template <class Pred>
 bool eventually(Pred pred) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -52,8 +51,7 @@ TEST(Loopback, TwoInstancesConnectExchangeEchoAndClose) {
     Peer server, client;
     std::atomic<std::uint32_t> userDataAtEnd{0};
     client.onEvent = [&](const Event& e) {
-        if (e.code == NET_EV_DISCONNECTED)
-            userDataAtEnd = kv_NET_GetUserData(e.nexus);
+        if (e.code == NET_EV_DISCONNECTED) userDataAtEnd = kv_NET_GetUserData(e.nexus);
         return 0;
     };
     ASSERT_NE(server.create(NET_MODE_SERVER), 0u);
@@ -105,8 +103,7 @@ TEST(Loopback, DisconnectedComesAfterTheLastReceivedOnThePool) {
     ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 10000), 0);
     EXPECT_GE(kvsock::poolWorkerCount(), 4u);
     server.onEvent = [](const Event& e) {
-        if (e.code == NET_EV_RECEIVED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (e.code == NET_EV_RECEIVED) std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return 0;
     };
     ASSERT_NE(client.create(NET_MODE_CLIENT), 0u);
@@ -178,14 +175,12 @@ TEST(Loopback, ACallbackWaitingForTheWindowThreadStallsNeitherTheTimerNorTheLink
     ASSERT_TRUE(server.waitFor([&] { return server.count(NET_EV_PEER_JOINED) == 2; }));
     NetHandle bOnServer = 0;
     for (const Event& e : server.events())
-        if (e.code == NET_EV_PEER_JOINED)
-            bOnServer = e.nexus;
+        if (e.code == NET_EV_PEER_JOINED) bOnServer = e.nexus;
 
     std::atomic<bool> timerRan{false};
     const auto note = bytes(16, 3);
     server.onEvent = [&](const Event& e) {
-        if (e.code != NET_EV_RECEIVED)
-            return 0;
+        if (e.code != NET_EV_RECEIVED) return 0;
         // As a message sent to a window of another thread: wait until its handler is done.
         std::thread window([&, from = e.nexus] {
             EXPECT_EQ(kv_NET_Disconnect(server.inst, from), 0);

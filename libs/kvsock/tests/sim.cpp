@@ -12,15 +12,13 @@ class SimRuntime : public Runtime {
 public:
     explicit SimRuntime(SimNet& net) : net_(net) {}
     ~SimRuntime() override {
-        if (bound_)
-            net_.unbindNode(port_);
+        if (bound_) net_.unbindNode(port_);
     }
 
     std::uint64_t nowMs() override { return net_.now(); }
 
     void send(const SockAddr& to, const Piece* pieces, std::size_t count) override {
-        if (!bound_ || !to.resolved())
-            return;
+        if (!bound_ || !to.resolved()) return;
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i < count; ++i) {
             auto* p = static_cast<const std::uint8_t*>(pieces[i].data);
@@ -31,11 +29,9 @@ public:
 
     std::optional<std::uint32_t> resolve(const std::string& host) override {
         in_addr a{};
-        if (inet_pton(AF_INET, host.c_str(), &a) == 1)
-            return a.s_addr;
+        if (inet_pton(AF_INET, host.c_str(), &a) == 1) return a.s_addr;
         auto it = net_.names.find(host);
-        if (it == net_.names.end())
-            return std::nullopt;
+        if (it == net_.names.end()) return std::nullopt;
         return it->second;
     }
 
@@ -77,13 +73,11 @@ public:
     }
 
     void stop() override {
-        if (stopping_)
-            return;
+        if (stopping_) return;
         stopping_ = true;
         std::weak_ptr<Core> weak = core_;
         net_.schedule(net_.now(), [weak] {
-            if (auto c = weak.lock())
-                c->destroy();
+            if (auto c = weak.lock()) c->destroy();
         });
     }
 
@@ -103,8 +97,7 @@ private:
         std::weak_ptr<Core> weak = core_;
         net_.schedule(net_.now() + 200, [this, weak] {
             auto c = weak.lock();
-            if (!c || stopping_)
-                return;
+            if (!c || stopping_) return;
             c->tick();
             scheduleTick();
         });
@@ -124,11 +117,9 @@ SimNet::SimNet(std::uint32_t seed) : rng_(seed) {
     setRuntimeFactory([this] { return std::make_unique<SimRuntime>(*this); });
     setResolver([this](const std::string& host) -> std::optional<std::uint32_t> {
         in_addr a{};
-        if (inet_pton(AF_INET, host.c_str(), &a) == 1)
-            return a.s_addr;
+        if (inet_pton(AF_INET, host.c_str(), &a) == 1) return a.s_addr;
         auto it = names.find(host);
-        if (it == names.end())
-            return std::nullopt;
+        if (it == names.end()) return std::nullopt;
         return it->second;
     });
 }
@@ -137,8 +128,7 @@ SimNet::~SimNet() {
     // Let closing instances finish, then drop whatever is still bound.
     runFor(2000);
     nodes_.clear();
-    while (!tasks_.empty())
-        tasks_.pop();
+    while (!tasks_.empty()) tasks_.pop();
     setRuntimeFactory(nullptr);
     setResolver(nullptr);
 }
@@ -147,19 +137,14 @@ void SimNet::schedule(std::uint64_t at, std::function<void()> fn) { tasks_.push(
 
 void SimNet::transmit(const SockAddr& from, const SockAddr& to, std::vector<std::uint8_t> bytes) {
     Datagram d{from, to, std::move(bytes)};
-    if (keepLog)
-        sent.push_back(d);
-    if (drop && drop(d))
-        return;
-    if (faults.loss > 0 && uniform() < faults.loss)
-        return;
+    if (keepLog) sent.push_back(d);
+    if (drop && drop(d)) return;
+    if (faults.loss > 0 && uniform() < faults.loss) return;
     int copies = (faults.duplicate > 0 && uniform() < faults.duplicate) ? 2 : 1;
     for (int i = 0; i < copies; ++i) {
         std::uint64_t delay = faults.minDelay;
-        if (faults.maxDelay > faults.minDelay)
-            delay += random() % (faults.maxDelay - faults.minDelay + 1);
-        if (faults.reorder > 0 && uniform() < faults.reorder)
-            delay += 1 + random() % 20;
+        if (faults.maxDelay > faults.minDelay) delay += random() % (faults.maxDelay - faults.minDelay + 1);
+        if (faults.reorder > 0 && uniform() < faults.reorder) delay += 1 + random() % 20;
         inject(d.from, d.to, d.bytes, delay);
     }
 }
@@ -167,14 +152,11 @@ void SimNet::transmit(const SockAddr& from, const SockAddr& to, std::vector<std:
 void SimNet::inject(const SockAddr& from, const SockAddr& to, std::vector<std::uint8_t> bytes, std::uint64_t delay) {
     auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
     schedule(now_ + delay, [this, from, to, data] {
-        if (to.ip != kLoopback)
-            return;
+        if (to.ip != kLoopback) return;
         auto it = nodes_.find(to.port);
-        if (it == nodes_.end())
-            return;
+        if (it == nodes_.end()) return;
         auto core = it->second;
-        if (core->state() == 1 && data->size() >= 16)
-            core->onDatagram(data->data(), data->size(), from);
+        if (core->state() == 1 && data->size() >= 16) core->onDatagram(data->data(), data->size(), from);
     });
 }
 
@@ -182,8 +164,7 @@ void SimNet::bindNode(std::uint16_t port, std::shared_ptr<Core> core) { nodes_[p
 
 void SimNet::unbindNode(std::uint16_t port) {
     auto it = nodes_.find(port);
-    if (it == nodes_.end())
-        return;
+    if (it == nodes_.end()) return;
     // The core may be the one running now: let it go after the current task.
     auto keep = std::move(it->second);
     nodes_.erase(it);
@@ -193,22 +174,18 @@ void SimNet::unbindNode(std::uint16_t port) {
 std::uint16_t SimNet::allocPort(std::uint16_t wanted, int& err) {
     err = 0;
     if (wanted == 0) {
-        while (nodes_.count(nextPort_) || busyPorts.count(nextPort_))
-            ++nextPort_;
+        while (nodes_.count(nextPort_) || busyPorts.count(nextPort_)) ++nextPort_;
         return nextPort_++;
     }
-    if (nodes_.count(wanted) || busyPorts.count(wanted))
-        err = 10048;  // WSAEADDRINUSE
+    if (nodes_.count(wanted) || busyPorts.count(wanted)) err = 10048;  // WSAEADDRINUSE
     return wanted;
 }
 
 bool SimNet::step(std::uint64_t limit) {
-    if (tasks_.empty() || tasks_.top().at > limit)
-        return false;
+    if (tasks_.empty() || tasks_.top().at > limit) return false;
     Task t = tasks_.top();
     tasks_.pop();
-    if (t.at > now_)
-        now_ = t.at;
+    if (t.at > now_) now_ = t.at;
     t.fn();
     return true;
 }

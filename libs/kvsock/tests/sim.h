@@ -19,15 +19,13 @@ struct Datagram {
     SockAddr from;
     SockAddr to;
     std::vector<std::uint8_t> bytes;
-    std::uint16_t type() const {
-        return bytes.size() >= 16 ? wire::get16(bytes.data() + bytes.size() - 6) : 0;
-    }
+    std::uint16_t type() const { return bytes.size() >= 16 ? wire::get16(bytes.data() + bytes.size() - 6) : 0; }
 };
 
 struct Faults {
     double loss = 0;
     double duplicate = 0;
-    double reorder = 0;        // chance of an extra delay that lets later datagrams overtake
+    double reorder = 0;          // chance of an extra delay that lets later datagrams overtake
     std::uint32_t minDelay = 1;  // ms
     std::uint32_t maxDelay = 1;
 };

@@ -40,16 +40,14 @@ protected:
     NetHandle serverNexus() const {
         auto e = server.events();
         for (auto& ev : e)
-            if (ev.code == NET_EV_PEER_JOINED)
-                return ev.nexus;
+            if (ev.code == NET_EV_PEER_JOINED) return ev.nexus;
         return 0;
     }
 
     std::vector<kvsock::sim::Datagram> frames(std::uint16_t type) const {
         std::vector<kvsock::sim::Datagram> out;
         for (auto& d : net.sent)
-            if (d.type() == type)
-                out.push_back(d);
+            if (d.type() == type) out.push_back(d);
         return out;
     }
 

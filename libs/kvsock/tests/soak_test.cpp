@@ -40,8 +40,7 @@ TEST_F(Soak, EveryMessageExactlyOnceAndIntactOverALossyLink) {
     while (sent < total || delivered < std::size_t(total)) {
         while (sent < total && sent - int(delivered) < window) {
             std::size_t len = 1 + rng() % 65536;
-            if (sent % 10 == 0)
-                len = 1 + rng() % 64;  // plenty of small ones too
+            if (sent % 10 == 0) len = 1 + rng() % 64;  // plenty of small ones too
             auto payload = bytes(len, std::uint32_t(sent));
             ++expected[payload];
             NetBuffer b = buf(payload);
@@ -55,8 +54,7 @@ TEST_F(Soak, EveryMessageExactlyOnceAndIntactOverALossyLink) {
     net.runFor(2000);
     EXPECT_EQ(delivered, std::size_t(total));
     EXPECT_EQ(wrong, 0u);
-    for (auto& [p, n] : expected)
-        ASSERT_EQ(n, 0);
+    for (auto& [p, n] : expected) ASSERT_EQ(n, 0);
     EXPECT_EQ(client.count(NET_EV_DISCONNECTED), 0u);
     // Nothing is left behind: completed messages are gone at once, and records whose RELEASE was lost
     // (or made by a duplicated ANNOUNCE) go at their deadline.

@@ -17,8 +17,7 @@ protected:
     std::vector<std::uint8_t> lastReceived() const {
         auto ev = server.events();
         for (auto it = ev.rbegin(); it != ev.rend(); ++it)
-            if (it->code == NET_EV_RECEIVED)
-                return it->data;
+            if (it->code == NET_EV_RECEIVED) return it->data;
         return {};
     }
     std::size_t reassemblies() {
@@ -52,8 +51,7 @@ TEST_F(Transfer, ThreeThousandBytesTravelAs1448_1448_116) {
     EXPECT_EQ(Trailer::decode(ann[0].bytes.data(), 48)->n, 1448);
     EXPECT_EQ(AnnounceBody::decode(ann[0].bytes.data()).fragmentCount, 3u);
     std::vector<std::size_t> sizes;
-    for (auto& f : frames(kFragment))
-        sizes.push_back(f.bytes.size() - 16);
+    for (auto& f : frames(kFragment)) sizes.push_back(f.bytes.size() - 16);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{1448, 1448, 116}));
 }
 
@@ -64,8 +62,7 @@ TEST_F(Transfer, OneFragmentSequenceAndNoCopyPiecesAcrossFragments) {
     ASSERT_TRUE(net.runUntil([&] { return received() == 1; }));
     net.runFor(10);
     std::vector<std::uint16_t> types;
-    for (auto& d : net.sent)
-        types.push_back(d.type());
+    for (auto& d : net.sent) types.push_back(d.type());
     EXPECT_EQ(types, (std::vector<std::uint16_t>{kAnnounce, kAccept, kFragment, kComplete, kRelease}));
 
     // Three caller pieces cut at fragment boundaries, sent straight from the caller's memory.
@@ -142,8 +139,7 @@ TEST_F(Transfer, WrongFragmentIndexIsNotStoredAndAnsweredWithTheExpectedOne) {
     net.runFor(5);
     auto acks = frames(kAck);
     ASSERT_EQ(acks.size(), 2u);
-    for (auto& a : acks)
-        EXPECT_EQ(Trailer::decode(a.bytes.data(), 16)->c, 0u);
+    for (auto& a : acks) EXPECT_EQ(Trailer::decode(a.bytes.data(), 16)->c, 0u);
     EXPECT_EQ(received(), 0u);
 }
 
@@ -209,11 +205,16 @@ TEST_F(Transfer, MessagesAboveWhatAReceiverTakesAreRefused) {
         const char* what;
         std::function<int(int*)> send;
     } rows[] = {
-        {"reliable", [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE, 5000, size); }},
+        {"reliable",
+         [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE, 5000, size); }},
         {"echo request",
-         [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 4, NET_SEND_LARGE | NET_SEND_ECHO, 5000, size); }},
+         [&](int* size) {
+             return kv_NET_SendTo(client.inst, nexus, &b, 1, 4, NET_SEND_LARGE | NET_SEND_ECHO, 5000, size);
+         }},
         {"without a copy",
-         [&](int* size) { return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE | NET_SEND_NOCOPY, 5000, size); }},
+         [&](int* size) {
+             return kv_NET_SendTo(client.inst, nexus, &b, 1, 0, NET_SEND_LARGE | NET_SEND_NOCOPY, 5000, size);
+         }},
         {"probe", [&](int* size) { return kv_NET_Probe(client.inst, nullptr, &to, 1, &b, 1, NET_SEND_LARGE, size); }},
     };
     for (const Row& r : rows) {

@@ -18,8 +18,7 @@
 namespace {
 
 std::string libraryPath() {
-    if (const char* dir = std::getenv("QV_BIN_DIR"))
-        return std::string(dir) + "/libkvsock.so";
+    if (const char* dir = std::getenv("QV_BIN_DIR")) return std::string(dir) + "/libkvsock.so";
     char exe[PATH_MAX] = {};
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string path(exe, n > 0 ? std::size_t(n) : 0);
@@ -40,14 +39,12 @@ int onEvent(NetHandle, std::uint32_t code, void*, std::uint32_t) {
 template <class F>
 F entry(void* lib, const char* name) {
     void* p = dlsym(lib, name);
-    if (!p)
-        _exit(3);
+    if (!p) _exit(3);
     return reinterpret_cast<F>(p);
 }
 
 void require(bool ok, int code) {
-    if (!ok)
-        _exit(code);
+    if (!ok) _exit(code);
 }
 
 bool eventually(const std::atomic<int>& v, int want) {

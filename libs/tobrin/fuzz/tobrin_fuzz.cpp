@@ -31,8 +31,7 @@ namespace {
 volatile std::int64_t sink;
 
 LRESULT readAsTheGameDoes(UINT msg, WPARAM code, LPARAM lp) {
-    if (msg != WM_GAMENOTIFY)
-        return 0;
+    if (msg != WM_GAMENOTIFY) return 0;
     const auto* p = reinterpret_cast<const char*>(lp);
     std::int64_t s = 0;
     auto int32At = [](const char* q) {
@@ -43,8 +42,7 @@ LRESULT readAsTheGameDoes(UINT msg, WPARAM code, LPARAM lp) {
     switch (code) {
     case GN_PEER_READY: s = lp; break;
     case GN_PEER_BOARD:
-        for (int i = 0; i <= 90; ++i)
-            s += int32At(p + 4 * i);
+        for (int i = 0; i <= 90; ++i) s += int32At(p + 4 * i);
         break;
     case GN_PEER_TALK: s = std::int64_t(std::strlen(p)); break;
     case GN_GAME_DATA: {
@@ -72,8 +70,7 @@ HWND gameWindow() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const HWND window = gameWindow();
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     constexpr NetHandle kPeer = 0x101, kOther = 0x202;
     const std::uint8_t setup = data[0];
     SetAccept(setup & 1);
@@ -83,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t length = size - 1;
     auto message = std::make_unique<std::uint8_t[]>(length ? length : 1);
-    if (length)
-        std::memcpy(message.get(), data + 1, length);
+    if (length) std::memcpy(message.get(), data + 1, length);
     if (setup & 8) {
         NetReceived r{from, message.get(), std::uint32_t(length), 0};
         tobrin::link::onNetEvent(tobrin::link::instance(), NET_EV_RECEIVED, &r, 0);

@@ -37,22 +37,19 @@ State& mutableState() {
 }
 
 void deleteSurface(IDirectDrawSurface7*& s) {
-    if (s)
-        kv_2D_DeleteSurface(&s);
+    if (s) kv_2D_DeleteSurface(&s);
     s = nullptr;
 }
 
 void setMagentaKey(IDirectDrawSurface7* s) {
     const COLORREF key = kMagenta;
-    if (s)
-        kv_2D_SetColorKey(s, &key);
+    if (s) kv_2D_SetColorKey(s, &key);
 }
 
 // A picture that could not be made stays none, so every use of it can be skipped.
 IDirectDrawSurface7* pictureOf(HDC dc) {
     IDirectDrawSurface7* s = nullptr;
-    if (kv_2D_GDIToSurf(mutableState().draw, dc, &s) != 0)
-        return nullptr;
+    if (kv_2D_GDIToSurf(mutableState().draw, dc, &s) != 0) return nullptr;
     setMagentaKey(s);
     return s;
 }
@@ -60,32 +57,26 @@ IDirectDrawSurface7* pictureOf(HDC dc) {
 // Cuts `count` blocks of w x h side by side from the top of `strip` into keyed pictures. The caller's
 // device context is only read.
 void cutPictures(HDC strip, int w, int h, IDirectDrawSurface7** out, int count) {
-    for (int i = 0; i < count; ++i)
-        deleteSurface(out[i]);
+    for (int i = 0; i < count; ++i) deleteSurface(out[i]);
     HDC block = CreateCompatibleDC(strip);
     HBITMAP bitmap = block ? CreateCompatibleBitmap(strip, w, h) : nullptr;
     HGDIOBJ previous = bitmap ? SelectObject(block, bitmap) : nullptr;
     if (previous) {
         for (int i = 0; i < count; ++i)
-            if (BitBlt(block, 0, 0, w, h, strip, w * i, 0, SRCCOPY))
-                out[i] = pictureOf(block);
+            if (BitBlt(block, 0, 0, w, h, strip, w * i, 0, SRCCOPY)) out[i] = pictureOf(block);
         SelectObject(block, previous);
     }
-    if (block)
-        DeleteDC(block);
-    if (bitmap)
-        DeleteObject(bitmap);
+    if (block) DeleteDC(block);
+    if (bitmap) DeleteObject(bitmap);
 }
 
 // Blits and blends whose failures do not stop the frame; missing pictures are skipped.
 void blit(IDirectDrawSurface7* dst, int x, int y, IDirectDrawSurface7* src, bool keyed) {
-    if (dst && src)
-        kv_2D_IntersectBlt(dst, x, y, nullptr, src, nullptr, keyed ? TRUE : FALSE);
+    if (dst && src) kv_2D_IntersectBlt(dst, x, y, nullptr, src, nullptr, keyed ? TRUE : FALSE);
 }
 
 void blend(IDirectDrawSurface7* dst, IDirectDrawSurface7* src, int x, int y, unsigned alpha, bool keyFill) {
-    if (dst && src)
-        kv_2D_AlphaDraw(dst, src, x, y, alpha, keyFill ? TRUE : FALSE);
+    if (dst && src) kv_2D_AlphaDraw(dst, src, x, y, alpha, keyFill ? TRUE : FALSE);
 }
 
 // Offsets beyond the field draw nothing visible either way; bounding them keeps the coordinates far
@@ -99,8 +90,7 @@ RECT shadowCell(int column, int row) {
 
 void makeShadowedBackground(State& s) {
     deleteSurface(s.shadowedBackground);
-    if (!s.background || !s.cards[kCardShadow])
-        return;
+    if (!s.background || !s.cards[kCardShadow]) return;
     if (kv_2D_DuplicateSurface(s.background, TRUE, FALSE, &s.shadowedBackground) != 0) {
         s.shadowedBackground = nullptr;
         return;
@@ -114,13 +104,11 @@ void makeShadowedBackground(State& s) {
 
 template <class F>
 void forEachBoardCard(BoardCard* const* board, F f) {
-    if (!board)
-        return;
+    if (!board) return;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             BoardCard* card = board[boardIndex(c, r)];
-            if (!card)
-                break;
+            if (!card) break;
             f(*card, c, r);
         }
 }
@@ -264,10 +252,8 @@ TOBRIN_API HRESULT ReleaseDirectDrawObject() {
     for (IDirectDrawSurface7** p :
          {&s.background, &s.shadowedBackground, &s.highlight, &s.wordStrip, &s.ready, &s.under})
         deleteSurface(*p);
-    for (auto& p : s.cards)
-        deleteSurface(p);
-    for (auto& p : s.results)
-        deleteSurface(p);
+    for (auto& p : s.cards) deleteSurface(p);
+    for (auto& p : s.results) deleteSurface(p);
     const HRESULT r = kv_2D_Release(s.draw);
     s = State{};
     return r;
@@ -275,15 +261,12 @@ TOBRIN_API HRESULT ReleaseDirectDrawObject() {
 
 TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int width, int height) {
     State& s = mutableState();
-    if (s.draw || link::instance())
-        ReleaseDirectDrawObject();  // one game per process: a second set-up starts clean
+    if (s.draw || link::instance()) ReleaseDirectDrawObject();  // one game per process: a second set-up starts clean
     s.drawWindow = drawWindow;
     s.draw = kv_2D_CreateInstance(drawWindow, width, height, 0, FALSE);
-    if (!s.draw)
-        return int(GetLastError());
+    if (!s.draw) return int(GetLastError());
     kv_2D_GetDrawInfo(s.draw, &s.info);
-    if (HRESULT r = kv_2D_CreateSurface(s.draw, width, height, &s.background); r < 0)
-        return r;
+    if (HRESULT r = kv_2D_CreateSurface(s.draw, width, height, &s.background); r < 0) return r;
     s.width = width;
     s.height = height;
     if (kv_2D_CreateSurface(s.draw, kCardWidth, height - kRowHeight, &s.highlight) == 0)
@@ -299,11 +282,9 @@ TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int wi
 
 TOBRIN_API HRESULT Flip() {
     State& s = mutableState();
-    if (!s.draw)
-        return KV2D_E_INSTANCE;
+    if (!s.draw) return KV2D_E_INSTANCE;
     RECT target;
-    if (!GetWindowRect(s.drawWindow, &target))
-        return KV2D_E_WINDOW;
+    if (!GetWindowRect(s.drawWindow, &target)) return KV2D_E_WINDOW;
     // Where the primary already shows this back buffer at the same place and size, only the pixels that
     // changed since go out; the others are there already.
     const bool sameSize = target.right - target.left == s.width && target.bottom - target.top == s.height;
@@ -330,8 +311,7 @@ TOBRIN_API HRESULT Flip() {
 
 TOBRIN_API int LoadResource1(HDC cards, HDC ready, HDC background) {
     State& s = mutableState();
-    if (!s.draw)
-        return 0;
+    if (!s.draw) return 0;
     ++s.pictures;
     forgetFrame(s);
     cutPictures(cards, kCardWidth, kCardHeight, s.cards, kCardPictures);
@@ -358,17 +338,14 @@ TOBRIN_API int LoadResource2(HDC results) {
 
 TOBRIN_API HRESULT CreateWord(int kind, const char* text, HFONT meaningFont, HFONT wordFont, COLORREF colour,
                               IDirectDrawSurface7** out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     State& s = mutableState();
     ++s.pictures;
     const bool meaning = kind == kBoardCardMeaning;
     IDirectDrawSurface7* made = nullptr;
     HRESULT r = kv_2D_DuplicateSurface(s.cards[meaning ? kMeaningCard : kWordCard], TRUE, TRUE, &made);
-    if (r == 0 && !made)
-        r = KV2D_E_FAULT;
-    if (r == 0)
-        kv_2D_DrawText(made, text, meaning ? meaningFont : wordFont, colour, 0, 0, kCardTextFormat);
+    if (r == 0 && !made) r = KV2D_E_FAULT;
+    if (r == 0) kv_2D_DrawText(made, text, meaning ? meaningFont : wordFont, colour, 0, 0, kCardTextFormat);
     *out = r == 0 ? made : nullptr;
     return r;
 }
@@ -386,8 +363,7 @@ TOBRIN_API HRESULT DeleteSurf(IDirectDrawSurface7** inOut) {
 
 TOBRIN_API HRESULT DrawWord(const char* text, HFONT font, COLORREF colour) {
     IDirectDrawSurface7* strip = state().wordStrip;
-    if (!strip)
-        return KV2D_E_INSTANCE;
+    if (!strip) return KV2D_E_INSTANCE;
     ++mutableState().pictures;
     kv_2D_Fill(strip, nullptr, kMagenta);
     const std::size_t bytes = text ? std::strlen(text) : 0;
@@ -402,8 +378,7 @@ TOBRIN_API HRESULT DrawWord(const char* text, HFONT font, COLORREF colour) {
 TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots], int offsetY, int column) {
     State& s = mutableState();
     IDirectDrawSurface7* back = s.info.backBuffer;
-    if (!s.draw || !back)
-        return;
+    if (!s.draw || !back) return;
     const int dy = boundedOffset(offsetY);
     // Column -1 is the idle view: no highlight, base marker or hand. Skipped rather than drawn off the
     // field, where the shadows' one-pixel overhang would still reach column 0.

@@ -63,8 +63,7 @@ int onJoined(NetHandle instance, NetHandle nexus) {
         NetHandle none = 0;
         taken = state().accept.load() != 0 && state().peer.compare_exchange_strong(none, nexus);
     }
-    if (taken)
-        return notify(GN_ACCEPTED);
+    if (taken) return notify(GN_ACCEPTED);
     // Not welcome (nobody hosts, or another player got here first): sent away without a word to
     // the game.
     kv_NET_Disconnect(instance, nexus);
@@ -93,8 +92,7 @@ int setUp(HWND notifyWindow) {
     }
     s.notifyWindow = notifyWindow;
     const NetHandle instance = kv_NET_CreateInstance(NET_MODE_SERVER, onNetEvent, 0, nullptr);
-    if (!instance)
-        return int(GetLastError());
+    if (!instance) return int(GetLastError());
     s.instance = instance;
     if (kv_NET_Listen(instance, port, kListenMaxAccepted, kIdleTimeoutMs) != 0)
         return kv_NET_Listen(instance, 0, kListenMaxAccepted, kIdleTimeoutMs);
@@ -129,41 +127,31 @@ int onNetEvent(NetHandle instance, std::uint32_t code, void* param, std::uint32_
         }
         return 0;
     }
-    if (instance == 0 || instance != s.instance.load())
-        return code == NET_EV_ACCEPT_QUERY ? 1 : 0;
+    if (instance == 0 || instance != s.instance.load()) return code == NET_EV_ACCEPT_QUERY ? 1 : 0;
     switch (code) {
-    case NET_EV_ACCEPT_QUERY:
-        return s.peer.load() != 0 ? 1 : 0;
-    case NET_EV_PEER_JOINED:
-        return onJoined(instance, nexusOf(param));
-    case NET_EV_DISCONNECTED:
-        return dropPeer(nexusOf(param)) ? notify(GN_PEER_GONE) : 0;
+    case NET_EV_ACCEPT_QUERY: return s.peer.load() != 0 ? 1 : 0;
+    case NET_EV_PEER_JOINED: return onJoined(instance, nexusOf(param));
+    case NET_EV_DISCONNECTED: return dropPeer(nexusOf(param)) ? notify(GN_PEER_GONE) : 0;
     case NET_EV_RECEIVED: {
         const auto* r = static_cast<const NetReceived*>(param);
-        if (r)
-            dispatchPacket(r->nexus, r->data, r->length);
+        if (r) dispatchPacket(r->nexus, r->data, r->length);
         return 0;
     }
     case NET_EV_CONNECTED: {
         const NetHandle nexus = nexusOf(param);
-        if (isPeer(nexus))
-            return notify(GN_CONNECTED);
+        if (isPeer(nexus)) return notify(GN_CONNECTED);
         // An attempt the game has given up (it connected elsewhere since): nobody plays over it.
         kv_NET_Disconnect(instance, nexus);
         return 0;
     }
     case NET_EV_SEND_DONE: {
         const auto* d = static_cast<const NetSendDone*>(param);
-        if (d && d->userValue == kGameDataUserValue && d->reason == 0)
-            notify(GN_GAME_DATA_SENT);
+        if (d && d->userValue == kGameDataUserValue && d->reason == 0) notify(GN_GAME_DATA_SENT);
         return 0;
     }
-    case NET_EV_HOST_NOT_FOUND:
-        return dropPeer(nexusOf(param)) ? notify(GN_BAD_ADDRESS) : 0;
-    case NET_EV_CONNECT_FAILED:
-        return dropPeer(nexusOf(param)) ? notify(GN_CONNECT_FAILED) : 0;
-    default:
-        return 0;
+    case NET_EV_HOST_NOT_FOUND: return dropPeer(nexusOf(param)) ? notify(GN_BAD_ADDRESS) : 0;
+    case NET_EV_CONNECT_FAILED: return dropPeer(nexusOf(param)) ? notify(GN_CONNECT_FAILED) : 0;
+    default: return 0;
     }
 }
 
@@ -172,8 +160,7 @@ void dispatchPacket(NetHandle nexus, const void* data, std::size_t length) {
     const NetHandle peer = s.peer.load();
     const bool fromPeer = nexus != 0 && nexus == peer;
     const bool fromJoiner = peer == 0 && s.accept.load() != 0;
-    if (!fromPeer && !fromJoiner)
-        return;
+    if (!fromPeer && !fromJoiner) return;
     if (auto notice = packet::decode(static_cast<const std::uint8_t*>(data), length))
         notify(notice->code, notice->lParam);
 }
@@ -195,8 +182,8 @@ using namespace tobrin;
 TOBRIN_API int ConnectGame(const char* host) {
     link::State& s = link::state();
     std::lock_guard lk(s.peerChange);
-    const NetHandle nexus = kv_NET_Connect(s.instance.load(), host, link::gamePort(), nullptr,
-                                           link::kConnectTimeoutMs, 0);
+    const NetHandle nexus =
+        kv_NET_Connect(s.instance.load(), host, link::gamePort(), nullptr, link::kConnectTimeoutMs, 0);
     s.peer = nexus;
     return nexus ? 0 : int(GetLastError());
 }
@@ -208,8 +195,7 @@ TOBRIN_API int SetAccept(int flag) {
 
 TOBRIN_API void SetReady(int ready) {
     link::state().ready = ready;
-    if (ready != 0)
-        link::sendPlain(packet::encodeReady(ready));
+    if (ready != 0) link::sendPlain(packet::encodeReady(ready));
 }
 
 TOBRIN_API int SendLost() { return link::sendPlain(packet::encodeLost()); }

@@ -8,8 +8,7 @@ namespace tobrin::packet {
 namespace {
 
 void put32(Bytes& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(std::uint8_t(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t(v >> shift));
 }
 
 std::uint32_t get32(const std::uint8_t* p) {
@@ -52,8 +51,7 @@ Bytes encodeLost() { return start(kLost, kLostSize); }
 
 Bytes encodeBoard(const BoardKinds& kinds, std::int32_t score) {
     Bytes out = start(kBoard, kBoardSize);
-    for (std::int32_t k : kinds)
-        put32(out, std::uint32_t(k));
+    for (std::int32_t k : kinds) put32(out, std::uint32_t(k));
     put32(out, std::uint32_t(score));
     return out;
 }
@@ -73,32 +71,25 @@ Bytes encodeGameData(const char* grades, std::int32_t intervalMs, std::int32_t r
 }
 
 std::optional<Notice> decode(const std::uint8_t* data, std::size_t length) {
-    if (!data || length < kCodeSize)
-        return std::nullopt;
+    if (!data || length < kCodeSize) return std::nullopt;
     const std::uint8_t* body = data + kCodeSize;
     const std::size_t bodyLength = length - kCodeSize;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(body, 0, bodyLength));
     switch (get32(data)) {
     case kReady:
-        if (length < kReadySize)
-            return std::nullopt;
+        if (length < kReadySize) return std::nullopt;
         return Notice{GN_PEER_READY, LPARAM(std::int32_t(get32(body)))};
-    case kLost:
-        return Notice{GN_PEER_LOST, 0};
+    case kLost: return Notice{GN_PEER_LOST, 0};
     case kBoard:
-        if (length < kBoardSize)
-            return std::nullopt;
+        if (length < kBoardSize) return std::nullopt;
         return Notice{GN_PEER_BOARD, addressOf(body)};
     case kTalk:
-        if (!nul)
-            return std::nullopt;
+        if (!nul) return std::nullopt;
         return Notice{GN_PEER_TALK, addressOf(body)};
     case kGameData:
-        if (!nul || std::size_t(data + length - (nul + 1)) < kGameDataTailSize)
-            return std::nullopt;
+        if (!nul || std::size_t(data + length - (nul + 1)) < kGameDataTailSize) return std::nullopt;
         return Notice{GN_GAME_DATA, addressOf(body)};
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

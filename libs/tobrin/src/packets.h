@@ -29,7 +29,7 @@ constexpr std::size_t kLostSize = kCodeSize;
 constexpr int kBoardCells = kBoardColumns * kBoardRows;  // row 15 is not sent
 constexpr std::size_t kBoardKindsSize = std::size_t(kBoardCells) * kIntSize;
 constexpr std::size_t kBoardSize = kCodeSize + kBoardKindsSize + kIntSize;  // kinds, then the score
-constexpr std::size_t kGameDataTailSize = 2 * kIntSize;                   // interval, repeat count
+constexpr std::size_t kGameDataTailSize = 2 * kIntSize;                     // interval, repeat count
 
 using Bytes = std::vector<std::uint8_t>;
 using BoardKinds = std::array<std::int32_t, kBoardCells>;

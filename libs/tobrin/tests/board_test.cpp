@@ -31,11 +31,11 @@ std::uint32_t blendPx(std::uint32_t s, std::uint32_t d, unsigned alpha) {
 
 std::uint32_t px(IDirectDrawSurface7* s, int x, int y) {
     DDSURFACEDESC2 d;
-    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK)
-        return 0xDEADBEEF;
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return 0xDEADBEEF;
     std::uint32_t v;
-    std::memcpy(&v, static_cast<const std::uint8_t*>(d.lpSurface) + std::size_t(d.lPitch) * std::size_t(y) + 4 * std::size_t(x),
-                4);
+    std::memcpy(
+        &v, static_cast<const std::uint8_t*>(d.lpSurface) + std::size_t(d.lPitch) * std::size_t(y) + 4 * std::size_t(x),
+        4);
     s->Unlock(nullptr);
     return v;
 }
@@ -54,8 +54,7 @@ struct Pictures {
         return colours[x / 187];
     });
     ~Pictures() {
-        for (HDC dc : {cards, ready, background, results})
-            deleteDC(dc);
+        for (HDC dc : {cards, ready, background, results}) deleteDC(dc);
     }
 };
 
@@ -68,8 +67,7 @@ protected:
     }
     void TearDown() override {
         for (BoardCard& c : cards_)
-            if (c.surface)
-                DeleteSurf(&c.surface);
+            if (c.surface) DeleteSurf(&c.surface);
         GameTest::TearDown();
     }
     BoardCard* card(int kind) {
@@ -126,7 +124,7 @@ TEST_F(BoardTest, CardsShadowsFadesAndHandAtKnownPoints) {
     board_[boardIndex(0, 0)] = card(kBoardCardWord);
     board_[boardIndex(0, 1)] = card(kBoardCardMeaning);
     board_[boardIndex(0, 3)] = card(kBoardCardWord);  // after the empty row 2: never shown
-    board_[boardIndex(3, 0)] = card(128);            // fading, halfway
+    board_[boardIndex(3, 0)] = card(128);             // fading, halfway
     for (int r = 0; r < kBoardRowsStored; ++r)
         board_[boardIndex(2, r)] = card(kBoardCardWord);  // full, and row 15 is never drawn
     hand_[0] = card(kBoardCardWord);
@@ -184,8 +182,7 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
 std::vector<std::uint32_t> wholeFrame() {
     std::vector<std::uint32_t> v;
     for (int y = 0; y < 718; ++y)
-        for (int x = 0; x < 816; ++x)
-            v.push_back(frame(x, y));
+        for (int x = 0; x < 816; ++x) v.push_back(frame(x, y));
     return v;
 }
 
@@ -197,8 +194,7 @@ TEST_F(BoardTest, ShadowsCopiedAtOffsetZeroMatchShadowsBlendedAtAnyOffset) {
         BoardCard* lower[kBoardSlots] = {};
         used_ = 0;
         for (BoardCard& c : cards_)
-            if (c.surface)
-                DeleteSurf(&c.surface);
+            if (c.surface) DeleteSurf(&c.surface);
         for (int c = 0; c < kBoardColumns; ++c) {
             const int n = std::min(rows + c, 13);
             for (int r = 0; r < n; ++r) {
@@ -213,8 +209,7 @@ TEST_F(BoardTest, ShadowsCopiedAtOffsetZeroMatchShadowsBlendedAtAnyOffset) {
         DrawTo(lower, hand_, -44, 2);
         const auto blended = wholeFrame();
         int differing = 0;
-        for (std::size_t i = 816; i < copied.size(); ++i)
-            differing += copied[i] != blended[i];
+        for (std::size_t i = 816; i < copied.size(); ++i) differing += copied[i] != blended[i];
         EXPECT_EQ(differing, 0) << rows;
     }
 }
@@ -225,8 +220,7 @@ TEST_F(BoardTest, ColumnMinusOneDrawsNoHighlightMarkerOrHand) {
     DrawTo(board_, hand_, 0, -1);
     EXPECT_EQ(frame(68, 22), kWordPx);
     for (int x : {0, 1, 68, 135, 300, 700})
-        for (int y : {100, 600, 640, 690})
-            EXPECT_EQ(frame(x, y), kBackPx) << x << "," << y;
+        for (int y : {100, 600, 640, 690}) EXPECT_EQ(frame(x, y), kBackPx) << x << "," << y;
 }
 
 TEST_F(BoardTest, WordStripOfTenBytesIsA130PixelWhiteBox) {
@@ -272,8 +266,7 @@ TEST_F(BoardTest, CreateWordTakesThePictureAndFontOfItsKind) {
     auto inked = [](IDirectDrawSurface7* s) {
         int n = 0;
         for (int y = 0; y < 44; ++y)
-            for (int x = 0; x < 136; ++x)
-                n += px(s, x, y) == 0x00FF0000;
+            for (int x = 0; x < 136; ++x) n += px(s, x, y) == 0x00FF0000;
         return n;
     };
     struct Case {
@@ -281,8 +274,8 @@ TEST_F(BoardTest, CreateWordTakesThePictureAndFontOfItsKind) {
         std::uint32_t picture;
         bool meaningFont;
     };
-    for (const Case c : {Case{-1, kWordPx, false}, Case{1, kMeaningPx, true}, Case{0, kWordPx, false},
-                         Case{16, kWordPx, false}}) {
+    for (const Case c :
+         {Case{-1, kWordPx, false}, Case{1, kMeaningPx, true}, Case{0, kWordPx, false}, Case{16, kWordPx, false}}) {
         IDirectDrawSurface7* a = nullptr;
         IDirectDrawSurface7* b = nullptr;
         ASSERT_EQ(CreateWord(c.kind, "WW", small, big, RGB(255, 0, 0), &a), 0);
@@ -551,8 +544,7 @@ TEST_F(GameTest, PicturesThatFailedToLoadAreSkipped) {
     // No device contexts: every picture stays none; the background keeps whatever it had.
     EXPECT_EQ(LoadResource1(nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(LoadResource2(nullptr), 0);
-    for (IDirectDrawSurface7* p : board::state().cards)
-        EXPECT_EQ(p, nullptr);
+    for (IDirectDrawSurface7* p : board::state().cards) EXPECT_EQ(p, nullptr);
     EXPECT_EQ(board::state().ready, nullptr);
 
     IDirectDrawSurface7* made = reinterpret_cast<IDirectDrawSurface7*>(0x1);

@@ -26,8 +26,7 @@ QApplication& app() {
 bool pumpUntil(const std::function<bool()>& done, int boundMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -61,22 +60,16 @@ Note noteOf(int code, LPARAM lParam) {
         return v;
     };
     switch (code) {
-    case GN_PEER_READY:
-        n.value = lParam;
-        break;
-    case GN_PEER_TALK:
-        n.text = p;
-        break;
+    case GN_PEER_READY: n.value = lParam; break;
+    case GN_PEER_TALK: n.text = p; break;
     case GN_PEER_BOARD:
-        for (int i = 0; i <= tobrin::packet::kBoardCells; ++i)
-            n.ints.push_back(int32At(p + 4 * i));
+        for (int i = 0; i <= tobrin::packet::kBoardCells; ++i) n.ints.push_back(int32At(p + 4 * i));
         break;
     case GN_GAME_DATA:
         n.text = p;
         n.ints = {int32At(p + n.text.size() + 1), int32At(p + n.text.size() + 5)};
         break;
-    default:
-        break;
+    default: break;
     }
     return n;
 }
@@ -89,15 +82,13 @@ GameWindows::GameWindows() {
     panel_->setGeometry(2, 9, 816, 718);
     draw_ = RegisterWindow(panel_, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     notify_ = RegisterWindow(form_.get(), [this](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (msg != WM_GAMENOTIFY)
-            return 0;
+        if (msg != WM_GAMENOTIFY) return 0;
         Note n = noteOf(int(wp), lp);
         {
             std::lock_guard lk(m_);
             notes_.push_back(n);
         }
-        if (onNote)
-            onNote(n);
+        if (onNote) onNote(n);
         return 0;
     });
 }
@@ -111,8 +102,7 @@ std::vector<Note> GameWindows::notes() {
 
 std::vector<int> GameWindows::codes() {
     std::vector<int> c;
-    for (const Note& n : notes())
-        c.push_back(n.code);
+    for (const Note& n : notes()) c.push_back(n.code);
     return c;
 }
 
@@ -162,8 +152,7 @@ RawPlayer::~RawPlayer() {
 int RawPlayer::callback(NetHandle instance, std::uint32_t code, void* param, std::uint32_t) {
     std::lock_guard lk(playersMutex);
     auto it = players().find(instance);
-    if (it == players().end())
-        return 0;
+    if (it == players().end()) return 0;
     RawPlayer& p = *it->second;
     std::lock_guard lk2(p.m_);
     p.events_.push_back(code);

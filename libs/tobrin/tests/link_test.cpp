@@ -97,8 +97,7 @@ TEST_F(LinkTest, TwoJoinersNeverBothBecomeThePeer) {
         std::atomic<int> done{0};
         std::atomic<bool> go{false};
         auto join = [&](NetHandle n) {
-            while (!go)
-                std::this_thread::yield();
+            while (!go) std::this_thread::yield();
             event(NET_EV_PEER_JOINED, n);
             ++done;
         };
@@ -150,8 +149,8 @@ TEST_F(LinkTest, UnknownHostThenHosting) {
 
 TEST_F(LinkTest, AnAbandonedAttemptEndingLateLeavesTheNewOneAlone) {
     // The other game, hosting on a port of its own.
-    const NetHandle host = kv_NET_CreateInstance(NET_MODE_SERVER, [](NetHandle, std::uint32_t, void*, std::uint32_t) { return 0; },
-                                                 0, nullptr);
+    const NetHandle host = kv_NET_CreateInstance(
+        NET_MODE_SERVER, [](NetHandle, std::uint32_t, void*, std::uint32_t) { return 0; }, 0, nullptr);
     const std::uint16_t hostPort = freePort();
     ASSERT_EQ(kv_NET_Listen(host, hostPort, 1, 10000), 0);
     link::setGamePort(hostPort);
@@ -258,8 +257,7 @@ TEST_F(LinkTest, LinkCarriesOnAfterAHandlerThatTookItsTime) {
     link(a);
     std::thread later;
     game_->onNote = [&](const Note& n) {
-        if (n.code != GN_PEER_TALK || n.text != "hold")
-            return;
+        if (n.code != GN_PEER_TALK || n.text != "hold") return;
         EXPECT_EQ(SendTalk("during"), 0);
         later = std::thread([&] { a.send(packet::encodeTalk("after")); });
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -12,8 +12,7 @@ namespace {
 Bytes le(std::initializer_list<std::uint32_t> words) {
     Bytes b;
     for (std::uint32_t w : words)
-        for (int s = 0; s < 32; s += 8)
-            b.push_back(std::uint8_t(w >> s));
+        for (int s = 0; s < 32; s += 8) b.push_back(std::uint8_t(w >> s));
     return b;
 }
 
@@ -71,7 +70,7 @@ TEST(Packets, DecoderPassesOnlyCompletePackets) {
     struct Case {
         const char* name;
         Bytes bytes;
-        int code;  // 0: dropped
+        int code;                // 0: dropped
         std::size_t bodyOffset;  // where LParam points for address notices
     };
     const Case cases[] = {
@@ -112,8 +111,7 @@ TEST(Packets, DecoderPassesOnlyCompletePackets) {
 
 TEST(Packets, DecodedNoticesReadBackWhatWasEncoded) {
     BoardKinds kinds{};
-    for (int i = 0; i < kBoardCells; ++i)
-        kinds[std::size_t(i)] = i % 3 - 1;
+    for (int i = 0; i < kBoardCells; ++i) kinds[std::size_t(i)] = i % 3 - 1;
     const Bytes board = encodeBoard(kinds, 12);
     const tobtest::Note b = tobtest::noteOf(GN_PEER_BOARD, decode(board.data(), board.size())->lParam);
     EXPECT_EQ(std::vector<std::int32_t>(b.ints.begin(), b.ints.end() - 1),

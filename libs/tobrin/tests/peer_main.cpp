@@ -33,8 +33,7 @@ std::int32_t int32At(const char* p) {
 }
 
 LRESULT onNotify(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg != WM_GAMENOTIFY)
-        return 0;
+    if (msg != WM_GAMENOTIFY) return 0;
     const int code = int(wp);
     const auto* p = reinterpret_cast<const char*>(lp);
     std::ostringstream out;
@@ -48,8 +47,7 @@ LRESULT onNotify(UINT msg, WPARAM wp, LPARAM lp) {
         out << ' ' << p << ' ' << int32At(p + n + 1) << ' ' << int32At(p + n + 5);
     } else if (code == GN_PEER_BOARD) {
         long sum = 0;
-        for (int i = 0; i < 90; ++i)
-            sum += int32At(p + 4 * i) * (i + 1);
+        for (int i = 0; i < 90; ++i) sum += int32At(p + 4 * i) * (i + 1);
         out << ' ' << sum << ' ' << int32At(p + 360);
     }
     say(out.str());
@@ -111,8 +109,7 @@ void run(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2)
-        return 2;
+    if (argc < 2) return 2;
     QApplication app(argc, argv);
     tobrin::link::setGamePort(std::uint16_t(std::atoi(argv[1])));
     QWidget form;

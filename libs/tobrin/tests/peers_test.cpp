@@ -23,8 +23,7 @@ public:
     ~PeerProcess() {
         if (proc_.state() != QProcess::NotRunning) {
             command("quit");
-            if (!proc_.waitForFinished(5000))
-                proc_.kill();
+            if (!proc_.waitForFinished(5000)) proc_.kill();
             proc_.waitForFinished(5000);
         }
     }
@@ -35,8 +34,7 @@ public:
     // Pumps this process's events (its own notifications) until the peer has written `line`.
     bool expect(const std::string& line) {
         return pumpUntil([&] {
-            while (proc_.canReadLine())
-                lines_.push_back(proc_.readLine().trimmed().toStdString());
+            while (proc_.canReadLine()) lines_.push_back(proc_.readLine().trimmed().toStdString());
             for (std::size_t i = 0; i < lines_.size(); ++i)
                 if (lines_[i] == line) {
                     lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(i) + 1);
@@ -68,8 +66,7 @@ std::vector<std::int32_t> peersBoard(int score) {
 std::string boardLine(BoardCard* const* board, int score) {
     const auto kinds = tobrin::packet::boardKinds(board);
     long sum = 0;
-    for (int i = 0; i < tobrin::packet::kBoardCells; ++i)
-        sum += kinds[std::size_t(i)] * (i + 1);
+    for (int i = 0; i < tobrin::packet::kBoardCells; ++i) sum += kinds[std::size_t(i)] * (i + 1);
     std::ostringstream s;
     s << "N 9 " << sum << ' ' << score;
     return s.str();
@@ -95,7 +92,8 @@ TEST_F(GameTest, TwoProcessesLinkExchangeEveryPacketAndSurviveThePeersDeath) {
         ASSERT_TRUE(pumpUntil([&] { return game_->count(st.code) == 1; })) << st.command;
     }
     auto notes = game_->notes();
-    EXPECT_EQ(game_->codes(), (std::vector<int>{GN_ACCEPTED, GN_PEER_READY, GN_PEER_TALK, GN_PEER_BOARD, GN_PEER_LOST}));
+    EXPECT_EQ(game_->codes(),
+              (std::vector<int>{GN_ACCEPTED, GN_PEER_READY, GN_PEER_TALK, GN_PEER_BOARD, GN_PEER_LOST}));
     EXPECT_EQ(notes[1].value, 2);
     EXPECT_EQ(notes[2].text, "hello there");
     EXPECT_EQ(notes[3].ints, peersBoard(5));

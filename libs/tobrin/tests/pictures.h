@@ -15,8 +15,7 @@ HDC pictureDC(int w, int h, F f) {
     HBITMAP bmp = CreateDIBSection(dc, w, h, 32, &bits);
     auto* px = static_cast<std::uint32_t*>(bits);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            px[y * w + x] = f(x, y);
+        for (int x = 0; x < w; ++x) px[y * w + x] = f(x, y);
     SelectObject(dc, bmp);
     return dc;
 }

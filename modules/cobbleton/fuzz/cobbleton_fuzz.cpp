@@ -1,8 +1,8 @@
 // Fuzz target for the receive splitter and the message handler: a server or a client model fed
 // arbitrary reads from a few connections.
 //
-// Input: one byte of set-up (bit 0: server, else a connected client), then records of [connection (1 byte)][length (1 byte)][bytes].
-// Besides crashes it checks that splitting never changes, drops or adds a byte.
+// Input: one byte of set-up (bit 0: server, else a connected client), then records of [connection (1 byte)][length (1
+// byte)][bytes]. Besides crashes it checks that splitting never changes, drops or adds a byte.
 #include "NetModel.h"
 
 #include <cstddef>

@@ -10,7 +10,7 @@ namespace {
 
 class FakeHost : public BoardHost {
 public:
-    std::vector<Word> words;     // every selection answers these; empty = the empty-list case
+    std::vector<Word> words;  // every selection answers these; empty = the empty-list case
     bool failSelect = false;
     std::minstd_rand rng{7};
     int selects = 0, boards = 0, requeries = 0;

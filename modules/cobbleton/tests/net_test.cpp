@@ -71,8 +71,8 @@ TEST_F(Net, ServerRelaysAClientsUserInfoBackToIt) {
 TEST_F(Net, UserInfoWithoutItsMarkersChangesNothing) {
     const QByteArray partial = "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "eve";
     model.receive(NetModel::kClientConn, partial);
-    model.receive(NetModel::kClientConn, "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "eve" +
-                                             proto::kMarkScore2 + "x");
+    model.receive(NetModel::kClientConn,
+                  "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "eve" + proto::kMarkScore2 + "x");
     EXPECT_EQ(model.rivalNumber(), "1001");
     EXPECT_EQ(model.rivalName(), QStringLiteral("张三"));
     EXPECT_TRUE(model.users().empty());
@@ -106,8 +106,7 @@ TEST_F(Net, TwoSlotsOnlyAndBroadcastReachesTheFirst) {
 }
 
 TEST_F(Net, PeerTextsAreCappedPlainLines) {
-    model.receive(NetModel::kClientConn,
-                  proto::userInfo('3', "1002", "<b>x</b>\r\n" + QByteArray(500, 'n'), 1));
+    model.receive(NetModel::kClientConn, proto::userInfo('3', "1002", "<b>x</b>\r\n" + QByteArray(500, 'n'), 1));
     EXPECT_EQ(model.rivalName().size(), NetModel::kMaxPeerText);
     EXPECT_TRUE(model.rivalName().startsWith("<b>x</b>  "));
 }
@@ -133,8 +132,9 @@ TEST_F(Net, ViewMessagesFromAnotherConnectionChangeNothing) {
     model.clientConnected(4);
     model.clientConnected(5);
     host.writes.clear();
-    for (const QByteArray& m : {proto::viewRequest("1001", "1003", "10.0.0.3"), proto::viewRequest("1001", "1002", "10.0.0.3"),
-                                proto::viewRequest("5555", "1003", "10.0.0.3"), proto::viewReady("1001", "10.0.0.3")})
+    for (const QByteArray& m :
+         {proto::viewRequest("1001", "1003", "10.0.0.3"), proto::viewRequest("1001", "1002", "10.0.0.3"),
+          proto::viewRequest("5555", "1003", "10.0.0.3"), proto::viewReady("1001", "10.0.0.3")})
         model.receive(5, m);
     EXPECT_TRUE(host.requests.empty());
     EXPECT_TRUE(host.ready.empty());
@@ -207,7 +207,8 @@ TEST_F(Net, HundredBoardsInOneReadAreTaken) {
     QByteArray read;
     for (int b = 0; b < 100; ++b) {
         for (int r = 0; r < proto::kBoardRows; ++r)
-            for (int c = 0; c < proto::kBoardCols; ++c) read += proto::cell(true, "w" + QByteArray::number(b % 2), r, c, 0);
+            for (int c = 0; c < proto::kBoardCols; ++c)
+                read += proto::cell(true, "w" + QByteArray::number(b % 2), r, c, 0);
         read += proto::kBoardEnd;
     }
     ASSERT_GT(read.size(), proto::kMaxPending);

@@ -32,9 +32,14 @@ namespace {
 
 TEST(SafeFileName, KeepsABareHarmlessName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1001.Jpg", "1001.Jpg"}, {"..\\..\\evil.Jpg", "evil.Jpg"}, {"/etc/passwd", "passwd"},
-        {"C:x", "x"},             {"..", ""},                       {"a b*?.jpg", "a_b__.jpg"},
-        {"张三", "__"},           {"", ""},
+        {"1001.Jpg", "1001.Jpg"},
+        {"..\\..\\evil.Jpg", "evil.Jpg"},
+        {"/etc/passwd", "passwd"},
+        {"C:x", "x"},
+        {"..", ""},
+        {"a b*?.jpg", "a_b__.jpg"},
+        {"张三", "__"},
+        {"", ""},
     };
     for (auto [in, out] : cases) EXPECT_EQ(safeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }

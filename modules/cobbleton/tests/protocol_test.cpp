@@ -10,12 +10,18 @@ QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 TEST(Markers, AreTheGb2312BytesOfTheWire) {
     const std::pair<const QByteArray*, const char*> cases[] = {
-        {&kMarkNumber2, "32D3C3BBA7B1EACAB6"}, {&kMarkName2, "32D3C3BBA7EAC7B3C6"},
-        {&kMarkScore2, "32D3C3BBA7BBFDB7D6"},  {&kMarkNumber3, "33D3C3BBA7B1EACAB6"},
-        {&kMarkName3, "33D3C3BBA7EAC7B3C6"},   {&kMarkScore3, "33D3C3BBA7BBFDB7D6"},
-        {&kMarkRequester6, "36C7EBC7F3D3C3BBA7"}, {&kMarkServerIp, "B7FECEF14950B5D8D6B73A"},
-        {&kMarkRequester, "C7EBC7F3D3C3BBA73A"},  {&kMarkClientIp, "BFCDBBA74950B5D8D6B73A"},
-        {&kMarkCell, "34415253"},                 {&kBoardEnd, "3434656E64"},
+        {&kMarkNumber2, "32D3C3BBA7B1EACAB6"},
+        {&kMarkName2, "32D3C3BBA7EAC7B3C6"},
+        {&kMarkScore2, "32D3C3BBA7BBFDB7D6"},
+        {&kMarkNumber3, "33D3C3BBA7B1EACAB6"},
+        {&kMarkName3, "33D3C3BBA7EAC7B3C6"},
+        {&kMarkScore3, "33D3C3BBA7BBFDB7D6"},
+        {&kMarkRequester6, "36C7EBC7F3D3C3BBA7"},
+        {&kMarkServerIp, "B7FECEF14950B5D8D6B73A"},
+        {&kMarkRequester, "C7EBC7F3D3C3BBA73A"},
+        {&kMarkClientIp, "BFCDBBA74950B5D8D6B73A"},
+        {&kMarkCell, "34415253"},
+        {&kBoardEnd, "3434656E64"},
     };
     for (auto [mark, bytes] : cases) EXPECT_EQ(*mark, hex(bytes)) << bytes;
 }
@@ -67,20 +73,23 @@ TEST(Parse, ReadsEachKind) {
 
 TEST(Parse, RejectsMalformedMessages) {
     const QByteArray bad[] = {
-        "", "x", "12",
-        "41abc4ARS1351",    // row 13
-        "41abc4ARS0531",    // row with a leading zero
-        "41abc4ARS061",     // column 6
-        "41abc4ARS032",     // status 2
-        "41abc4ARS03",      // too short
-        "4xabc4ARS031",     // flag
-        "41abc",            // no 4ARS
-        "56-1",             // column 6
-        "5a3",              // column not a digit
-        "5213",             // row 13
-        "52-2",             // row -2
-        "5203",             // row with a leading zero
-        "52", "5",          // no row
+        "",
+        "x",
+        "12",
+        "41abc4ARS1351",  // row 13
+        "41abc4ARS0531",  // row with a leading zero
+        "41abc4ARS061",   // column 6
+        "41abc4ARS032",   // status 2
+        "41abc4ARS03",    // too short
+        "4xabc4ARS031",   // flag
+        "41abc",          // no 4ARS
+        "56-1",           // column 6
+        "5a3",            // column not a digit
+        "5213",           // row 13
+        "52-2",           // row -2
+        "5203",           // row with a leading zero
+        "52",
+        "5",                                                                   // no row
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob",                      // no score marker
         "2" + kMarkNumber2 + "1001" + kMarkScore2 + "4",                       // no name marker
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "x",  // score not a number
@@ -160,7 +169,8 @@ TEST(Splitter, KindsSixAndSevenCutBeforeTheirAddressMarker) {
 // A message whose marker never comes ends where the next message plainly begins, or where a read
 // that begins a whole message of its own comes in; the messages after it are read.
 TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
-    const QByteArray info = userInfo('2', "1001", "bob", 15), noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
+    const QByteArray info = userInfo('2', "1001", "bob", 15),
+                     noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
     const auto msgs = board();
     QByteArray all;
     for (const auto& m : msgs) all += m;
@@ -184,12 +194,8 @@ TEST(Splitter, NumberStopsWhereAMarkedMessageBegins) {
     const QByteArray request = viewRequest("1001", "1002", "10.0.0.9"), ready = viewReady("1002", "10.0.0.1");
     const QByteArray c = cell(true, "x", 0, 1, 0);
     const std::pair<QByteArray, std::vector<QByteArray>> cases[] = {
-        {info + request, {info, request}},
-        {info + ready, {info, ready}},
-        {host + c, {host, c}},
-        {ready + request, {ready, request}},
-        {request + info, {request, info}},
-        {ready + c, {ready, c}},
+        {info + request, {info, request}},   {info + ready, {info, ready}},     {host + c, {host, c}},
+        {ready + request, {ready, request}}, {request + info, {request, info}}, {ready + c, {ready, c}},
     };
     for (const auto& [read, want] : cases) EXPECT_EQ(splitReads({read}), want) << read.toHex().constData();
 }

@@ -63,7 +63,8 @@ struct Game : ::testing::Test, qvtest::WindowFakes {
         client->connectToServer(QStringLiteral("127.0.0.1"), false);
         // The client's own introduction comes back to it through the server's relay, so its table is
         // the place to look for the host.
-        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == "1002" && client->net().users().size() == 2; }));
+        ASSERT_TRUE(
+            waitFor([&] { return server->net().rivalNumber() == "1002" && client->net().users().size() == 2; }));
         EXPECT_EQ(client->net().users()[0].number, "1002");
         EXPECT_EQ(client->net().users()[1].name, QStringLiteral("张三"));
     }
@@ -108,8 +109,10 @@ TEST_F(Game, ServerAndClientPlayTogetherOverLoopback) {
     QMouseEvent move(QEvent::MouseMove, QPointF(4 * kCellW + 10, 100), QPointF(), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(client->pBack(), &move);
-    EXPECT_TRUE(waitFor([&] { return server->imgRi()->isVisibleTo(server->pnlRival()) &&
-                                     server->imgRi()->x() == server->rivalLabel(0, 4)->x(); }));
+    EXPECT_TRUE(waitFor([&] {
+        return server->imgRi()->isVisibleTo(server->pnlRival()) &&
+               server->imgRi()->x() == server->rivalLabel(0, 4)->x();
+    }));
 
     // Both players are in each other's online table, the own row in red.
     QTableWidget* t = server->dbgOnlineUser();

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         }
         auto press = [](qv::cobbleton::TChildFrm* w, int column, Qt::MouseButton b) {
             const QPointF at(column * qv::cobbleton::kCellW + 30, 100);
-            QMouseEvent move(QEvent::MouseMove, at, w->pBack()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, w->pBack()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             QCoreApplication::sendEvent(w->pBack(), &move);
             QMouseEvent down(QEvent::MouseButtonPress, at, w->pBack()->mapToGlobal(at), b, b, Qt::NoModifier);
             QCoreApplication::sendEvent(w->pBack(), &down);
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
             written = shot.write(*server, shot.picture());
         } else {
             const QImage left = server->grab().toImage(), right = client->grab().toImage();
-            QImage both(left.width() + right.width() + 8, std::max(left.height(), right.height()), QImage::Format_RGB32);
+            QImage both(left.width() + right.width() + 8, std::max(left.height(), right.height()),
+                        QImage::Format_RGB32);
             both.fill(Qt::darkGray);
             {
                 QPainter p(&both);

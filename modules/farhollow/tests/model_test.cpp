@@ -18,7 +18,8 @@ namespace {
 std::vector<CardWord> words(int n, int firstId = 1) {
     std::vector<CardWord> out;
     for (int i = 0; i < n; ++i)
-        out.push_back({firstId + i, QStringLiteral("word%1").arg(firstId + i), QStringLiteral("词%1").arg(firstId + i)});
+        out.push_back(
+            {firstId + i, QStringLiteral("word%1").arg(firstId + i), QStringLiteral("词%1").arg(firstId + i)});
     return out;
 }
 
@@ -157,7 +158,8 @@ TEST_F(Game, PlacesOfBothLayouts) {
                     EXPECT_EQ(p.x, k.baseX + 140 * c);
                     EXPECT_EQ(p.y, k.baseY + 20 + 80 * r);
                 } else {
-                    EXPECT_EQ(p, (Point{k.baseX + CardGame::diamondOffset(r, c).x, k.baseY + CardGame::diamondOffset(r, c).y}));
+                    EXPECT_EQ(p, (Point{k.baseX + CardGame::diamondOffset(r, c).x,
+                                        k.baseY + CardGame::diamondOffset(r, c).y}));
                 }
                 levels[p.y].push_back(p.x);
             }
@@ -258,9 +260,11 @@ TEST_F(Game, DealingMovesTheCardDownThenLeftAndEnablesTheCardsOnlyAtTheEnd) {
         int w, h;
         std::vector<Point> path;
     } cases[] = {
-        {800, 1000, {{675, 150}, {525, 275}, {375, 275}, {675, 0}}},  // place (0, 0) at (340, 275), the deck at (675, 0)
-        {430, 750, {{305, 0}}},                                      // exactly 150 down and 150 left: one step
-        {432, 752, {{307, 150}, {157, 151}, {307, 0}}},              // 151 each way
+        {800,
+         1000,
+         {{675, 150}, {525, 275}, {375, 275}, {675, 0}}},  // place (0, 0) at (340, 275), the deck at (675, 0)
+        {430, 750, {{305, 0}}},                            // exactly 150 down and 150 left: one step
+        {432, 752, {{307, 150}, {157, 151}, {307, 0}}},    // 151 each way
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
@@ -336,12 +340,9 @@ TEST_F(Game, MatchTest) {
         Point a, b;
         bool match;
     } cases[] = {
-        {"word then its meaning", w1, m1, true},
-        {"meaning then its word", m1, w1, true},
-        {"the word's other meaning card", w1, m1b, true},
-        {"two word cards of one word", w1, w1b, false},
-        {"two meaning cards of one word", m1, m1b, false},
-        {"a word and another meaning", w1, m2, false},
+        {"word then its meaning", w1, m1, true},           {"meaning then its word", m1, w1, true},
+        {"the word's other meaning card", w1, m1b, true},  {"two word cards of one word", w1, w1b, false},
+        {"two meaning cards of one word", m1, m1b, false}, {"a word and another meaning", w1, m2, false},
     };
     for (const Case& k : cases) {
         FakeHost h;
@@ -425,13 +426,13 @@ TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
 TEST_F(Game, TheRedLineJoinsTheNearestSides) {
     struct Case {
         Layout layout;
-        Point a, b;  // places (row, column)
+        Point a, b;      // places (row, column)
         Point from, to;  // offsets from the places of a and b
     } cases[] = {
-        {Layout::Rectangle, {0, 0}, {0, 1}, {120, 30}, {0, 30}},    // same level, left to right
-        {Layout::Rectangle, {0, 1}, {0, 0}, {0, 30}, {120, 30}},    // same level, right to left
-        {Layout::Rectangle, {0, 0}, {2, 0}, {60, 60}, {60, 0}},     // a above b
-        {Layout::Diamond, {3, 3}, {0, 0}, {60, 0}, {60, 60}},       // a below b
+        {Layout::Rectangle, {0, 0}, {0, 1}, {120, 30}, {0, 30}},  // same level, left to right
+        {Layout::Rectangle, {0, 1}, {0, 0}, {0, 30}, {120, 30}},  // same level, right to left
+        {Layout::Rectangle, {0, 0}, {2, 0}, {60, 60}, {60, 0}},   // a above b
+        {Layout::Diamond, {3, 3}, {0, 0}, {60, 0}, {60, 60}},     // a below b
     };
     for (const Case& k : cases) {
         FakeHost h;
@@ -487,9 +488,9 @@ TEST_F(Game, TheFirstHintIsDrawnAtOnceLaterHintsSweepTenStripsRightToLeft) {
 struct RedealCase {
     int reNumber;
     RedealMode mode;
-    int matches;         // matches made
-    bool redealt;        // new cards came after the last one
-    int keptFromFirst;   // cards of the first deal still on the table afterwards
+    int matches;        // matches made
+    bool redealt;       // new cards came after the last one
+    int keptFromFirst;  // cards of the first deal still on the table afterwards
 };
 
 class Redeal : public Game, public ::testing::WithParamInterface<RedealCase> {};
@@ -519,13 +520,11 @@ TEST_P(Redeal, RefillRules) {
     EXPECT_EQ(host.recorded.size(), size_t(k.matches));  // cards taken away are not recorded
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, Redeal,
-                         ::testing::Values(RedealCase{3, RedealMode::Again, 4, false, 8},
-                                           RedealCase{3, RedealMode::Again, 5, true, 0},
-                                           RedealCase{3, RedealMode::FillGaps, 5, true, 6},
-                                           RedealCase{0, RedealMode::Again, 7, false, 2},
-                                           RedealCase{0, RedealMode::Again, 8, true, 0},
-                                           RedealCase{0, RedealMode::FillGaps, 8, true, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Game, Redeal,
+    ::testing::Values(RedealCase{3, RedealMode::Again, 4, false, 8}, RedealCase{3, RedealMode::Again, 5, true, 0},
+                      RedealCase{3, RedealMode::FillGaps, 5, true, 6}, RedealCase{0, RedealMode::Again, 7, false, 2},
+                      RedealCase{0, RedealMode::Again, 8, true, 0}, RedealCase{0, RedealMode::FillGaps, 8, true, 0}));
 
 TEST_F(Game, TheCloseIsRefusedBelowTheLeastScoreAndReleasedAtIt) {
     struct Case {

@@ -36,8 +36,8 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         qvtest::app("farhollow_tests");
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         const char* words[][2] = {{"apple", "苹果"},   {"river", "河流；江"}, {"mountain", "山；山脉"},
-                                  {"teacher", "教师"}, {"window", "窗户"},     {"garden", "花园"},
-                                  {"winter", "冬天"},  {"library", "图书馆"},  {"orange", "橙子"},
+                                  {"teacher", "教师"}, {"window", "窗户"},    {"garden", "花园"},
+                                  {"winter", "冬天"},  {"library", "图书馆"}, {"orange", "橙子"},
                                   {"bridge", "桥"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
@@ -198,8 +198,8 @@ TEST_F(Window, AMatchDrawsTheRedLineHintsRecordsAndFadesThePair) {
     turn(mp);
     ASSERT_TRUE(line);
     const QPoint mid((line->from.x + line->to.x) / 2, (line->from.y + line->to.y) / 2);
-    const Point pic = CardGame::toPicture({mid.x(), mid.y()}, game().tableWidth(), game().tableHeight(),
-                                          atPump.width(), atPump.height());
+    const Point pic = CardGame::toPicture({mid.x(), mid.y()}, game().tableWidth(), game().tableHeight(), atPump.width(),
+                                          atPump.height());
     EXPECT_EQ(atPump.pixelColor(pic.x, pic.y), QColor(Qt::red));
     // The line is gone before the fade; the answer is recorded.
     EXPECT_NE(w->iBottomPic()->pixmap().toImage().pixelColor(pic.x, pic.y), QColor(Qt::red));
@@ -216,9 +216,8 @@ TEST_F(Window, AMatchDrawsTheRedLineHintsRecordsAndFadesThePair) {
     // 32 frames of 40 ms: the faces take on the table under them.
     ASSERT_TRUE(w->tFade().isActive());
     EXPECT_EQ(w->tFade().interval(), 40);
-    const QImage table = qv::media::bitmapPicture(QStringLiteral("Bottom"))
-                             .scaled(game().tableWidth(), game().tableHeight())
-                             .toImage();
+    const QImage table =
+        qv::media::bitmapPicture(QStringLiteral("Bottom")).scaled(game().tableWidth(), game().tableHeight()).toImage();
     const Rect fr = game().place(mp.x, mp.y).face.r;
     for (int i = 0; i < 31; ++i) w->tFadeTimer();
     const QColor seen = w->ArrView(mp.x, mp.y)->pixmap().toImage().pixelColor(60, 30);

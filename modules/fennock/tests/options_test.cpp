@@ -54,7 +54,9 @@ TEST(OptionFile, MissingFileGivesDefaultsAndStoredValuesAreClamped) {
     EXPECT_EQ(file.readOptions(), (GameOpt{15000, QString(), 3}));
     EXPECT_EQ(file.readVoiceSpeed(), 120);
 
-    writeFile(file.path(), "[OTHER]\r\nNEXTTIME=2000\r\n[BLOCKS]\r\nNEXTTIME=500\r\nGRADE= 0, 3 ,,\r\nREPEAT=0\r\nVOICESPEED=20\r\n");
+    writeFile(
+        file.path(),
+        "[OTHER]\r\nNEXTTIME=2000\r\n[BLOCKS]\r\nNEXTTIME=500\r\nGRADE= 0, 3 ,,\r\nREPEAT=0\r\nVOICESPEED=20\r\n");
     EXPECT_EQ(file.readOptions(), (GameOpt{1000, QStringLiteral("0,3"), 1}));
     EXPECT_EQ(file.readVoiceSpeed(), 60);
 }

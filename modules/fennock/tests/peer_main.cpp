@@ -51,16 +51,17 @@ int main(int argc, char** argv) {
     db.addWords(40, QStringLiteral("w"), 0);
     db.addWords(40, QStringLiteral("v"), 5);
     qv::media::setLauncherDir(db.dir());
-    OptionFile(db.dir()).writeOptions(host ? GameOpt{2000, QStringLiteral("0"), 2} : GameOpt{9000, QStringLiteral("5"), 4});
+    OptionFile(db.dir()).writeOptions(host ? GameOpt{2000, QStringLiteral("0"), 2}
+                                           : GameOpt{9000, QStringLiteral("5"), 4});
     qv::ui::ScriptedPrompter boxes;
     QObject launcher;
     bool closed = false;
-    TGameLaunchInfo info = qv::shared::MakeGameLaunchInfo(
-        1, host ? QStringLiteral("hoster") : QStringLiteral("joiner"), &db.connection(),
-        RegisterWindow(&launcher, [&closed](UINT msg, WPARAM, LPARAM) -> LRESULT {
-            closed |= msg == WM_GAMECLOSED;
-            return 0;
-        }));
+    TGameLaunchInfo info =
+        qv::shared::MakeGameLaunchInfo(1, host ? QStringLiteral("hoster") : QStringLiteral("joiner"), &db.connection(),
+                                       RegisterWindow(&launcher, [&closed](UINT msg, WPARAM, LPARAM) -> LRESULT {
+                                           closed |= msg == WM_GAMECLOSED;
+                                           return 0;
+                                       }));
     InitGame(&info);
     TMainForm* w = gameWindow();
     if (!w) return 3;

@@ -31,8 +31,10 @@ TEST(TwoGames, HostAndClientPlayARoundWithTheHostsOptions) {
     ASSERT_TRUE(client.waitForStarted());
     const QStringList c = run(client);
     const QStringList h = run(host);
-    EXPECT_EQ(h, (QStringList{"linked as host", "playing 2000 0 2", "board seen", "chat received", "won", "peer gone", "closed"}));
-    EXPECT_EQ(c, (QStringList{"linked as client", "playing 2000 0 2", "board seen", "chat received", "lost", "closed"}));
+    EXPECT_EQ(h, (QStringList{"linked as host", "playing 2000 0 2", "board seen", "chat received", "won", "peer gone",
+                              "closed"}));
+    EXPECT_EQ(c,
+              (QStringList{"linked as client", "playing 2000 0 2", "board seen", "chat received", "lost", "closed"}));
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ struct Round : ::testing::Test {
     // A board laid out by hand: "c:r:id:kind" items; the player at `column`.
     void lay(std::initializer_list<std::array<int, 4>> cards, int column = 0) {
         model.startForTest(GameOpt{});
-        for (const auto& c : cards) model.placeForTest(c[0], c[1], c[2], c[3], QByteArray::number(c[2]) + (c[3] == W ? "w" : "m"));
+        for (const auto& c : cards)
+            model.placeForTest(c[0], c[1], c[2], c[3], QByteArray::number(c[2]) + (c[3] == W ? "w" : "m"));
         model.pointerAt(column * RoundModel::kCardWidth + 5);
     }
     std::string column(int c) const {
@@ -88,10 +89,8 @@ TEST_F(Round, DealingMovesEveryColumnDownAndLosesWhereThereIsNoRoom) {
         int row, column, hand;
         bool lost;
     } cases[] = {
-        {"row 13, empty hand", 13, 3, 0, false},
-        {"row 14 of any column", 14, 0, 0, true},
-        {"row 12 above two hand cards", 12, 3, 2, true},
-        {"row 12 of another column", 12, 1, 2, false},
+        {"row 13, empty hand", 13, 3, 0, false},           {"row 14 of any column", 14, 0, 0, true},
+        {"row 12 above two hand cards", 12, 3, 2, true},   {"row 12 of another column", 12, 1, 2, false},
         {"row 11 above three hand cards", 11, 3, 3, true},
     };
     for (const auto& c : cases) {

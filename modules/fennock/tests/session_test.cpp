@@ -92,19 +92,32 @@ struct Session : ::testing::Test {
     void run(const std::string& steps) {
         std::istringstream in(steps);
         for (std::string s; in >> s;) {
-            if (s == "host") model.notify(GN_ACCEPTED, 0);
-            else if (s == "client") model.notify(GN_CONNECTED, 0);
-            else if (s == "press") model.ready(kLocal);
-            else if (s == "peer-ready") model.notify(GN_PEER_READY, 1);
-            else if (s == "peer-unready") model.notify(GN_PEER_READY, 0);
-            else if (s == "peer-lost") model.notify(GN_PEER_LOST, 0);
-            else if (s == "data") model.notify(GN_GAME_DATA, std::intptr_t(data.constData()));
-            else if (s == "sent") model.notify(GN_GAME_DATA_SENT, 0);
-            else if (s == "gone") model.notify(GN_PEER_GONE, 0);
-            else if (s == "end") host.endRound();
-            else if (s == "nowords") host.startResult = RoundModel::Start::NoWords;
-            else if (s == "words") host.startResult = RoundModel::Start::Started;
-            else FAIL() << "unknown step " << s;
+            if (s == "host")
+                model.notify(GN_ACCEPTED, 0);
+            else if (s == "client")
+                model.notify(GN_CONNECTED, 0);
+            else if (s == "press")
+                model.ready(kLocal);
+            else if (s == "peer-ready")
+                model.notify(GN_PEER_READY, 1);
+            else if (s == "peer-unready")
+                model.notify(GN_PEER_READY, 0);
+            else if (s == "peer-lost")
+                model.notify(GN_PEER_LOST, 0);
+            else if (s == "data")
+                model.notify(GN_GAME_DATA, std::intptr_t(data.constData()));
+            else if (s == "sent")
+                model.notify(GN_GAME_DATA_SENT, 0);
+            else if (s == "gone")
+                model.notify(GN_PEER_GONE, 0);
+            else if (s == "end")
+                host.endRound();
+            else if (s == "nowords")
+                host.startResult = RoundModel::Start::NoWords;
+            else if (s == "words")
+                host.startResult = RoundModel::Start::Started;
+            else
+                FAIL() << "unknown step " << s;
         }
     }
     std::string log() const {

@@ -306,8 +306,8 @@ TEST_F(Window, EveryControlLiesWithinTheClientArea) {
     EXPECT_EQ(form->size(), QSize(1016, 729));
     for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w->isWindow()) continue;
-        EXPECT_TRUE(form->rect().contains(w->geometry())) << qPrintable(w->objectName()) << " "
-                                                          << qPrintable(w->property("text").toString());
+        EXPECT_TRUE(form->rect().contains(w->geometry()))
+            << qPrintable(w->objectName()) << " " << qPrintable(w->property("text").toString());
     }
 }
 
@@ -399,7 +399,9 @@ TEST_F(Window, TheLocalAddressIsNotALoopbackOne) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto saved = g_localAddresses;
     g_localAddresses = {[] { return QStringList{QStringLiteral("127.0.1.1")}; },
-                        [] { return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("10.77.0.1")}; }};
+                        [] {
+                            return QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("10.77.0.1")};
+                        }};
     InitGame(&info);
     g_localAddresses = saved;
     ASSERT_NE(gameWindow(), nullptr);

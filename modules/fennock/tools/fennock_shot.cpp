@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
 
     qv::ui::ScriptedPrompter boxes;
     QObject launcher;
-    TGameLaunchInfo info = qv::shared::MakeGameLaunchInfo(1, QStringLiteral("小张"), &conn,
-                                                         RegisterWindow(&launcher, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+    TGameLaunchInfo info = qv::shared::MakeGameLaunchInfo(
+        1, QStringLiteral("小张"), &conn, RegisterWindow(&launcher, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
     InitGame(&info);
     TMainForm* w = gameWindow();
     if (!w) return 1;

@@ -89,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     Words, FilterChain,
     ::testing::Values(
         // Fewer than six words share any ending of "nation": every filter is tried, then none.
-        FilterCase{"nation", {"nation", "station", "lion", "bon", "pen", "cat", "dog"},
+        FilterCase{"nation",
+                   {"nation", "station", "lion", "bon", "pen", "cat", "dog"},
                    {"ation", "tion", "ion", "on", "n", ""}},
         // Six words contain "tion" (in any case): the chain stops there.
-        FilterCase{"nation", {"NATION", "Station", "motion", "lotion", "potion", "notion", "cat"},
-                   {"ation", "tion"}},
+        FilterCase{"nation", {"NATION", "Station", "motion", "lotion", "potion", "notion", "cat"}, {"ation", "tion"}},
         // A quote is just a character of the text.
         FilterCase{"don't", {"don't", "won't", "can't", "isn't", "aren't", "wasn't", "cat"}, {"on't", "n't"}},
         // A one-letter word has no ending to filter by.

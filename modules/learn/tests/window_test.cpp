@@ -37,7 +37,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         qvtest::app("learn_tests");
         user = db.addUser({QStringLiteral("u1"), QStringLiteral("小明")});
         const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
-                                  {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
+                                  {"potion", "药水"}, {"notion", "概念"},  {"cat", "猫"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
         w->ApplySystems(qvtest::studySystems(db.connection(), user));
@@ -51,8 +51,8 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
     }
     void click(int tag) {
         QLabel* r = w->row(tag);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), r->mapToGlobal(QPointF(5, 5)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), r->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(r, &release);
     }
     QVariant grade(int wordId) {
@@ -156,8 +156,8 @@ TEST_F(Window, DeleteAndRightClickOnTheWordAskToMarkItLearnt) {
     w->sbNew()->click();
     const int id = w->model().curWordId();
     prompter.answers = {Answer::No};
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), w->lWord()->mapToGlobal(QPointF(5, 5)),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), w->lWord()->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w->lWord(), &right);
     EXPECT_EQ(prompter.lastText(), "是否将该单词记入已学习单词？");
     EXPECT_FALSE(grade(id).isValid());

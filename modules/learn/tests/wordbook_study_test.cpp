@@ -64,7 +64,8 @@ TEST(CustomWordsStudied, Book18AloneDrillsTheAddedAndMarkedWords) {
         m->btnConvert->click();
         for (int i = 0; i < 10000 && m->busy(); ++i) QCoreApplication::processEvents();
         for (int r = 0; r < fresh.size(); ++r) {
-            m->wordList.setData(m->wordList.index(r, WordListModel::colMeaning), QStringLiteral("果%1").arg(r), Qt::EditRole);
+            m->wordList.setData(m->wordList.index(r, WordListModel::colMeaning), QStringLiteral("果%1").arg(r),
+                                Qt::EditRole);
             m->wordList.setData(m->wordList.index(r, WordListModel::colClass), QStringLiteral("名词"), Qt::EditRole);
         }
         m->btnAddWords->click();

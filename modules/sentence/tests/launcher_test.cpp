@@ -16,8 +16,10 @@ QList<QWidget*> sentenceWindows() { return qvtest::windowsTitled(QStringLiteral(
 
 struct Launcher : qvtest::LauncherTest {
     void SetUp() override {
-        db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
-        db.addSentence({QStringLiteral("新概念第二册第01课"), QStringLiteral("She is a girl."), QStringLiteral("她是个女孩。")});
+        db.addSentence(
+            {QStringLiteral("新概念第二册第01课"), QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
+        db.addSentence(
+            {QStringLiteral("新概念第二册第01课"), QStringLiteral("She is a girl."), QStringLiteral("她是个女孩。")});
         startLauncher("sentence_launcher_tests", QStringLiteral("Sentence"));
     }
     template <class T>

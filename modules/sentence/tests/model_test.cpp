@@ -111,8 +111,9 @@ TEST(PieceText, TilesAndPlacedWords) {
         const char* piece;
         const char* tile;
         const char* placed;
-    } cases[] = {{"I ", "I", "I"}, {"i ", "I", "I"}, {"a ", "A", "a"}, {"Boy", "Boy", "boy"},
-                 {"Yes ", "Yes", "yes"}, {"can't ", "can't", "can't"}, {"It ", "It", "it"}};
+    } cases[] = {{"I ", "I", "I"},      {"i ", "I", "I"},       {"a ", "A", "a"},
+                 {"Boy", "Boy", "boy"}, {"Yes ", "Yes", "yes"}, {"can't ", "can't", "can't"},
+                 {"It ", "It", "it"}};
     for (const auto& c : cases) {
         EXPECT_EQ(tileText(QString::fromUtf8(c.piece)), QString::fromUtf8(c.tile)) << c.piece;
         EXPECT_EQ(placedText(QString::fromUtf8(c.piece)), QString::fromUtf8(c.placed)) << c.piece;
@@ -142,7 +143,10 @@ TEST(Board, IAmABoyDealsTheLastPieceOnTheLastTile) {
 
 TEST(Board, OneWordSentenceIsNotScrambled) {
     Board b;
-    b.deal(QStringLiteral("Hello!"), [](int) -> int { ADD_FAILURE() << "no draw for one piece"; return 0; });
+    b.deal(QStringLiteral("Hello!"), [](int) -> int {
+        ADD_FAILURE() << "no draw for one piece";
+        return 0;
+    });
     EXPECT_EQ(b.lastIndex(), 0);
     EXPECT_EQ(b.tile(0).caption, "Hello");
 }
@@ -243,10 +247,10 @@ TEST(Flight, StepsOfTheTable) {
         size_t steps;  // points before the goal
         QPoint outFirst, outLast, backFirst, backLast;
     } cases[] = {
-        {{10, 96}, {10, 0}, 12, {10, 88}, {10, 0}, {10, 8}, {10, 96}},     // 8 pixels a step, to the slot's top
-        {{39, 96}, {10, 0}, 12, {39, 88}, {39, 0}, {10, 8}, {10, 96}},     // 29 apart: still straight
-        {{40, 96}, {10, 0}, 5, {34, 87}, {10, 51}, {16, 9}, {40, 45}},     // 30 apart: 96 div 30 + 6 up, 6 across
-        {{70, 60}, {10, 0}, 9, {64, 53}, {16, -3}, {16, 7}, {64, 63}},     // as far across as up
+        {{10, 96}, {10, 0}, 12, {10, 88}, {10, 0}, {10, 8}, {10, 96}},         // 8 pixels a step, to the slot's top
+        {{39, 96}, {10, 0}, 12, {39, 88}, {39, 0}, {10, 8}, {10, 96}},         // 29 apart: still straight
+        {{40, 96}, {10, 0}, 5, {34, 87}, {10, 51}, {16, 9}, {40, 45}},         // 30 apart: 96 div 30 + 6 up, 6 across
+        {{70, 60}, {10, 0}, 9, {64, 53}, {16, -3}, {16, 7}, {64, 63}},         // as far across as up
         {{300, 96}, {10, 40}, 10, {285, 90}, {150, 36}, {15, 46}, {60, 100}},  // farther across: 3 x (dx div dy)
     };
     for (const Case& c : cases) {
@@ -269,9 +273,16 @@ TEST(LessonNumber, TheTwoDigitsBeforeTheLastCharacter) {
         const char* key;
         std::optional<int> number;
     } cases[] = {
-        {"新概念第二册第01课", 1}, {"新概念第二册第96课", 96}, {"01课", 1}, {"1课", std::nullopt},
-        {"新概念第二册第01节", std::nullopt}, {"新概念第二册第ab课", std::nullopt}, {"新概念第二册第0a课", std::nullopt},
-        {"新概念第二册第a1课", std::nullopt}, {"新概念第二册第:0课", std::nullopt}, {"", std::nullopt},
+        {"新概念第二册第01课", 1},
+        {"新概念第二册第96课", 96},
+        {"01课", 1},
+        {"1课", std::nullopt},
+        {"新概念第二册第01节", std::nullopt},
+        {"新概念第二册第ab课", std::nullopt},
+        {"新概念第二册第0a课", std::nullopt},
+        {"新概念第二册第a1课", std::nullopt},
+        {"新概念第二册第:0课", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(lessonNumber(QString::fromUtf8(c.key)), c.number) << c.key;
 }
@@ -349,7 +360,8 @@ TEST(RadioPages, Table) {
         {10, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, {}}},
         {20, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {}}},
         {11, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 1, 2, 3, 4, 5, 6, 7, 8}}},
-        {19, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+        {19,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
         {9, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}},
         {0, {{}, {}}},
     };
@@ -520,7 +532,7 @@ TEST_F(Lessons, ARepeatedStartKeepsTheBoardWithNoWordsLeft) {
     m.load();
     EXPECT_EQ(b.slot(1).caption, "s1 ");
     EXPECT_TRUE(b.tile(tileWith(b, 2)).shown);  // the board stays as it was
-    m.nextSentence();  // opens the default lesson again
+    m.nextSentence();                           // opens the default lesson again
     EXPECT_EQ(m.meaning(), "第2句");
 }
 

@@ -32,7 +32,8 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
             const QString key = QString::fromUtf8(kBook2).arg(lesson, 2, 10, QChar(u'0'));
             db.addSentence({key, QStringLiteral("I am a boy."), QStringLiteral("我是个男孩。")});
             db.addSentence({key, QStringLiteral("I think I can."), QStringLiteral("我想我能。")});
-            db.addSentence({key, QStringLiteral("Yes, lesson %1 is here.").arg(lesson), QStringLiteral("第%1课").arg(lesson)});
+            db.addSentence(
+                {key, QStringLiteral("Yes, lesson %1 is here.").arg(lesson), QStringLiteral("第%1课").arg(lesson)});
         }
         w = new TChildFrm;
         qv::shared::Systems s;
@@ -61,7 +62,8 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
     // A tile still on the board whose piece belongs in `slot`.
     int tileFor(int slot) const {
         for (int t = 0; t <= board().lastIndex(); ++t)
-            if (board().tile(t).shown && !board().tile(t).caption.isEmpty() && board().tile(t).tag == board().slot(slot).tag)
+            if (board().tile(t).shown && !board().tile(t).caption.isEmpty() &&
+                board().tile(t).tag == board().slot(slot).tag)
                 return t;
         return -1;
     }

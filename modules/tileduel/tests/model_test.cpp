@@ -210,7 +210,9 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         // The placed tile's open blank shows a space: the 't' it hides is no letter to lay on.
         {"a hidden letter is no letter", {{"ta", 1}}, std::nullopt},
         {"nothing fits", {{"zq", 1}}, std::nullopt},
-        {"the player's tiles are not searched", {{"tea", 3, 1}, {"tt", 2, 1}, {"ham", 2}}, ComputerMove{3, 0, 1, 1, false}},
+        {"the player's tiles are not searched",
+         {{"tea", 3, 1}, {"tt", 2, 1}, {"ham", 2}},
+         ComputerMove{3, 0, 1, 1, false}},
         {"undealt tiles are not searched", {{"zq", 1}, {"tea", 3}, {"ham", 2}}, std::nullopt, 2},
     };
     for (const Case& c : cases) {
@@ -250,11 +252,15 @@ TEST(Glide, StepsATenthOfTheWayOrJumps) {
         size_t steps;
         QPoint first;
     } cases[] = {
-        {{0, 0}, {100, 100}, 8, {10, 10}},     {{100, 100}, {0, 0}, 8, {90, 90}},
-        {{0, 0}, {-100, 50}, 8, {-10, 5}},     {{0, 100}, {55, 0}, 8, {5, 90}},
+        {{0, 0}, {100, 100}, 8, {10, 10}},
+        {{100, 100}, {0, 0}, 8, {90, 90}},
+        {{0, 0}, {-100, 50}, 8, {-10, 5}},
+        {{0, 100}, {55, 0}, 8, {5, 90}},
         // The horizontal distance runs out first: 8 steps, though the vertical one allows 9.
-        {{0, 0}, {100, 55}, 8, {10, 5}},       {{100, 55}, {0, 0}, 8, {90, 50}},
-        {{0, 0}, {9, 100}, 0, {}},             {{0, 0}, {100, -9}, 0, {}},
+        {{0, 0}, {100, 55}, 8, {10, 5}},
+        {{100, 55}, {0, 0}, 8, {90, 50}},
+        {{0, 0}, {9, 100}, 0, {}},
+        {{0, 0}, {100, -9}, 0, {}},
         {{10, 10}, {10, 10}, 0, {}},
     };
     for (const Case& c : cases) {
@@ -513,8 +519,8 @@ TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
 // hands empty: the next computer turn ends the game (kind 1) instead of passing again.
 TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
     std::vector<TileWord> group = deal("aa", "aa", "aa");  // word ids 1..25 by tile
-    group[5].word = QStringLiteral("ab");   // " b", its blank hides 'a'
-    group[11].word = QStringLiteral("bb");  // " b", its blank hides 'b'
+    group[5].word = QStringLiteral("ab");                  // " b", its blank hides 'a'
+    group[11].word = QStringLiteral("bb");                 // " b", its blank hides 'b'
     startWith(group);
     for (int i = 0; i < 6; ++i) m.fetch();
     host.rolls = {6};

@@ -36,7 +36,8 @@ struct FakeHost : qv::tumbleduel::DuelHost {
 
 std::vector<BoardWord> words(int count) {
     std::vector<BoardWord> out;
-    for (int id = 1; id <= count; ++id) out.push_back({id, QStringLiteral("w%1").arg(id), QStringLiteral("m%1").arg(id)});
+    for (int id = 1; id <= count; ++id)
+        out.push_back({id, QStringLiteral("w%1").arg(id), QStringLiteral("m%1").arg(id)});
     return out;
 }
 
@@ -178,7 +179,8 @@ TEST_F(Duel, APenaltyOnANearlyFullBoardStopsItAndAFullBoardLetsTheOtherPlayOn) {
     EXPECT_EQ(game.board(Mouse).phase(), FallBoard::Phase::Running);
     // Only when both are full is the game over.
     int ticks = 0;
-    while (game.fallTick() == DuelGame::Tick::Running && ++ticks < 20000) {}
+    while (game.fallTick() == DuelGame::Tick::Running && ++ticks < 20000) {
+    }
     EXPECT_TRUE(game.over());
     EXPECT_GT(game.board(Mouse).fallSlot(), mouseSlot);
     EXPECT_EQ(game.board(Mouse).fallSlot(), RowCount - 1);

@@ -46,9 +46,7 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
     }
 };
 
-TEST_F(Window, ACancelledSignInOpensNoWindow) {
-    EXPECT_FALSE(cancelOpen());
-}
+TEST_F(Window, ACancelledSignInOpensNoWindow) { EXPECT_FALSE(cancelOpen()); }
 
 // A long meaning is drawn inside its picture's rounded frame: the frame's band shows the picture alone.
 TEST_F(Window, LongMeaningsStayInsideTheCellFrame) {

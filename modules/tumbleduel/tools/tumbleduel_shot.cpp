@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         qv::shared::Systems s = qvtest::demoSystems(conn);
         s.HeadName = QStringLiteral("Head001");
         s.UserName = QStringLiteral("小明");
-        qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
+        qv::db::exec(
+            conn,
+            QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
         const int two = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
 
         qv::ui::FakePacer pacer;  // the extra word's slide runs without waiting

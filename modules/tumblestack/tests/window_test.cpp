@@ -86,8 +86,8 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         QCoreApplication::sendEvent(label, &release);
     }
     void rightPress(QWidget* label, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)),
-                          Qt::RightButton, Qt::RightButton, mods);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                          Qt::RightButton, mods);
         QCoreApplication::sendEvent(label, &press);
     }
     int rowOf(int wordId) const {

@@ -11,7 +11,7 @@ using qv::wordduel::DuelWord;
 namespace {
 
 struct FakeHost : qv::wordduel::DuelHost {
-    std::vector<int> randoms;  // consumed in order, then 0
+    std::vector<int> randoms;                                  // consumed in order, then 0
     std::map<std::pair<int, int>, std::vector<bool>> answers;  // (user, word) -> results
     int holds = 0;
     int requeries = 0;
@@ -34,7 +34,7 @@ struct FakeHost : qv::wordduel::DuelHost {
 
 std::vector<DuelWord> words() {
     return {{1, "nation", "国家"}, {2, "station", "车站"}, {3, "motion", "运动"}, {4, "lotion", "洗液"},
-            {5, "potion", "药水"}, {6, "notion", "概念"}, {7, "cat", "猫"}};
+            {5, "potion", "药水"}, {6, "notion", "概念"},  {7, "cat", "猫"}};
 }
 
 constexpr int kMouseUser = 11, kKeyUser = 22;

@@ -23,7 +23,7 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
     void SetUp() override {
         addPlayers("wordduel_tests");
         const char* words[][2] = {{"nation", "国家"}, {"station", "车站"}, {"motion", "运动"}, {"lotion", "洗液"},
-                                  {"potion", "药水"},  {"notion", "概念"},  {"cat", "猫"}};
+                                  {"potion", "药水"}, {"notion", "概念"},  {"cat", "猫"}};
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
     }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QObject* to = nullptr) {
@@ -37,9 +37,7 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
     }
 };
 
-TEST_F(Window, ACancelledSignInOpensNoWindow) {
-    EXPECT_FALSE(cancelOpen());
-}
+TEST_F(Window, ACancelledSignInOpensNoWindow) { EXPECT_FALSE(cancelOpen()); }
 
 TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
     ASSERT_TRUE(open());

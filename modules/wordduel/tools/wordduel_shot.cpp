@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
         const QString dialogPng = shot.sibling(QStringLiteral("fightinter"));
         qv::shared::Systems s = qvtest::demoSystems(conn);
         s.HeadName = QStringLiteral("Head001");
-        qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
+        qv::db::exec(
+            conn,
+            QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
         const int two = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
 
         qv::ui::FakePacer pacer;  // the judgement's waits return at once

@@ -75,25 +75,19 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v) {
         case QMetaType::UShort:
         case QMetaType::Char:
         case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(st, i, v.toLongLong());
-            break;
+        case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
         case QMetaType::ULongLong:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
-            break;
+        case QMetaType::ULong: rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong())); break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, i, v.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime:
-            rc = sqlite3_bind_text(st, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
-                                   -1, SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(st, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(), -1,
+                                   SQLITE_TRANSIENT);
             break;
         case QMetaType::QDate:
             rc = sqlite3_bind_text(st, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), -1,
@@ -131,17 +125,14 @@ void bindParams(sqlite3* db, sqlite3_stmt* st, const Params& params, const char*
 
 QVariant columnValue(sqlite3_stmt* st, int c) {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                          sqlite3_column_bytes(st, c)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -202,8 +193,8 @@ void Connection::open() {
     if (path_.isEmpty()) throw DbError(QStringLiteral("no database file given"));
     sqlite3* db = nullptr;
     // Without SQLITE_OPEN_CREATE a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(QFileInfo(path_).absoluteFilePath().toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFileInfo(path_).absoluteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -525,7 +516,8 @@ bool Prepared::query() {
 }
 
 QVariant Prepared::value(int column) const {
-    if (column < 0 || column >= int(row_.size())) throw DbError(QStringLiteral("field index %1 out of range").arg(column));
+    if (column < 0 || column >= int(row_.size()))
+        throw DbError(QStringLiteral("field index %1 out of range").arg(column));
     return row_[size_t(column)];
 }
 

@@ -73,10 +73,9 @@ TEST_F(DataSetTest, NavigatesLikeADataAwareCursor) {
         const char* word;
     };
     const Step steps[] = {
-        {"open", 1, true, false, "apple"},   {"next", 2, false, false, "Banana"},
-        {"next", 3, false, false, "cherry"}, {"next", 3, false, true, "cherry"},
-        {"prior", 2, false, false, "Banana"}, {"first", 1, true, false, "apple"},
-        {"prior", 1, true, false, "apple"},  {"last", 3, false, true, "cherry"},
+        {"open", 1, true, false, "apple"},  {"next", 2, false, false, "Banana"},  {"next", 3, false, false, "cherry"},
+        {"next", 3, false, true, "cherry"}, {"prior", 2, false, false, "Banana"}, {"first", 1, true, false, "apple"},
+        {"prior", 1, true, false, "apple"}, {"last", 3, false, true, "cherry"},
     };
     for (const Step& s : steps) {
         const std::string op = s.op;
@@ -168,35 +167,41 @@ TEST(DescribeError, NamesTheFileAndTheCommonCauses) {
         std::function<void(TempDatabase&, Connection&)> fail;
     };
     const Case cases[] = {
-        {"只读", [](TempDatabase&, Connection& c) {
+        {"只读",
+         [](TempDatabase&, Connection& c) {
              exec(c, QStringLiteral("PRAGMA query_only = 1"));
              exec(c, QStringLiteral("DELETE FROM TWord"));
          }},
-        {"其他程序锁定", [](TempDatabase& t, Connection& c) {
+        {"其他程序锁定",
+         [](TempDatabase& t, Connection& c) {
              Connection other(t.path());
              exec(other, QStringLiteral("BEGIN EXCLUSIVE"));
              c.setBusyTimeout(0);
              exec(c, QStringLiteral("DELETE FROM TWord"));
          }},
-        {"磁盘已满", [](TempDatabase&, Connection& c) {
+        {"磁盘已满",
+         [](TempDatabase&, Connection& c) {
              const int pages = scalar(c, QStringLiteral("PRAGMA page_count")).toInt();
              exec(c, QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
              exec(c, QStringLiteral("INSERT INTO TWord (单词) VALUES (:w)"), {{"w", QString(200000, u'x')}});
          }},
-        {"不是有效的词库", [](TempDatabase& t, Connection& c) {
+        {"不是有效的词库",
+         [](TempDatabase& t, Connection& c) {
              QFile f(t.path());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write(QByteArray(4096, 'x'));
              f.close();
              scalar(c, QStringLiteral("SELECT 1"));
          }},
-        {"没有单词数据库", [](TempDatabase& t, Connection& c) {
+        {"没有单词数据库",
+         [](TempDatabase& t, Connection& c) {
              QFile f(t.path());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.close();
              scalar(c, QStringLiteral("SELECT UserID FROM TUser"));
          }},
-        {"找不到", [](TempDatabase& t, Connection& c) {
+        {"找不到",
+         [](TempDatabase& t, Connection& c) {
              ASSERT_TRUE(QFile::remove(t.path()));
              scalar(c, QStringLiteral("SELECT 1"));
          }},
@@ -217,6 +222,6 @@ TEST(DescribeError, NamesTheFileAndTheCommonCauses) {
         }
     }
     // An error that concerns no file still reads in Chinese.
-    EXPECT_TRUE(describeError(DbError(QStringLiteral("attempt to write a readonly database"), 8)).startsWith(
-        QStringLiteral("词库文件是只读的")));
+    EXPECT_TRUE(describeError(DbError(QStringLiteral("attempt to write a readonly database"), 8))
+                    .startsWith(QStringLiteral("词库文件是只读的")));
 }

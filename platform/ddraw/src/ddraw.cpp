@@ -37,8 +37,7 @@ struct Live {
     void remove(const void* p) {
         std::lock_guard lk(m);
         objects.erase(p);
-        if (objects.empty())
-            std::unordered_set<const void*>().swap(objects);
+        if (objects.empty()) std::unordered_set<const void*>().swap(objects);
         removals.fetch_add(1, std::memory_order_release);
     }
     bool has(const void* p) {
@@ -51,8 +50,7 @@ struct Live {
         const std::uint64_t now = removals.load(std::memory_order_acquire);
         if (cache.generation == now) {
             for (const void* q : cache.seen)
-                if (q == p)
-                    return true;
+                if (q == p) return true;
         } else {
             cache = Cache{};
             cache.generation = now;
@@ -84,10 +82,8 @@ DDPIXELFORMAT rgbFormat(DWORD bpp, DWORD r, DWORD g, DWORD b) {
 }
 
 DDPIXELFORMAT standardFormat(DWORD bpp) {
-    if (bpp == 16)
-        return rgbFormat(16, 0xF800, 0x07E0, 0x001F);
-    if (bpp == 8)
-        return rgbFormat(8, 0, 0, 0);
+    if (bpp == 16) return rgbFormat(16, 0xF800, 0x07E0, 0x001F);
+    if (bpp == 8) return rgbFormat(8, 0, 0, 0);
     return rgbFormat(bpp, 0x00FF0000, 0x0000FF00, 0x000000FF);
 }
 
@@ -117,15 +113,13 @@ ULONG IDirectDrawClipper::Release() {
 }
 
 HRESULT IDirectDrawClipper::SetHWnd(DWORD, HWND hwnd) {
-    if (hwnd && !IsWindow(hwnd))
-        return DDERR_INVALIDPARAMS;
+    if (hwnd && !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
     hwnd_ = hwnd;
     return DD_OK;
 }
 
 HRESULT IDirectDrawClipper::GetHWnd(HWND* out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = hwnd_;
     return DD_OK;
 }
@@ -133,14 +127,11 @@ HRESULT IDirectDrawClipper::GetHWnd(HWND* out) {
 // ---- DirectDraw object ---------------------------------------------------------------------
 
 HRESULT DirectDrawCreateEx(void* driver, IDirectDraw7** out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (driver)
-        return DDERR_INVALIDPARAMS;
+    if (driver) return DDERR_INVALIDPARAMS;
     auto* dd = new (std::nothrow) IDirectDraw7;
-    if (!dd)
-        return DDERR_OUTOFMEMORY;
+    if (!dd) return DDERR_OUTOFMEMORY;
     const qv::win::PixelFormat f = qv::win::desktopFormat();
     dd->desktop_ = rgbFormat(DWORD(f.bitsPerPixel), f.redMask, f.greenMask, f.blueMask);
     Live::instance().add(dd);
@@ -163,16 +154,14 @@ HRESULT IDirectDraw7::SetCooperativeLevel(HWND hwnd, DWORD flags) {
     const bool exclusive = flags & DDSCL_EXCLUSIVE;
     if (exclusive != bool(flags & DDSCL_FULLSCREEN) || (exclusive && (flags & DDSCL_NORMAL)))
         return DDERR_INVALIDPARAMS;
-    if ((exclusive || hwnd) && !IsWindow(hwnd))
-        return DDERR_INVALIDPARAMS;
+    if ((exclusive || hwnd) && !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
     hwnd_ = hwnd;
     level_ = flags;
     return DD_OK;
 }
 
 HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
-    if (!(level_ & DDSCL_EXCLUSIVE))
-        return DDERR_NOCOOPERATIVELEVELSET;
+    if (!(level_ & DDSCL_EXCLUSIVE)) return DDERR_NOCOOPERATIVELEVELSET;
     if (width == 0 || height == 0 || width > DWORD(kMaxSide) || height > DWORD(kMaxSide) ||
         (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
         return DDERR_INVALIDMODE;
@@ -183,13 +172,10 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD
     return DD_OK;
 }
 
-DDPIXELFORMAT IDirectDraw7::displayFormat() const {
-    return modeSet_ ? standardFormat(modeBpp_) : desktop_;
-}
+DDPIXELFORMAT IDirectDraw7::displayFormat() const { return modeSet_ ? standardFormat(modeBpp_) : desktop_; }
 
 HRESULT IDirectDraw7::GetDisplayMode(DDSURFACEDESC2* desc) {
-    if (!desc)
-        return DDERR_INVALIDPARAMS;
+    if (!desc) return DDERR_INVALIDPARAMS;
     *desc = DDSURFACEDESC2{};
     desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
     if (modeSet_) {
@@ -205,24 +191,20 @@ HRESULT IDirectDraw7::GetDisplayMode(DDSURFACEDESC2* desc) {
 }
 
 HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void*) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (!desc || !(desc->dwFlags & DDSD_CAPS))
-        return DDERR_INVALIDPARAMS;
+    if (!desc || !(desc->dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
     const bool primary = desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE;
     int w, h;
     DDPIXELFORMAT format = displayFormat();
     if (primary) {
-        if (level_ == 0)
-            return DDERR_NOCOOPERATIVELEVELSET;
+        if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
         DDSURFACEDESC2 mode;
         GetDisplayMode(&mode);
         w = int(mode.dwWidth);
         h = int(mode.dwHeight);
     } else {
-        if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT))
-            return DDERR_INVALIDPARAMS;
+        if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
         if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > DWORD(kMaxSide) ||
             desc->dwHeight > DWORD(kMaxSide))
             return DDERR_INVALIDPARAMS;
@@ -231,21 +213,17 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
         if (desc->dwFlags & DDSD_PIXELFORMAT) {
             format = desc->ddpfPixelFormat;
             const DWORD bpp = format.dwRGBBitCount;
-            if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-                return DDERR_INVALIDPIXELFORMAT;
+            if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
         }
     }
     const std::size_t bytesPerPixel = format.dwRGBBitCount / 8;
-    if (bytesPerPixel == 0)
-        return DDERR_INVALIDPIXELFORMAT;
+    if (bytesPerPixel == 0) return DDERR_INVALIDPIXELFORMAT;
     // Rows start on 64-byte boundaries, so wide vector loads and stores never split a cache line (and
     // callers must honour the pitch rather than assume width x bytes per pixel).
     const std::size_t pitch = (std::size_t(w) * bytesPerPixel + 63) & ~std::size_t(63);
-    if (pitch * std::size_t(h) > kMaxBytes)
-        return DDERR_OUTOFMEMORY;
+    if (pitch * std::size_t(h) > kMaxBytes) return DDERR_OUTOFMEMORY;
     auto* s = new (std::nothrow) IDirectDrawSurface7;
-    if (!s)
-        return DDERR_OUTOFMEMORY;
+    if (!s) return DDERR_OUTOFMEMORY;
     try {
         // Surfaces also start at different offsets within a page: a blit between two surfaces whose
         // rows lie a multiple of 4 KiB apart would have its loads wait on unrelated stores.
@@ -269,20 +247,17 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
         s->hasKey_ = true;
         s->key_ = desc->ddckCKSrcBlt;
     }
-    if (primary && hwnd_)
-        s->shownInWindow_ = PrimaryView::bind(s, hwnd_, !modeSet_);
+    if (primary && hwnd_) s->shownInWindow_ = PrimaryView::bind(s, hwnd_, !modeSet_);
     Live::instance().add(s);
     *out = s;
     return DD_OK;
 }
 
 HRESULT IDirectDraw7::CreateClipper(DWORD, IDirectDrawClipper** out, void*) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     auto* c = new (std::nothrow) IDirectDrawClipper;
     *out = c;
-    if (!c)
-        return DDERR_OUTOFMEMORY;
+    if (!c) return DDERR_OUTOFMEMORY;
     Live::instance().add(c);
     return DD_OK;
 }
@@ -290,14 +265,10 @@ HRESULT IDirectDraw7::CreateClipper(DWORD, IDirectDrawClipper** out, void*) {
 // ---- surface -------------------------------------------------------------------------------
 
 IDirectDrawSurface7::~IDirectDrawSurface7() {
-    if (shownInWindow_)
-        PrimaryView::unbind(this);
-    for (HDC dc : dcs_)
-        DeleteDC(dc);
-    if (clipper_)
-        clipper_->Release();
-    if (owner_)
-        owner_->Release();
+    if (shownInWindow_) PrimaryView::unbind(this);
+    for (HDC dc : dcs_) DeleteDC(dc);
+    if (clipper_) clipper_->Release();
+    if (owner_) owner_->Release();
 }
 
 ULONG IDirectDrawSurface7::AddRef() { return ++refs_; }
@@ -315,8 +286,7 @@ bool IDirectDrawSurface7::acquire(bool wait) {
     std::unique_lock lk(lockMutex_);
     const auto me = std::this_thread::get_id();
     while (lockCount_ > 0 && lockOwner_ != me) {
-        if (!wait)
-            return false;
+        if (!wait) return false;
         ++lockWaiters_;
         lockFree_.wait(lk);
         --lockWaiters_;
@@ -330,19 +300,16 @@ void IDirectDrawSurface7::releaseLock() {
     std::lock_guard lk(lockMutex_);
     if (lockCount_ > 0 && --lockCount_ == 0) {
         lockOwner_ = {};
-        if (lockWaiters_ > 0)
-            lockFree_.notify_all();
+        if (lockWaiters_ > 0) lockFree_.notify_all();
     }
 }
 
 void IDirectDrawSurface7::shown() {
-    if (shownInWindow_)
-        PrimaryView::changed(this);
+    if (shownInWindow_) PrimaryView::changed(this);
 }
 
 HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* desc) {
-    if (!desc)
-        return DDERR_INVALIDPARAMS;
+    if (!desc) return DDERR_INVALIDPARAMS;
     *desc = DDSURFACEDESC2{};
     desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
     desc->dwWidth = DWORD(width_);
@@ -358,23 +325,20 @@ HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* desc) {
 }
 
 HRESULT IDirectDrawSurface7::GetPixelFormat(DDPIXELFORMAT* format) {
-    if (!format)
-        return DDERR_INVALIDPARAMS;
+    if (!format) return DDERR_INVALIDPARAMS;
     *format = format_;
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::GetDDInterface(void** out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     owner_->AddRef();
     *out = owner_;
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key) {
-    if (!(flags & DDCKEY_SRCBLT))
-        return DDERR_UNSUPPORTED;
+    if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
     if (!key) {
         hasKey_ = false;
         return DD_OK;
@@ -385,58 +349,47 @@ HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key) {
 }
 
 HRESULT IDirectDrawSurface7::GetColorKey(DWORD flags, DDCOLORKEY* key) {
-    if (!(flags & DDCKEY_SRCBLT) || !key)
-        return DDERR_INVALIDPARAMS;
-    if (!hasKey_)
-        return DDERR_NOCOLORKEY;
+    if (!(flags & DDCKEY_SRCBLT) || !key) return DDERR_INVALIDPARAMS;
+    if (!hasKey_) return DDERR_NOCOLORKEY;
     *key = key_;
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::SetClipper(IDirectDrawClipper* clipper) {
-    if (clipper && !qv::ddraw::isLive(clipper))
-        return DDERR_INVALIDOBJECT;
-    if (clipper)
-        clipper->AddRef();
-    if (clipper_)
-        clipper_->Release();
+    if (clipper && !qv::ddraw::isLive(clipper)) return DDERR_INVALIDOBJECT;
+    if (clipper) clipper->AddRef();
+    if (clipper_) clipper_->Release();
     clipper_ = clipper;
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::GetClipper(IDirectDrawClipper** out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = clipper_;
-    if (!clipper_)
-        return DDERR_INVALIDOBJECT;
+    if (!clipper_) return DDERR_INVALIDOBJECT;
     clipper_->AddRef();
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void*) {
-    if (!desc)
-        return DDERR_INVALIDPARAMS;
+    if (!desc) return DDERR_INVALIDPARAMS;
     RECT r{0, 0, width_, height_};
     if (rect) {
-        if (!validRect(*rect, width_, height_))
-            return DDERR_INVALIDRECT;
+        if (!validRect(*rect, width_, height_)) return DDERR_INVALIDRECT;
         r = *rect;
     }
-    if (!acquire(flags & DDLOCK_WAIT))
-        return DDERR_SURFACEBUSY;
+    if (!acquire(flags & DDLOCK_WAIT)) return DDERR_SURFACEBUSY;
     GetSurfaceDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
-    desc->lpSurface = pixels_ + std::size_t(r.top) * std::size_t(pitch_) +
-                      std::size_t(r.left) * (format_.dwRGBBitCount / 8);
+    desc->lpSurface =
+        pixels_ + std::size_t(r.top) * std::size_t(pitch_) + std::size_t(r.left) * (format_.dwRGBBitCount / 8);
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface7::Unlock(RECT*) {
     {
         std::lock_guard lk(lockMutex_);
-        if (lockCount_ == 0 || lockOwner_ != std::this_thread::get_id())
-            return DDERR_NOTLOCKED;
+        if (lockCount_ == 0 || lockOwner_ != std::this_thread::get_id()) return DDERR_NOTLOCKED;
     }
     releaseLock();
     shown();
@@ -444,15 +397,13 @@ HRESULT IDirectDrawSurface7::Unlock(RECT*) {
 }
 
 HRESULT IDirectDrawSurface7::GetDC(HDC* out) {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     const DWORD bpp = format_.dwRGBBitCount;
     if (!(bpp == 32 || bpp == 24 || (bpp == 16 && format_.dwRBitMask == 0xF800 && format_.dwGBitMask == 0x07E0)))
         return DDERR_CANTCREATEDC;
     HDC dc = qv::win::createMemoryDC(pixels_, width_, height_, pitch_, int(bpp));
-    if (!dc)
-        return DDERR_CANTCREATEDC;
+    if (!dc) return DDERR_CANTCREATEDC;
     dcs_.push_back(dc);
     *out = dc;
     return DD_OK;
@@ -460,8 +411,7 @@ HRESULT IDirectDrawSurface7::GetDC(HDC* out) {
 
 HRESULT IDirectDrawSurface7::ReleaseDC(HDC hdc) {
     auto it = std::find(dcs_.begin(), dcs_.end(), hdc);
-    if (it == dcs_.end())
-        return DDERR_INVALIDPARAMS;
+    if (it == dcs_.end()) return DDERR_INVALIDPARAMS;
     dcs_.erase(it);
     DeleteDC(hdc);
     shown();
@@ -469,8 +419,7 @@ HRESULT IDirectDrawSurface7::ReleaseDC(HDC hdc) {
 }
 
 HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags) {
-    if (!src || !qv::ddraw::isLive(src))
-        return DDERR_INVALIDPARAMS;
+    if (!src || !qv::ddraw::isLive(src)) return DDERR_INVALIDPARAMS;
     RECT s = srcRect ? *srcRect : RECT{0, 0, src->width_, src->height_};
     if (!validRect(s, src->width_, src->height_) || x > DWORD(kMaxSide) || y > DWORD(kMaxSide))
         return DDERR_INVALIDRECT;
@@ -478,8 +427,7 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src,
     DWORD bltFlags = (flags & DDBLTFAST_SRCCOLORKEY) ? DDBLT_KEYSRC : 0;
     bltFlags |= (flags & DDBLTFAST_DONOTWAIT) ? DDBLT_DONOTWAIT : DDBLT_WAIT;
     // BltFast never clips: a rectangle outside the destination is an error even with a clipper.
-    if (!validRect(d, width_, height_))
-        return DDERR_INVALIDRECT;
+    if (!validRect(d, width_, height_)) return DDERR_INVALIDRECT;
     IDirectDrawClipper* keep = clipper_;
     clipper_ = nullptr;
     const HRESULT hr = Blt(&d, src, &s, bltFlags, nullptr);
@@ -489,8 +437,7 @@ HRESULT IDirectDrawSurface7::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src,
 
 struct SurfaceAccess {
     static std::uint8_t* at(IDirectDrawSurface7* s, int x, int y) {
-        return s->pixels_ + std::size_t(y) * std::size_t(s->pitch_) +
-               std::size_t(x) * (s->format_.dwRGBBitCount / 8);
+        return s->pixels_ + std::size_t(y) * std::size_t(s->pitch_) + std::size_t(x) * (s->format_.dwRGBBitCount / 8);
     }
 };
 
@@ -499,15 +446,12 @@ namespace {
 // Screen rectangle of a clipper's window, or the whole surface without one.
 RECT clipRectOf(IDirectDrawClipper* clipper, int w, int h) {
     RECT r{0, 0, w, h};
-    if (!clipper)
-        return r;
+    if (!clipper) return r;
     HWND hwnd = nullptr;
     clipper->GetHWnd(&hwnd);
-    if (!hwnd)
-        return r;
+    if (!hwnd) return r;
     const QRect g = PrimaryView::screenRectOf(hwnd);
-    if (g.isEmpty())
-        return RECT{0, 0, 0, 0};
+    if (g.isEmpty()) return RECT{0, 0, 0, 0};
     r.left = std::max<LONG>(0, g.left());
     r.top = std::max<LONG>(0, g.top());
     r.right = std::min<LONG>(w, g.right() + 1);
@@ -517,15 +461,9 @@ RECT clipRectOf(IDirectDrawClipper* clipper, int w, int h) {
 
 void fillRow(std::uint8_t* p, int n, int bytes, DWORD colour) {
     switch (bytes) {
-    case 4:
-        std::fill_n(reinterpret_cast<std::uint32_t*>(p), n, std::uint32_t(colour));
-        break;
-    case 2:
-        std::fill_n(reinterpret_cast<std::uint16_t*>(p), n, std::uint16_t(colour));
-        break;
-    case 1:
-        std::memset(p, int(colour & 0xFF), std::size_t(n));
-        break;
+    case 4: std::fill_n(reinterpret_cast<std::uint32_t*>(p), n, std::uint32_t(colour)); break;
+    case 2: std::fill_n(reinterpret_cast<std::uint16_t*>(p), n, std::uint16_t(colour)); break;
+    case 1: std::memset(p, int(colour & 0xFF), std::size_t(n)); break;
     default:
         for (int i = 0; i < n; ++i, p += 3) {
             p[0] = std::uint8_t(colour);
@@ -547,10 +485,8 @@ DWORD readPixel(const std::uint8_t* p, int bytes) {
         std::memcpy(&v, p, 2);
         return v;
     }
-    case 1:
-        return p[0];
-    default:
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
+    case 1: return p[0];
+    default: return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
     }
 }
 
@@ -563,8 +499,7 @@ void copyRowKeyed(std::uint8_t* d, const std::uint8_t* s, int n, int bytes, DWOR
                                std::size_t(n), std::uint16_t(key));
     } else {
         for (int i = 0; i < n; ++i, d += bytes, s += bytes)
-            if (readPixel(s, bytes) != key)
-                std::memcpy(d, s, std::size_t(bytes));
+            if (readPixel(s, bytes) != key) std::memcpy(d, s, std::size_t(bytes));
     }
 }
 
@@ -573,8 +508,7 @@ void copyRowKeyed(std::uint8_t* d, const std::uint8_t* s, int n, int bytes, DWOR
 HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) {
     const RECT whole{0, 0, width_, height_};
     RECT d = dstRect ? *dstRect : whole;
-    if (d.left > d.right || d.top > d.bottom)
-        return DDERR_INVALIDRECT;
+    if (d.left > d.right || d.top > d.bottom) return DDERR_INVALIDRECT;
     const int bytes = int(format_.dwRGBBitCount / 8);
     const bool wait = !(flags & DDBLT_DONOTWAIT);
 
@@ -586,12 +520,9 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     const RECT c = qv::ddraw::intersect(d, clip);
 
     if (flags & DDBLT_COLORFILL) {
-        if (!fx)
-            return DDERR_INVALIDPARAMS;
-        if (c.left >= c.right || c.top >= c.bottom)
-            return DD_OK;
-        if (!acquire(wait))
-            return DDERR_SURFACEBUSY;
+        if (!fx) return DDERR_INVALIDPARAMS;
+        if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
+        if (!acquire(wait)) return DDERR_SURFACEBUSY;
         for (LONG y = c.top; y < c.bottom; ++y)
             fillRow(SurfaceAccess::at(this, c.left, y), c.right - c.left, bytes, fx->dwFillColor);
         releaseLock();
@@ -599,23 +530,17 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
         return DD_OK;
     }
 
-    if (!src || !qv::ddraw::isLive(src))
-        return DDERR_INVALIDPARAMS;
+    if (!src || !qv::ddraw::isLive(src)) return DDERR_INVALIDPARAMS;
     const RECT s = srcRect ? *srcRect : RECT{0, 0, src->width_, src->height_};
-    if (!validRect(s, src->width_, src->height_))
-        return DDERR_INVALIDRECT;
-    if (src->format_.dwRGBBitCount != format_.dwRGBBitCount)
-        return DDERR_INVALIDPIXELFORMAT;
+    if (!validRect(s, src->width_, src->height_)) return DDERR_INVALIDRECT;
+    if (src->format_.dwRGBBitCount != format_.dwRGBBitCount) return DDERR_INVALIDPIXELFORMAT;
     const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
-    if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
-        return DD_OK;
-    if (c.left >= c.right || c.top >= c.bottom)
-        return DD_OK;
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return DD_OK;
+    if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
     const bool keyed = (flags & DDBLT_KEYSRC) && src->hasKey_;
     const DWORD key = src->key_.dwColorSpaceLowValue;
 
-    if (!acquire(wait))
-        return DDERR_SURFACEBUSY;
+    if (!acquire(wait)) return DDERR_SURFACEBUSY;
     if (src != this && !src->acquire(wait)) {
         releaseLock();
         return DDERR_SURFACEBUSY;
@@ -660,13 +585,11 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
             for (LONG x = c.left; x < c.right; ++x, dp += bytes) {
                 const std::int64_t sx = std::int64_t(x - d.left) * sw / dw;
                 const std::uint8_t* sp = sRow + std::size_t(sx) * std::size_t(bytes);
-                if (!keyed || readPixel(sp, bytes) != key)
-                    std::memcpy(dp, sp, std::size_t(bytes));
+                if (!keyed || readPixel(sp, bytes) != key) std::memcpy(dp, sp, std::size_t(bytes));
             }
         }
     }
-    if (src != this)
-        src->releaseLock();
+    if (src != this) src->releaseLock();
     releaseLock();
     shown();
     return DD_OK;

@@ -10,14 +10,12 @@ namespace plain {
 
 void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t key) {
     for (std::size_t i = 0; i < n; ++i)
-        if (s[i] != key)
-            d[i] = s[i];
+        if (s[i] != key) d[i] = s[i];
 }
 
 void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n, std::uint16_t key) {
     for (std::size_t i = 0; i < n; ++i)
-        if (s[i] != key)
-            d[i] = s[i];
+        if (s[i] != key) d[i] = s[i];
 }
 
 }  // namespace plain
@@ -36,8 +34,7 @@ void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::u
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i isKey = _mm_cmpeq_epi32(sv, k);
         const int m = _mm_movemask_epi8(isKey);
-        if (m == 0xFFFF)
-            continue;
+        if (m == 0xFFFF) continue;
         if (m == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
             continue;
@@ -55,8 +52,7 @@ void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n, std::u
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i isKey = _mm_cmpeq_epi16(sv, k);
         const int m = _mm_movemask_epi8(isKey);
-        if (m == 0xFFFF)
-            continue;
+        if (m == 0xFFFF) continue;
         if (m == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
             continue;
@@ -77,7 +73,7 @@ bool available() {
 }
 
 __attribute__((target("avx2"))) void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
-                                                  std::uint32_t key) {
+                                                 std::uint32_t key) {
     const __m256i k = _mm256_set1_epi32(int(key));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -90,7 +86,7 @@ __attribute__((target("avx2"))) void keyedCopy32(std::uint32_t* d, const std::ui
 }
 
 __attribute__((target("avx2"))) void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n,
-                                                  std::uint16_t key) {
+                                                 std::uint16_t key) {
     const __m256i k = _mm256_set1_epi16(short(key));
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -112,8 +108,8 @@ bool available() {
 }
 
 // A masked store writes only the lanes that are not key pixels: the destination is never read.
-__attribute__((target("avx512f,avx512bw"))) void keyedCopy32(std::uint32_t* d, const std::uint32_t* s,
-                                                              std::size_t n, std::uint32_t key) {
+__attribute__((target("avx512f,avx512bw"))) void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
+                                                             std::uint32_t key) {
     const __m512i k = _mm512_set1_epi32(int(key));
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -133,8 +129,8 @@ __attribute__((target("avx512f,avx512bw"))) void keyedCopy32(std::uint32_t* d, c
     }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void keyedCopy16(std::uint16_t* d, const std::uint16_t* s,
-                                                              std::size_t n, std::uint16_t key) {
+__attribute__((target("avx512f,avx512bw"))) void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n,
+                                                             std::uint16_t key) {
     const __m512i k = _mm512_set1_epi16(short(key));
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -153,18 +149,16 @@ __attribute__((target("avx512f,avx512bw"))) void keyedCopy16(std::uint16_t* d, c
 namespace {
 
 // Whole rectangles, so the row loop runs inside one call of the chosen path.
-#define QV_KEYED_RECT(ns, attr)                                                                             \
-    attr void rect32##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w, \
-                         std::size_t h, std::uint32_t key) {                                                 \
-        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                \
-            ns::keyedCopy32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), w, \
-                            key);                                                                            \
-    }                                                                                                        \
-    attr void rect16##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w, \
-                         std::size_t h, std::uint16_t key) {                                                 \
-        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                \
-            ns::keyedCopy16(reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<const std::uint16_t*>(s), w, \
-                            key);                                                                            \
+#define QV_KEYED_RECT(ns, attr)                                                                                      \
+    attr void rect32##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w,      \
+                         std::size_t h, std::uint32_t key) {                                                         \
+        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                        \
+            ns::keyedCopy32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), w, key); \
+    }                                                                                                                \
+    attr void rect16##ns(std::uint8_t* d, std::size_t dp, const std::uint8_t* s, std::size_t sp, std::size_t w,      \
+                         std::size_t h, std::uint16_t key) {                                                         \
+        for (std::size_t y = 0; y < h; ++y, d += dp, s += sp)                                                        \
+            ns::keyedCopy16(reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<const std::uint16_t*>(s), w, key); \
     }
 
 QV_KEYED_RECT(sse2, )

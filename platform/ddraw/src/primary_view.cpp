@@ -50,8 +50,7 @@ PrimaryView::PrimaryView(QWidget* window, IDirectDrawSurface7* primary, bool win
 
 bool PrimaryView::bind(IDirectDrawSurface7* primary, HWND hwnd, bool windowed) {
     QWidget* w = WidgetOfWindow(hwnd);
-    if (!w)
-        return false;
+    if (!w) return false;
     auto* v = new PrimaryView(w, primary, windowed);
     std::lock_guard lk(viewsMutex());
     views()[primary] = v;
@@ -63,15 +62,12 @@ void PrimaryView::unbind(IDirectDrawSurface7* primary) {
     {
         std::lock_guard lk(viewsMutex());
         auto it = views().find(primary);
-        if (it == views().end())
-            return;
+        if (it == views().end()) return;
         v = it->second;
         views().erase(it);
-        if (views().empty())
-            Views().swap(views());
+        if (views().empty()) Views().swap(views());
     }
-    if (!v)
-        return;
+    if (!v) return;
     v->primary_ = nullptr;
     if (QThread::currentThread() == v->thread())
         delete v.data();
@@ -81,55 +77,48 @@ void PrimaryView::unbind(IDirectDrawSurface7* primary) {
 
 void PrimaryView::changed(IDirectDrawSurface7* primary) {
     QPointer<PrimaryView> v = viewOf(primary);
-    if (!v)
-        return;
+    if (!v) return;
     if (QThread::currentThread() == v->thread())
         v->update();
     else
-        QMetaObject::invokeMethod(v, [v] { if (v) v->update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            v,
+            [v] {
+                if (v) v->update();
+            },
+            Qt::QueuedConnection);
 }
 
 QRect PrimaryView::screenRectOf(HWND hwnd) {
     QWidget* w = WidgetOfWindow(hwnd);
-    if (!w)
-        return {};
+    if (!w) return {};
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
 bool PrimaryView::eventFilter(QObject* watched, QEvent* event) {
     // Controls added to the window later stay above the picture, as child windows do over a clipped
     // primary.
-    if (watched == parent() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return false;
 }
 
 void PrimaryView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!primary_)
-        return;
+    if (!primary_) return;
     DDSURFACEDESC2 d;
     primary_->GetSurfaceDesc(&d);
     QImage::Format f;
     switch (d.ddpfPixelFormat.dwRGBBitCount) {
-    case 16:
-        f = QImage::Format_RGB16;
-        break;
-    case 24:
-        f = QImage::Format_BGR888;
-        break;
-    case 32:
-        f = QImage::Format_RGB32;
-        break;
-    default:
-        return;
+    case 16: f = QImage::Format_RGB16; break;
+    case 24: f = QImage::Format_BGR888; break;
+    case 32: f = QImage::Format_RGB32; break;
+    default: return;
     }
     DDSURFACEDESC2 locked;
-    if (primary_->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK)
-        return;
-    const QImage img(static_cast<const uchar*>(locked.lpSurface), int(d.dwWidth), int(d.dwHeight),
-                     qsizetype(d.lPitch), f);
+    if (primary_->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK) return;
+    const QImage img(static_cast<const uchar*>(locked.lpSurface), int(d.dwWidth), int(d.dwHeight), qsizetype(d.lPitch),
+                     f);
     const QPoint origin = windowed_ ? mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     p.drawImage(QPoint(0, 0), img, QRect(origin, size()));
     // Unlock without counting as a change: painting must not schedule another paint.

@@ -79,8 +79,7 @@ TEST_F(DDrawTest, BltFillsCopiesStretchesAndChecksRectangles) {
     ASSERT_EQ(b->Blt(nullptr, a, nullptr, DDBLT_WAIT, nullptr), DD_OK);  // stretched twice as large
     const std::uint32_t expect[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(get(b, x, y), expect[y][x]) << x << "," << y;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(get(b, x, y), expect[y][x]) << x << "," << y;
     DDBLTFX fx;
     fx.dwFillColor = 9;
     RECT r{1, 1, 3, 2};
@@ -107,12 +106,10 @@ TEST_F(DDrawTest, BltFillsCopiesStretchesAndChecksRectangles) {
 
 TEST_F(DDrawTest, OverlappingBlitWithinOneSurface) {
     IDirectDrawSurface7* s = make(5, 1);
-    for (int x = 0; x < 5; ++x)
-        set(s, x, 0, std::uint32_t(x + 1));
+    for (int x = 0; x < 5; ++x) set(s, x, 0, std::uint32_t(x + 1));
     RECT from{0, 0, 4, 1};
     ASSERT_EQ(s->BltFast(1, 0, s, &from, DDBLTFAST_WAIT), DD_OK);
-    for (int x = 0; x < 5; ++x)
-        EXPECT_EQ(get(s, x, 0), std::uint32_t(x == 0 ? 1 : x));
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(get(s, x, 0), std::uint32_t(x == 0 ? 1 : x));
     s->Release();
 }
 

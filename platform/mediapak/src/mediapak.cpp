@@ -36,11 +36,16 @@ const QHash<QString, Entry>& index() {
             const QFileInfo file(it.next());
             const QString suffix = file.suffix().toLower();
             Kind kind;
-            if (suffix == QLatin1String("jpg")) kind = Kind::Jpeg;
-            else if (suffix == QLatin1String("bmp")) kind = Kind::Bitmap;
-            else if (suffix == QLatin1String("wav")) kind = Kind::Sound;
-            else if (suffix == QLatin1String("mp3")) kind = Kind::Music;
-            else continue;
+            if (suffix == QLatin1String("jpg"))
+                kind = Kind::Jpeg;
+            else if (suffix == QLatin1String("bmp"))
+                kind = Kind::Bitmap;
+            else if (suffix == QLatin1String("wav"))
+                kind = Kind::Sound;
+            else if (suffix == QLatin1String("mp3"))
+                kind = Kind::Music;
+            else
+                continue;
             map.insert(file.completeBaseName().toLower(), {kind, file.filePath()});
         }
         return map;

@@ -26,9 +26,8 @@ bool MusicPlayer::openAndPlay(const QString& path) {
     output_ = new QAudioOutput(this);
     player_ = new QMediaPlayer(this);
     player_->setAudioOutput(output_);
-    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
-        emit failed(message);
-    });
+    connect(player_, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& message) { emit failed(message); });
 
     // Wait, without taking input, until the media has loaded or failed, so a false answer is known now.
     QEventLoop wait;

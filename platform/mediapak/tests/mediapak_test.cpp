@@ -29,11 +29,11 @@ TEST(Mediapak, EveryNameTheProgramAsksForLoadsWhateverItsCase) {
         bool jpeg;
         QSize size;  // empty: any size
     } cases[] = {
-        {"Head001", true, {49, 57}}, {"head007", true, {49, 57}}, {"HEAD014", true, {49, 57}},
-        {"BeamPic", true, {}},       {"wBack", true, {140, 45}},  {"sback", true, {140, 45}},
-        {"dBurst", true, {140, 45}}, {"fBurst", true, {140, 45}}, {"dBurst1", true, {140, 45}},
-        {"fburst1", true, {140, 45}}, {"TumblePic", true, {}},    {"SelPic", true, {140, 45}},
-        {"BackPic", true, {140, 45}}, {"Bottom", false, {}},      {"right", false, {60, 60}},
+        {"Head001", true, {49, 57}},  {"head007", true, {49, 57}}, {"HEAD014", true, {49, 57}},
+        {"BeamPic", true, {}},        {"wBack", true, {140, 45}},  {"sback", true, {140, 45}},
+        {"dBurst", true, {140, 45}},  {"fBurst", true, {140, 45}}, {"dBurst1", true, {140, 45}},
+        {"fburst1", true, {140, 45}}, {"TumblePic", true, {}},     {"SelPic", true, {140, 45}},
+        {"BackPic", true, {140, 45}}, {"Bottom", false, {}},       {"right", false, {60, 60}},
         {"Error", false, {60, 60}},
     };
     for (const auto& c : cases) {

@@ -128,8 +128,8 @@ private:
             current_ = request.generation;
             pcm_.clear();
             setParameter_(kParameterRate, std::clamp(request.rate, kRateMin, kRateMax), 0);
-            synth_(request.utf8.constData(), static_cast<size_t>(request.utf8.size()) + 1, 0, kPositionCharacter,
-                   0, kCharsUtf8, nullptr, nullptr);
+            synth_(request.utf8.constData(), static_cast<size_t>(request.utf8.size()) + 1, 0, kPositionCharacter, 0,
+                   kCharsUtf8, nullptr, nullptr);
             if (SampleSink sink = currentSink()) {
                 if (current_ == generation_ && !pcm_.isEmpty()) sink(pcm_, sampleRate_);
                 continue;

@@ -56,8 +56,10 @@ private:
         buffer_->open(QIODevice::ReadOnly);
         sink_ = std::make_unique<QAudioSink>(device, format);
         connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::IdleState || (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError))
-                QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+            if (state == QAudio::IdleState ||
+                (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError))
+                QMetaObject::invokeMethod(
+                    this, [this] { next(); }, Qt::QueuedConnection);
         });
         sink_->start(buffer_.get());
     }
@@ -111,7 +113,8 @@ void stopPlayback() {
     if (QThread::currentThread() == player->thread())
         player->stopAll();
     else
-        QMetaObject::invokeMethod(player, [player] { player->stopAll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            player, [player] { player->stopAll(); }, Qt::QueuedConnection);
 }
 
 }  // namespace qv::speech

@@ -63,9 +63,7 @@ size_t utf8SeqLen(std::string_view s) {
 }
 
 // A lead byte >= 0x81 of GBK starts a two-byte character.
-size_t gbSeqLen(std::string_view s) {
-    return static_cast<unsigned char>(s[0]) >= 0x81 && s.size() >= 2 ? 2 : 1;
-}
+size_t gbSeqLen(std::string_view s) { return static_cast<unsigned char>(s[0]) >= 0x81 && s.size() >= 2 ? 2 : 1; }
 
 Converter& encoder() {
     thread_local Converter c("GB2312", "UTF-8");

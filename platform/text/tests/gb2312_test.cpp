@@ -17,10 +17,15 @@ TEST(Gb2312, RoundTripsChineseAndAscii) {
 
 TEST(Gb2312, UnencodableAndInvalidInputIsReplacedNotFatal) {
     bool ok = true;
-    EXPECT_EQ(utf8ToGb2312("a\xF0\x9F\x98\x80" "b", &ok), "a?b");  // an emoji has no GB2312 form
+    EXPECT_EQ(utf8ToGb2312("a\xF0\x9F\x98\x80"
+                           "b",
+                           &ok),
+              "a?b");  // an emoji has no GB2312 form
     EXPECT_FALSE(ok);
     EXPECT_FALSE(encodableInGb2312("\xE2\x82\xAC"));  // euro sign
-    EXPECT_EQ(utf8ToGb2312("a\xFF" "b"), "a?b");       // not UTF-8 at all
+    EXPECT_EQ(utf8ToGb2312("a\xFF"
+                           "b"),
+              "a?b");                                   // not UTF-8 at all
     EXPECT_EQ(gb2312ToUtf8("a\xFF"), "a\xEF\xBF\xBD");  // truncated two-byte character
     EXPECT_EQ(fromGb2312(static_cast<const char*>(nullptr)), QString());
 }

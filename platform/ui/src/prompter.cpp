@@ -29,8 +29,7 @@ void fitTitle(QMessageBox& box) {
 
 class MessageBoxPrompter : public Prompter {
 public:
-    Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
-               Icon icon) override {
+    Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons, Icon icon) override {
         // On the heap: the parent may be deleted while the box waits, and takes the box with it.
         const QPointer<QMessageBox> guard = new QMessageBox(parent);
         QMessageBox& box = *guard;
@@ -39,11 +38,11 @@ public:
         box.setText(text);
         box.setTextFormat(Qt::PlainText);  // texts may carry a user's or a peer's words
         switch (icon) {
-            case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-            case Icon::Information: box.setIcon(QMessageBox::Information); break;
-            case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-            case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-            case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
         }
         // Buttons carry Chinese captions whatever the locale.
         QPushButton* ok = nullptr;
@@ -54,26 +53,29 @@ public:
             return box.addButton(QString::fromUtf8(caption), role);
         };
         switch (buttons) {
-            case Buttons::Ok: ok = add("确定", QMessageBox::AcceptRole); break;
-            case Buttons::OkCancel:
-                ok = add("确定", QMessageBox::AcceptRole);
-                cancel = add("取消", QMessageBox::RejectRole);
-                break;
-            case Buttons::YesNo:
-                yes = add("是", QMessageBox::YesRole);
-                no = add("否", QMessageBox::NoRole);
-                break;
-            case Buttons::YesNoCancel:
-                yes = add("是", QMessageBox::YesRole);
-                no = add("否", QMessageBox::NoRole);
-                cancel = add("取消", QMessageBox::RejectRole);
-                break;
-            case Buttons::Yes: yes = add("是", QMessageBox::YesRole); break;
+        case Buttons::Ok: ok = add("确定", QMessageBox::AcceptRole); break;
+        case Buttons::OkCancel:
+            ok = add("确定", QMessageBox::AcceptRole);
+            cancel = add("取消", QMessageBox::RejectRole);
+            break;
+        case Buttons::YesNo:
+            yes = add("是", QMessageBox::YesRole);
+            no = add("否", QMessageBox::NoRole);
+            break;
+        case Buttons::YesNoCancel:
+            yes = add("是", QMessageBox::YesRole);
+            no = add("否", QMessageBox::NoRole);
+            cancel = add("取消", QMessageBox::RejectRole);
+            break;
+        case Buttons::Yes: yes = add("是", QMessageBox::YesRole); break;
         }
         box.setDefaultButton(ok ? ok : yes);
-        if (cancel) box.setEscapeButton(cancel);
-        else if (no) box.setEscapeButton(no);
-        else box.setEscapeButton(ok ? ok : yes);
+        if (cancel)
+            box.setEscapeButton(cancel);
+        else if (no)
+            box.setEscapeButton(no);
+        else
+            box.setEscapeButton(ok ? ok : yes);
         fitTitle(box);
         box.exec();
         QAbstractButton* clicked = guard ? box.clickedButton() : nullptr;
@@ -99,8 +101,7 @@ Prompter& prompter() {
 
 void setPrompter(Prompter* p) { g_current = p; }
 
-Answer ScriptedPrompter::ask(QWidget*, const QString& title, const QString& text, Buttons buttons,
-                             Icon icon) {
+Answer ScriptedPrompter::ask(QWidget*, const QString& title, const QString& text, Buttons buttons, Icon icon) {
     shown.push_back({title, text, buttons, icon});
     if (!answers.empty()) {
         Answer a = answers.front();

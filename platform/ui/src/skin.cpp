@@ -34,16 +34,16 @@ struct Palette {
 };
 
 constexpr Palette kPalettes[] = {
-    {"WinXP", "#ece9d8", "#000000", "#ffffff", "#d6d0c5", "#003c74", "#fdd889", "#ffffff", "#316ac5",
-     "#ffffff", "#3a6ea5", "#ffffff"},
-    {"DeepBlue", "#1f3a60", "#e8f0ff", "#4a6fa5", "#1c3557", "#0b1a30", "#6c93cc", "#16294a", "#f0a830",
-     "#000000", "#0f2440", "#e8f0ff"},
-    {"Protein", "#dfe6da", "#1c2a16", "#f4f8ef", "#b9c9ab", "#5b7348", "#d5e8c2", "#fbfdf8", "#6e8f52",
-     "#ffffff", "#7a9565", "#ffffff"},
-    {"MacOS", "#e8e8e8", "#000000", "#fbfbfb", "#d2d2d2", "#8c8c8c", "#cfe3fb", "#ffffff", "#3875d7",
-     "#ffffff", "#f2f2f2", "#000000"},
-    {"BlueGlass", "#cfe0f3", "#0d2238", "#eef6ff", "#9fc3e8", "#4f7fb3", "#ffffff", "#f6faff", "#2f6fb8",
-     "#ffffff", "#6d9fd6", "#ffffff"},
+    {"WinXP", "#ece9d8", "#000000", "#ffffff", "#d6d0c5", "#003c74", "#fdd889", "#ffffff", "#316ac5", "#ffffff",
+     "#3a6ea5", "#ffffff"},
+    {"DeepBlue", "#1f3a60", "#e8f0ff", "#4a6fa5", "#1c3557", "#0b1a30", "#6c93cc", "#16294a", "#f0a830", "#000000",
+     "#0f2440", "#e8f0ff"},
+    {"Protein", "#dfe6da", "#1c2a16", "#f4f8ef", "#b9c9ab", "#5b7348", "#d5e8c2", "#fbfdf8", "#6e8f52", "#ffffff",
+     "#7a9565", "#ffffff"},
+    {"MacOS", "#e8e8e8", "#000000", "#fbfbfb", "#d2d2d2", "#8c8c8c", "#cfe3fb", "#ffffff", "#3875d7", "#ffffff",
+     "#f2f2f2", "#000000"},
+    {"BlueGlass", "#cfe0f3", "#0d2238", "#eef6ff", "#9fc3e8", "#4f7fb3", "#ffffff", "#f6faff", "#2f6fb8", "#ffffff",
+     "#6d9fd6", "#ffffff"},
 };
 
 const Palette& paletteOf(Skin skin) { return kPalettes[static_cast<int>(skin)]; }
@@ -194,8 +194,7 @@ public:
             const int half = r.height() / 2;
             switch (sc) {
             case SC_SpinBoxFrame: return r;
-            case SC_SpinBoxEditField:
-                return r.adjusted(kBorder, kBorder, -kBorder - kSpinButtonWidth - 1, -kBorder);
+            case SC_SpinBoxEditField: return r.adjusted(kBorder, kBorder, -kBorder - kSpinButtonWidth - 1, -kBorder);
             case SC_SpinBoxUp: return QRect(r.right() - kSpinButtonWidth + 1, r.top(), kSpinButtonWidth, half);
             case SC_SpinBoxDown:
                 return QRect(r.right() - kSpinButtonWidth + 1, r.top() + half, kSpinButtonWidth, r.height() - half);
@@ -246,8 +245,8 @@ public:
                 case SC_SliderHandle: {
                     const int pos = sliderPositionFromValue(s->minimum, s->maximum, s->sliderPosition,
                                                             along - kHandleLength, s->upsideDown);
-                    return horizontal ? QRect(r.left() + pos, r.center().y() - kHandleThickness / 2 + 1,
-                                              kHandleLength, kHandleThickness)
+                    return horizontal ? QRect(r.left() + pos, r.center().y() - kHandleThickness / 2 + 1, kHandleLength,
+                                              kHandleThickness)
                                       : QRect(r.center().x() - kHandleThickness / 2 + 1, r.top() + pos,
                                               kHandleThickness, kHandleLength);
                 }
@@ -430,8 +429,8 @@ private:
         p->drawLine(b.bottomLeft(), b.bottomRight());
         if (up) p->drawLine(b.topLeft(), b.topRight());
         p->restore();
-        const QColor arrow = enabled && can ? (c_.text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black))
-                                            : c_.disabledText;
+        const QColor arrow =
+            enabled && can ? (c_.text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black)) : c_.disabledText;
         drawArrow(p, r, up, arrow);
     }
 
@@ -467,8 +466,8 @@ private:
         p->setPen(fieldBorder(c));
         p->drawLine(arrow.topLeft(), arrow.bottomLeft());
         p->restore();
-        drawArrow(p, arrow, false, enabled ? (c_.text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black))
-                                           : c_.disabledText);
+        drawArrow(p, arrow, false,
+                  enabled ? (c_.text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black)) : c_.disabledText);
     }
 
     void drawGroupBox(const QStyleOptionGroupBox* g, QPainter* p, const QWidget* w) const {
@@ -480,8 +479,8 @@ private:
         p->restore();
         if (!title.isEmpty())
             drawItemText(p, title.adjusted(kGroupTitlePad, 0, -kGroupTitlePad, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, g->palette,
-                         g->state & State_Enabled, g->text, QPalette::WindowText);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, g->palette, g->state & State_Enabled,
+                         g->text, QPalette::WindowText);
     }
 
     // Flat fills only: a gradient along a long bar is filled scanline by scanline on Qt's drawing
@@ -551,8 +550,8 @@ QString skinName(Skin skin) { return QLatin1String(paletteOf(skin).name); }
 SkinColors skinColors(Skin skin) {
     const Palette& p = paletteOf(skin);
     auto c = [](const char* name) { return QColor(QLatin1String(name)); };
-    return {c(p.window), c(p.text), c(p.buttonTop), c(p.buttonBottom), c(p.border),  c(p.hover),
-            c(p.base),   c(p.select), c(p.selectText), c(p.menu), c(p.menuText), QColor(0x8c, 0x8c, 0x8c)};
+    return {c(p.window), c(p.text),   c(p.buttonTop),  c(p.buttonBottom), c(p.border),   c(p.hover),
+            c(p.base),   c(p.select), c(p.selectText), c(p.menu),         c(p.menuText), QColor(0x8c, 0x8c, 0x8c)};
 }
 
 void installSkin(Skin skin) {

@@ -42,8 +42,9 @@ TEST_P(EditFocus, SelectsTheWholeTextUnlessClickedOrBackFromAMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, EditFocus,
-                         ::testing::Values(ReasonCase{Qt::TabFocusReason, true}, ReasonCase{Qt::BacktabFocusReason, true},
-                                           ReasonCase{Qt::OtherFocusReason, true},  // setFocus() by the program
+                         ::testing::Values(ReasonCase{Qt::TabFocusReason, true},
+                                           ReasonCase{Qt::BacktabFocusReason, true},
+                                           ReasonCase{Qt::OtherFocusReason, true},         // setFocus() by the program
                                            ReasonCase{Qt::ActiveWindowFocusReason, true},  // the window's first focus
                                            ReasonCase{Qt::MouseFocusReason, false},
                                            ReasonCase{Qt::PopupFocusReason, false},

@@ -66,9 +66,11 @@ TEST(Keys, VirtualKeyTable) {
 
 TEST(Keys, SynthesisedEventsThroughAWidget) {
     KeyProbe probe;
-    const std::pair<int, Qt::KeyboardModifiers> presses[] = {
-        {Qt::Key_Z, Qt::NoModifier}, {Qt::Key_2, Qt::KeypadModifier}, {Qt::Key_2, Qt::NoModifier},
-        {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_F11, Qt::NoModifier}};
+    const std::pair<int, Qt::KeyboardModifiers> presses[] = {{Qt::Key_Z, Qt::NoModifier},
+                                                             {Qt::Key_2, Qt::KeypadModifier},
+                                                             {Qt::Key_2, Qt::NoModifier},
+                                                             {Qt::Key_Enter, Qt::KeypadModifier},
+                                                             {Qt::Key_F11, Qt::NoModifier}};
     for (auto [key, mods] : presses) {
         QKeyEvent e(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(&probe, &e);
@@ -84,9 +86,9 @@ TEST(Keys, TypingKeysAreTextAndTab) {
         bool typing;
     };
     const Case cases[] = {
-        {Qt::Key_A, Qt::NoModifier, "a", true},    {Qt::Key_8, Qt::KeypadModifier, "8", true},
-        {Qt::Key_Tab, Qt::NoModifier, "\t", true}, {Qt::Key_Backtab, Qt::ShiftModifier, "", true},
-        {Qt::Key_Up, Qt::NoModifier, "", false},   {Qt::Key_Return, Qt::NoModifier, "\r", false},
+        {Qt::Key_A, Qt::NoModifier, "a", true},      {Qt::Key_8, Qt::KeypadModifier, "8", true},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", true},   {Qt::Key_Backtab, Qt::ShiftModifier, "", true},
+        {Qt::Key_Up, Qt::NoModifier, "", false},     {Qt::Key_Return, Qt::NoModifier, "\r", false},
         {Qt::Key_Delete, Qt::NoModifier, "", false},
     };
     for (const Case& c : cases) {

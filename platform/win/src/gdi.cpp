@@ -37,8 +37,7 @@ public:
     std::shared_ptr<T> find(const void* handle) {
         std::lock_guard lk(m);
         auto it = objects.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (it == objects.end())
-            return nullptr;
+        if (it == objects.end()) return nullptr;
         auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
         return p ? *p : nullptr;
     }
@@ -111,9 +110,7 @@ std::uint32_t Bitmap::get(int x, int y) const {
         std::memcpy(&v, p + 2 * std::size_t(x), 2);
         return expand565(v);
     }
-    case 24:
-        p += 3 * std::size_t(x);
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    case 24: p += 3 * std::size_t(x); return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
     default: {
         std::uint32_t v;
         std::memcpy(&v, p + 4 * std::size_t(x), 4);
@@ -148,9 +145,7 @@ std::shared_ptr<Dc> findDc(HDC hdc) { return Registry::instance().find<Dc>(hdc);
 std::shared_ptr<Bitmap> findBitmap(HBITMAP b) { return Registry::instance().find<Bitmap>(b); }
 std::shared_ptr<Font> findFont(HFONT f) { return Registry::instance().find<Font>(f); }
 
-HFONT addFont(std::shared_ptr<Font> font) {
-    return reinterpret_cast<HFONT>(Registry::instance().add(std::move(font)));
-}
+HFONT addFont(std::shared_ptr<Font> font) { return reinterpret_cast<HFONT>(Registry::instance().add(std::move(font))); }
 
 HFONT stockFont() {
     static HFONT h = [] {
@@ -163,17 +158,14 @@ HFONT stockFont() {
 }
 
 std::size_t dibStride(int width, int bpp) {
-    if (width <= 0 || width > kMaxDimension || (bpp != 16 && bpp != 24 && bpp != 32))
-        return 0;
+    if (width <= 0 || width > kMaxDimension || (bpp != 16 && bpp != 24 && bpp != 32)) return 0;
     return (std::size_t(width) * std::size_t(bpp / 8) + 3) & ~std::size_t(3);
 }
 
 HBITMAP makeDib(int width, int height, int bpp, void** bits) {
-    if (bits)
-        *bits = nullptr;
+    if (bits) *bits = nullptr;
     const std::size_t stride = dibStride(width, bpp);
-    if (stride == 0 || height <= 0 || height > kMaxDimension ||
-        std::size_t(width) * std::size_t(height) > kMaxPixels)
+    if (stride == 0 || height <= 0 || height > kMaxDimension || std::size_t(width) * std::size_t(height) > kMaxPixels)
         return nullptr;
     auto b = std::make_shared<Bitmap>();
     try {
@@ -186,8 +178,7 @@ HBITMAP makeDib(int width, int height, int bpp, void** bits) {
     b->bpp = bpp;
     b->stride = int(stride);
     b->bits = b->own.data();
-    if (bits)
-        *bits = b->bits;
+    if (bits) *bits = b->bits;
     return reinterpret_cast<HBITMAP>(Registry::instance().add(b));
 }
 
@@ -204,8 +195,7 @@ HDC GetDC(HWND) {
 
 int ReleaseDC(HWND, HDC hdc) {
     auto dc = findDc(hdc);
-    if (!dc || !dc->display)
-        return 0;
+    if (!dc || !dc->display) return 0;
     DeleteDC(hdc);
     return 1;
 }
@@ -214,31 +204,26 @@ HDC CreateCompatibleDC(HDC hdc) {
     auto dc = std::make_shared<Dc>();
     if (hdc) {
         auto src = findDc(hdc);
-        if (!src)
-            return nullptr;
+        if (!src) return nullptr;
         dc->compatibleBpp = src->display || src->bitmap->stock ? src->compatibleBpp : src->bitmap->bpp;
     } else {
         dc->compatibleBpp = qv::win::desktopFormat().bitsPerPixel;
     }
-    if (dc->compatibleBpp != 16 && dc->compatibleBpp != 24)
-        dc->compatibleBpp = 32;
+    if (dc->compatibleBpp != 16 && dc->compatibleBpp != 24) dc->compatibleBpp = 32;
     return addDc(dc);
 }
 
 BOOL DeleteDC(HDC hdc) {
     auto dc = findDc(hdc);
-    if (!dc || !Registry::instance().erase(hdc))
-        return FALSE;
+    if (!dc || !Registry::instance().erase(hdc)) return FALSE;
     dc->bitmap->selections--;
-    if (dc->ownsBitmap)
-        DeleteObject(dc->bitmapHandle);
+    if (dc->ownsBitmap) DeleteObject(dc->bitmapHandle);
     return TRUE;
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     auto dc = findDc(hdc);
-    if (!dc)
-        return nullptr;
+    if (!dc) return nullptr;
     int bpp = dc->display || dc->bitmap->stock ? dc->compatibleBpp : dc->bitmap->bpp;
     return makeDib(width, height, bpp, nullptr);
 }
@@ -249,15 +234,11 @@ HBITMAP CreateDIBSection(HDC, int width, int height, int bitsPerPixel, void** bi
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     auto dc = findDc(hdc);
-    if (!dc)
-        return nullptr;
+    if (!dc) return nullptr;
     if (auto b = findBitmap(static_cast<HBITMAP>(object))) {
-        if (dc->display || dc->ownsBitmap)
-            return nullptr;
-        if (b.get() == dc->bitmap.get())
-            return object;
-        if (!b->stock && b->selections > 0)
-            return nullptr;
+        if (dc->display || dc->ownsBitmap) return nullptr;
+        if (b.get() == dc->bitmap.get()) return object;
+        if (!b->stock && b->selections > 0) return nullptr;
         HGDIOBJ previous = dc->bitmapHandle;
         dc->bitmap->selections--;
         dc->bitmap = b;
@@ -276,24 +257,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     auto dc = findDc(hdc);
-    if (!dc)
-        return nullptr;
-    if (type == OBJ_BITMAP)
-        return dc->bitmapHandle;
-    if (type == OBJ_FONT)
-        return dc->fontHandle;
+    if (!dc) return nullptr;
+    if (type == OBJ_BITMAP) return dc->bitmapHandle;
+    if (type == OBJ_FONT) return dc->fontHandle;
     return nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (auto b = findBitmap(static_cast<HBITMAP>(object))) {
-        if (b->stock || b->selections > 0)
-            return FALSE;
+        if (b->stock || b->selections > 0) return FALSE;
         return Registry::instance().erase(object) ? TRUE : FALSE;
     }
     if (auto f = findFont(static_cast<HFONT>(object))) {
-        if (f->stock)
-            return FALSE;
+        if (f->stock) return FALSE;
         // A font still selected somewhere stays alive through the device context's reference.
         return Registry::instance().erase(object) ? TRUE : FALSE;
     }
@@ -302,8 +278,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 int GetClipBox(HDC hdc, RECT* box) {
     auto dc = findDc(hdc);
-    if (!dc || !box)
-        return 0;
+    if (!dc || !box) return 0;
     if (dc->display) {
         const SIZE s = qv::win::desktopSize();
         *box = RECT{0, 0, s.cx, s.cy};
@@ -315,42 +290,42 @@ int GetClipBox(HDC hdc, RECT* box) {
 
 int GetDeviceCaps(HDC hdc, int index) {
     auto dc = findDc(hdc);
-    if (!dc)
-        return 0;
+    if (!dc) return 0;
     const SIZE s = dc->display ? qv::win::desktopSize() : SIZE{dc->bitmap->width, dc->bitmap->height};
     switch (index) {
-    case BITSPIXEL:
-        return dc->display ? qv::win::desktopFormat().bitsPerPixel : dc->bitmap->bpp;
-    case HORZRES:
-        return s.cx;
-    case VERTRES:
-        return s.cy;
-    default:
-        return 0;
+    case BITSPIXEL: return dc->display ? qv::win::desktopFormat().bitsPerPixel : dc->bitmap->bpp;
+    case HORZRES: return s.cx;
+    case VERTRES: return s.cy;
+    default: return 0;
     }
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
     auto d = findDc(dst);
     auto s = findDc(src);
-    if (!d || !s || rop != SRCCOPY || width < 0 || height < 0)
-        return FALSE;
-    if (d->display || s->display)
-        return TRUE;  // the screen is Qt's: nothing to read or write here
+    if (!d || !s || rop != SRCCOPY || width < 0 || height < 0) return FALSE;
+    if (d->display || s->display) return TRUE;  // the screen is Qt's: nothing to read or write here
     const Bitmap& db = *d->bitmap;
     const Bitmap& sb = *s->bitmap;
     // Cut the block to both bitmaps, in 64-bit arithmetic so no caller's value can overflow.
     std::int64_t x0 = x, y0 = y, sx = srcX, sy = srcY, w = width, h = height;
     auto cut = [&](std::int64_t& a, std::int64_t& b, std::int64_t& len) {
-        if (a < 0) { b -= a; len += a; a = 0; }
-        if (b < 0) { a -= b; len += b; b = 0; }
+        if (a < 0) {
+            b -= a;
+            len += a;
+            a = 0;
+        }
+        if (b < 0) {
+            a -= b;
+            len += b;
+            b = 0;
+        }
     };
     cut(x0, sx, w);
     cut(y0, sy, h);
     w = std::min({w, std::int64_t(db.width) - x0, std::int64_t(sb.width) - sx});
     h = std::min({h, std::int64_t(db.height) - y0, std::int64_t(sb.height) - sy});
-    if (w <= 0 || h <= 0)
-        return TRUE;
+    if (w <= 0 || h <= 0) return TRUE;
     const bool same = d->bitmap.get() == s->bitmap.get();
     if (db.bpp == 32 && sb.bpp == 32) {
         // Colour only: a 32-bit pixel of a bitmap is 0x00RRGGBB, whatever the source kept in its top byte.
@@ -359,11 +334,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
             auto* dp = reinterpret_cast<std::uint32_t*>(db.row(int(y0 + row))) + x0;
             const auto* sp = reinterpret_cast<const std::uint32_t*>(sb.row(int(sy + row))) + sx;
             if (same && x0 > sx)
-                for (std::int64_t c = w - 1; c >= 0; --c)
-                    dp[c] = sp[c] & 0x00FFFFFF;
+                for (std::int64_t c = w - 1; c >= 0; --c) dp[c] = sp[c] & 0x00FFFFFF;
             else
-                for (std::int64_t c = 0; c < w; ++c)
-                    dp[c] = sp[c] & 0x00FFFFFF;
+                for (std::int64_t c = 0; c < w; ++c) dp[c] = sp[c] & 0x00FFFFFF;
         }
         return TRUE;
     }
@@ -381,41 +354,34 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
         return TRUE;
     }
     for (std::int64_t r = 0; r < h; ++r)
-        for (std::int64_t c = 0; c < w; ++c)
-            d->bitmap->set(int(x0 + c), int(y0 + r), sb.get(int(sx + c), int(sy + r)));
+        for (std::int64_t c = 0; c < w; ++c) d->bitmap->set(int(x0 + c), int(y0 + r), sb.get(int(sx + c), int(sy + r)));
     return TRUE;
 }
 
-static std::uint32_t toRgb(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+static std::uint32_t toRgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     auto dc = findDc(hdc);
-    if (!dc || dc->display || x < 0 || y < 0 || x >= dc->bitmap->width || y >= dc->bitmap->height)
-        return CLR_INVALID;
+    if (!dc || dc->display || x < 0 || y < 0 || x >= dc->bitmap->width || y >= dc->bitmap->height) return CLR_INVALID;
     return toRgb(dc->bitmap->get(x, y));  // the swap is its own inverse
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     auto dc = findDc(hdc);
-    if (!dc || dc->display || x < 0 || y < 0 || x >= dc->bitmap->width || y >= dc->bitmap->height)
-        return CLR_INVALID;
+    if (!dc || dc->display || x < 0 || y < 0 || x >= dc->bitmap->width || y >= dc->bitmap->height) return CLR_INVALID;
     dc->bitmap->set(x, y, toRgb(colour));
     return toRgb(dc->bitmap->get(x, y));
 }
 
 int SetBkMode(HDC hdc, int mode) {
     auto dc = findDc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     return std::exchange(dc->bkMode, mode);
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
     auto dc = findDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     return std::exchange(dc->textColor, colour & 0x00FFFFFF);
 }
 
@@ -456,8 +422,7 @@ void setDesktopSize(int width, int height) {
 SIZE desktopSize() {
     {
         std::lock_guard lk(desktop().m);
-        if (desktop().width > 0)
-            return SIZE{desktop().width, desktop().height};
+        if (desktop().width > 0) return SIZE{desktop().width, desktop().height};
     }
     LONG w = 1920, h = 1080;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -472,8 +437,7 @@ SIZE desktopSize() {
 
 bool bitmapBits(HBITMAP bitmap, BitmapBits* out) {
     auto b = findBitmap(bitmap);
-    if (!b || !out)
-        return false;
+    if (!b || !out) return false;
     *out = BitmapBits{b->bits, b->width, b->height, b->bpp, b->stride};
     return true;
 }
@@ -498,45 +462,38 @@ HDC createMemoryDC(void* bits, int width, int height, int stride, int bitsPerPix
 }
 
 void setTextAntialiasing(HDC hdc, bool on) {
-    if (auto dc = findDc(hdc))
-        dc->textAntialiasing = on;
+    if (auto dc = findDc(hdc)) dc->textAntialiasing = on;
 }
 
 HBITMAP bitmapFromImage(const QImage& image) {
-    if (image.isNull())
-        return nullptr;
+    if (image.isNull()) return nullptr;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     void* bits = nullptr;
     HBITMAP h = gdi::makeDib(rgb.width(), rgb.height(), 32, &bits);
-    if (!h)
-        return nullptr;
+    if (!h) return nullptr;
     auto b = findBitmap(h);
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
         auto* d = reinterpret_cast<std::uint32_t*>(b->row(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            d[x] = s[x] & 0x00FFFFFF;
+        for (int x = 0; x < rgb.width(); ++x) d[x] = s[x] & 0x00FFFFFF;
     }
     return h;
 }
 
 QImage imageOfBitmap(HBITMAP bitmap) {
     auto b = findBitmap(bitmap);
-    if (!b)
-        return {};
+    if (!b) return {};
     QImage img(b->width, b->height, QImage::Format_RGB32);
     for (int y = 0; y < b->height; ++y) {
         auto* d = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < b->width; ++x)
-            d[x] = 0xFF000000u | b->get(x, y);
+        for (int x = 0; x < b->width; ++x) d[x] = 0xFF000000u | b->get(x, y);
     }
     return img;
 }
 
 QImage imageOfDC(HDC hdc) {
     auto dc = findDc(hdc);
-    if (!dc || dc->display)
-        return {};
+    if (!dc || dc->display) return {};
     return imageOfBitmap(dc->bitmapHandle);
 }
 

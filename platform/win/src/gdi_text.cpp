@@ -12,11 +12,10 @@
 
 using namespace qv::win::gdi;
 
-HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strikeOut,
-                  DWORD, DWORD, DWORD, DWORD quality, DWORD, const char* faceName) {
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strikeOut, DWORD, DWORD,
+                  DWORD, DWORD quality, DWORD, const char* faceName) {
     auto f = std::make_shared<Font>();
-    if (faceName && *faceName)
-        f->font.setFamily(qv::text::fromGb2312(faceName));
+    if (faceName && *faceName) f->font.setFamily(qv::text::fromGb2312(faceName));
     // A negative height is the character height, a positive one the cell height (a little more).
     if (height < 0)
         f->font.setPixelSize(std::clamp(-height, 1, 4096));
@@ -24,13 +23,11 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
         f->font.setPixelSize(std::clamp(height * 7 / 8, 1, 4096));
     else
         f->font.setPixelSize(12);
-    if (weight > 0)
-        f->font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    if (weight > 0) f->font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
     f->font.setItalic(italic != 0);
     f->font.setUnderline(underline != 0);
     f->font.setStrikeOut(strikeOut != 0);
-    if (quality == NONANTIALIASED_QUALITY)
-        f->font.setStyleStrategy(QFont::NoAntialias);
+    if (quality == NONANTIALIASED_QUALITY) f->font.setStyleStrategy(QFont::NoAntialias);
     return addFont(f);
 }
 
@@ -72,13 +69,11 @@ int qtAlignment(UINT format) {
 
 int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
     auto dc = findDc(hdc);
-    if (!dc || !text || !rect)
-        return 0;
+    if (!dc || !text || !rect) return 0;
     const std::size_t n = count < 0 ? std::strlen(text) : std::size_t(count);
     const QString s = qv::text::fromGb2312(QByteArray(text, qsizetype(n)));
     QFont font = dc->font ? dc->font->font : QFont();
-    if (!dc->textAntialiasing)
-        font.setStyleStrategy(QFont::NoAntialias);
+    if (!dc->textAntialiasing) font.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics fm(font);
     const int flags = qtAlignment(format);
 
@@ -96,16 +91,13 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
         rect->bottom = rect->top + height;
         return height;
     }
-    if (dc->display)
-        return fm.height();
+    if (dc->display) return fm.height();
 
     Bitmap& b = *dc->bitmap;
     const QRect target(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     QRect area = QRect(0, 0, b.width, b.height);
-    if (!(format & DT_NOCLIP))
-        area &= target;
-    if (area.isEmpty() || s.isEmpty())
-        return s.isEmpty() ? 0 : fm.height();
+    if (!(format & DT_NOCLIP)) area &= target;
+    if (area.isEmpty() || s.isEmpty()) return s.isEmpty() ? 0 : fm.height();
 
     // Glyph coverage goes to a mask first; the pixels are then written in the bitmap's own format, so
     // 16- and 24-bit bitmaps and the zero top byte of 32-bit pixels come out right.
@@ -124,12 +116,10 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
         const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
         for (int x = 0; x < area.width(); ++x) {
             const std::uint32_t a = m[x] >> 24;
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             const int px = area.x() + x, py = area.y() + y;
             if (!dc->textAntialiasing || a == 255) {
-                if (a >= 128)
-                    b.set(px, py, c);
+                if (a >= 128) b.set(px, py, c);
                 continue;
             }
             const std::uint32_t d = b.get(px, py);

@@ -75,8 +75,7 @@ void runQueued(std::uintptr_t id, const std::shared_ptr<Call>& call, UINT msg, W
     }
     {
         std::lock_guard lk(call->m);
-        if (call->state != Call::State::Pending)
-            return;
+        if (call->state != Call::State::Pending) return;
         if (!handler) {
             call->state = Call::State::Done;
             call->cv.notify_all();
@@ -96,19 +95,15 @@ void runQueued(std::uintptr_t id, const std::shared_ptr<Call>& call, UINT msg, W
 
 // Queues a call to the owner thread. Returns nullopt when the window is gone. Holding the registry
 // lock while posting keeps the object alive: it unregisters (under the same lock) before it dies.
-std::optional<std::shared_ptr<Call>> queueCall(std::uintptr_t id, UINT msg, WPARAM wp, LPARAM lp,
-                                               bool wantCall) {
+std::optional<std::shared_ptr<Call>> queueCall(std::uintptr_t id, UINT msg, WPARAM wp, LPARAM lp, bool wantCall) {
     auto& reg = Registry::instance();
     std::lock_guard lk(reg.m);
     auto it = reg.windows.find(id);
-    if (it == reg.windows.end())
-        return std::nullopt;
+    if (it == reg.windows.end()) return std::nullopt;
     auto call = std::make_shared<Call>();
-    if (wantCall)
-        it->second.pending.push_back(call);
+    if (wantCall) it->second.pending.push_back(call);
     QMetaObject::invokeMethod(
-        it->second.object, [id, call, msg, wp, lp] { runQueued(id, call, msg, wp, lp); },
-        Qt::QueuedConnection);
+        it->second.object, [id, call, msg, wp, lp] { runQueued(id, call, msg, wp, lp); }, Qt::QueuedConnection);
     return call;
 }
 
@@ -121,8 +116,7 @@ std::optional<Lookup> find(HWND hwnd) {
     auto& reg = Registry::instance();
     std::lock_guard lk(reg.m);
     auto it = reg.windows.find(idOf(hwnd));
-    if (it == reg.windows.end())
-        return std::nullopt;
+    if (it == reg.windows.end()) return std::nullopt;
     return Lookup{it->second.object, it->second.handler};
 }
 
@@ -154,8 +148,7 @@ HWND RegisterWindow(QObject* object, WindowHandler handler) {
     {
         std::lock_guard lk(reg.m);
         auto it = reg.windows.find(id);
-        if (it != reg.windows.end())
-            it->second.destroyedConnection = c;
+        if (it != reg.windows.end()) it->second.destroyedConnection = c;
     }
     return handleOf(id);
 }
@@ -167,16 +160,14 @@ void UnregisterWindow(HWND hwnd) {
     {
         std::lock_guard lk(reg.m);
         auto it = reg.windows.find(idOf(hwnd));
-        if (it == reg.windows.end())
-            return;
+        if (it == reg.windows.end()) return;
         pending = std::move(it->second.pending);
         c = it->second.destroyedConnection;
         reg.byObject.erase(it->second.object);
         reg.windows.erase(it);
     }
     QObject::disconnect(c);
-    for (auto& call : pending)
-        finish(call, 0, false);
+    for (auto& call : pending) finish(call, 0, false);
 }
 
 BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
@@ -270,12 +261,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/,
-                           UINT timeoutMs, DWORD_PTR* result) {
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,
+                           DWORD_PTR* result) {
     LRESULT r;
     bool ran = send(hwnd, msg, wParam, lParam, timeoutMs, r);
-    if (result)
-        *result = ran ? DWORD_PTR(r) : 0;
+    if (result) *result = ran ? DWORD_PTR(r) : 0;
     return ran ? TRUE : FALSE;
 }
 

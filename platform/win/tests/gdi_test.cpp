@@ -10,8 +10,7 @@ void guiApp() {
     static int argc = 1;
     static char name[] = "gdi_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
 }
 
 struct Dib {
@@ -121,8 +120,7 @@ TEST(Gdi, DrawTextMeasuresAndWraps) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) {
             const COLORREF c = GetPixel(d.dc, x, y);
-            if (c == 0)
-                continue;
+            if (c == 0) continue;
             EXPECT_EQ(c, RGB(0, 0, 255));
             EXPECT_TRUE(x >= 10 && x < 60 && y >= 10 && y < 40);
             ++inside;

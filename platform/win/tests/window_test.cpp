@@ -126,8 +126,7 @@ TEST_F(WindowTest, NestedModalLoopServesQueuedSends) {
             inner = std::async(std::launch::async, [&] { return SendMessage(h, WM_USER + 2, 0, 0); });
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (inner.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                    loop.quit();
+                if (inner.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
             });
             poll.start(1);
             loop.exec();
@@ -166,8 +165,7 @@ TEST_F(WindowTest, WindowDestroyedWhileSendIsQueuedAnswersZero) {
         started = true;
         return SendMessage(h, WM_USER, 0, 0);
     });
-    while (!started)
-        std::this_thread::yield();
+    while (!started) std::this_thread::yield();
     // Let the send reach the queue, then destroy the window without pumping.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     delete w;

@@ -47,7 +47,8 @@ struct Dialog : ::testing::Test {
     void TearDown() override { d.reset(); }
 
     QString head(int id) {
-        return qv::db::scalar(db.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"), {{"u", id}})
+        return qv::db::scalar(db.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"),
+                              {{"u", id}})
             .toString();
     }
     bool ok(const QString& number, const QString& password) {

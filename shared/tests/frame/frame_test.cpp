@@ -117,7 +117,8 @@ std::vector<ModuleRow> moduleRows() {
     row("Tumbleduel", "Vorlask对战", S::Flat, false, 2, "sbQuit", P::Enabled, false, "").keyPreview = true;
     row("Wordduel", "Quillstead对战", S::Flat, true, 2, "spQuit", P::None, false, "");
     row("Tileduel", "单词多米诺人机对战", S::Graded, false, 1, "sbQuit", P::AlwaysDisabled, true, highest);
-    FrameConfig& cobbleton = row("Cobbleton", "网络Tarrowind", S::Graded, false, 1, "sbQuit", P::Enabled, true, highest);
+    FrameConfig& cobbleton =
+        row("Cobbleton", "网络Tarrowind", S::Graded, false, 1, "sbQuit", P::Enabled, true, highest);
     cobbleton.columnWidth = 180;
     cobbleton.optionsOpen = false;
     cobbleton.studyOpen = false;
@@ -234,7 +235,8 @@ TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
     EXPECT_FALSE(f.dsRand.hasField(QStringLiteral("Grade")));
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
-    for (const char* field : {"CurrNum", "CurrGrade", "Cell"}) EXPECT_EQ(f.statText(QString::fromLatin1(field)), "") << field;
+    for (const char* field : {"CurrNum", "CurrGrade", "Cell"})
+        EXPECT_EQ(f.statText(QString::fromLatin1(field)), "") << field;
 }
 
 TEST_F(FrameTest, AGroupWithoutWordsShowsTheEmptyListBox) {
@@ -279,8 +281,8 @@ TEST_F(FrameTest, QuitYesClosesStopsSpeechAndFreesTheWindow) {
     for (const auto& c : engines.calls) ops.push_back(c.op);
     ASSERT_GE(ops.size(), 3u);
     EXPECT_EQ(ops.back(), "StopSpeaking");
-    auto spoken = std::find_if(engines.calls.begin(), engines.calls.end(),
-                               [](const auto& c) { return c.op == "SpeakText"; });
+    auto spoken =
+        std::find_if(engines.calls.begin(), engines.calls.end(), [](const auto& c) { return c.op == "SpeakText"; });
     ASSERT_NE(spoken, engines.calls.end());
     EXPECT_EQ(spoken->text, "don t");
 }
@@ -615,7 +617,8 @@ TEST_F(FrameTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
     };
     press(edit, QEvent::KeyPress, Qt::Key_A);
     press(edit, QEvent::KeyRelease, Qt::Key_A);
-    EXPECT_EQ(f.events, (std::vector<QString>{QStringLiteral("down %1").arg(Qt::Key_A), QStringLiteral("up %1").arg(Qt::Key_A)}));
+    EXPECT_EQ(f.events,
+              (std::vector<QString>{QStringLiteral("down %1").arg(Qt::Key_A), QStringLiteral("up %1").arg(Qt::Key_A)}));
     EXPECT_EQ(edit->text(), "a");  // not consumed: the control still gets it
     f.consumeKeys = true;
     press(edit, QEvent::KeyPress, Qt::Key_A);

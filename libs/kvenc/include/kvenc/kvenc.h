@@ -12,5 +12,4 @@ __attribute__((visibility("default"))) std::int32_t kv_RFC_EncodeStr(const char*
 // Digest of the contents of the regular file named by `path` (GB2312 bytes). A path that is missing,
 // unreadable or not a regular file gives the digest of empty input.
 __attribute__((visibility("default"))) std::int32_t kv_RFC_EncodeFile(const char* path, char* out);
-
 }

@@ -137,8 +137,7 @@ typedef struct NetException {
 typedef int (*NetCallback)(NetHandle instance, uint32_t code, void* param, uint32_t userData);
 typedef int (*NetEnumFn)(NetHandle handle, uint32_t param);
 
-KV_NET_API NetHandle kv_NET_CreateInstance(GUID mode, NetCallback callback, uint32_t userData,
-                                           const NetConfig* config);
+KV_NET_API NetHandle kv_NET_CreateInstance(GUID mode, NetCallback callback, uint32_t userData, const NetConfig* config);
 KV_NET_API int kv_NET_Release(NetHandle instance);
 KV_NET_API int kv_NET_CloseSocket(NetHandle instance);
 KV_NET_API int kv_NET_Listen(NetHandle instance, uint32_t port, uint32_t maxAccepted, uint32_t idleTimeoutMs);
@@ -147,11 +146,10 @@ KV_NET_API NetHandle kv_NET_Connect(NetHandle instance, const char* host, uint32
 KV_NET_API int kv_NET_Disconnect(NetHandle instance, NetHandle target);
 KV_NET_API int kv_NET_SendTo(NetHandle instance, NetHandle target, const NetBuffer* buffers, uint32_t count,
                              uint32_t userValue, uint32_t flags, uint32_t timeoutMs, int* outSize);
-KV_NET_API int kv_NET_Probe(NetHandle instance, uint16_t* localPort, const NetAddress* addresses,
-                            uint32_t addressCount, const NetBuffer* buffers, uint32_t count, uint32_t flags,
-                            int* outSize);
-KV_NET_API int kv_NET_Echo(NetHandle echo, const NetBuffer* buffers, uint32_t count, uint32_t flags,
-                           uint32_t timeoutMs, int* outSize);
+KV_NET_API int kv_NET_Probe(NetHandle instance, uint16_t* localPort, const NetAddress* addresses, uint32_t addressCount,
+                            const NetBuffer* buffers, uint32_t count, uint32_t flags, int* outSize);
+KV_NET_API int kv_NET_Echo(NetHandle echo, const NetBuffer* buffers, uint32_t count, uint32_t flags, uint32_t timeoutMs,
+                           int* outSize);
 KV_NET_API NetHandle kv_NET_DuplicateEcho(NetHandle echo);
 KV_NET_API int kv_NET_DeleteEcho(NetHandle echo);
 KV_NET_API NetHandle kv_NET_CreateGroup(NetHandle instance, uint32_t userData);

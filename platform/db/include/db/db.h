@@ -57,10 +57,10 @@ public:
 
     void setPath(const QString& path);  // closes first
     QString path() const { return path_; }
-    void setBusyTimeout(int ms);         // default 5000
+    void setBusyTimeout(int ms);  // default 5000
     int busyTimeout() const { return busyMs_; }
 
-    void open();    // no-op when open; throws DbError when the file is missing or not a database
+    void open();  // no-op when open; throws DbError when the file is missing or not a database
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -114,7 +114,7 @@ public:
 
     int recordCount() const;  // rows that pass the filter
     bool isEmpty() const { return recordCount() == 0; }
-    int recNo() const;        // 1-based; 0 when empty
+    int recNo() const;         // 1-based; 0 when empty
     void setRecNo(int recNo);  // clamped to 1..recordCount
     void first();
     void next();

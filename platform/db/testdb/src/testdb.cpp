@@ -35,18 +35,19 @@ int TempDatabase::addWord(const WordRow& w) {
 
 int TempDatabase::addUser(const UserRow& u) {
     qv::db::Command c(conn_.get());
-    c.execute(QStringLiteral("INSERT INTO TUser (UserNumber, UserName, UserPassword, headName, defBook, defClass) "
-                             "VALUES (:n, :nm, :pw, :h, :b, :c)"),
-              {{"n", u.number}, {"nm", u.name}, {"pw", u.password}, {"h", u.headName}, {"b", u.defBook},
-               {"c", u.defClass}});
+    c.execute(
+        QStringLiteral("INSERT INTO TUser (UserNumber, UserName, UserPassword, headName, defBook, defClass) "
+                       "VALUES (:n, :nm, :pw, :h, :b, :c)"),
+        {{"n", u.number}, {"nm", u.name}, {"pw", u.password}, {"h", u.headName}, {"b", u.defBook}, {"c", u.defClass}});
     return int(c.lastInsertId());
 }
 
 void TempDatabase::addStatus(const StatusRow& s) {
-    qv::db::exec(*conn_,
-                 QStringLiteral("INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime, EndDate) "
-                                "VALUES (:u, :w, :g, :r, :m, :d)"),
-                 {{"u", s.userId}, {"w", s.wordId}, {"g", s.grade}, {"r", s.right}, {"m", s.mistake}, {"d", s.endDate}});
+    qv::db::exec(
+        *conn_,
+        QStringLiteral("INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                       "VALUES (:u, :w, :g, :r, :m, :d)"),
+        {{"u", s.userId}, {"w", s.wordId}, {"g", s.grade}, {"r", s.right}, {"m", s.mistake}, {"d", s.endDate}});
 }
 
 void TempDatabase::addSentence(const SentenceRow& s) {

@@ -235,10 +235,10 @@ inline RECT intersect(const RECT& a, const RECT& b) {
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
 // The same over w x h pixels, rows dstPitch and srcPitch bytes apart.
-QV_DDRAW_API void keyedCopyRect32(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
-                                  std::size_t w, std::size_t h, std::uint32_t key);
-QV_DDRAW_API void keyedCopyRect16(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
-                                  std::size_t w, std::size_t h, std::uint16_t key);
+QV_DDRAW_API void keyedCopyRect32(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
+                                  std::size_t srcPitch, std::size_t w, std::size_t h, std::uint32_t key);
+QV_DDRAW_API void keyedCopyRect16(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
+                                  std::size_t srcPitch, std::size_t w, std::size_t h, std::uint16_t key);
 namespace plain {
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);

@@ -50,8 +50,8 @@ class FakeEngines {
 public:
     struct Call {
         QString op;
-        QString text;  // first text argument, if any
-        QString text2; // second text argument, if any
+        QString text;   // first text argument, if any
+        QString text2;  // second text argument, if any
         std::int32_t number = 0;
         bool operator==(const Call&) const = default;
     };

@@ -10,12 +10,11 @@ class QKeyEvent;
 namespace qv::ui {
 
 namespace vk {
-constexpr int Back = 8, Tab = 9, Clear = 12, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19,
-              Capital = 20, Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37,
-              Up = 38, Right = 39, Down = 40, Snapshot = 44, Insert = 45, Delete = 46, LWin = 91, Apps = 93,
-              Numpad1 = 97, Numpad2 = 98, Numpad8 = 104, A = 65, Z = 90, F11 = 122,
-              Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109, Decimal = 110, Divide = 111, F1 = 112,
-              NumLock = 144, Scroll = 145;
+constexpr int Back = 8, Tab = 9, Clear = 12, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19, Capital = 20,
+              Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39,
+              Down = 40, Snapshot = 44, Insert = 45, Delete = 46, LWin = 91, Apps = 93, Numpad1 = 97, Numpad2 = 98,
+              Numpad8 = 104, A = 65, Z = 90, F11 = 122, Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109,
+              Decimal = 110, Divide = 111, F1 = 112, NumLock = 144, Scroll = 145;
 // '0'..'9' are 48..57 and 'A'..'Z' 65..90, as the characters.
 }  // namespace vk
 

@@ -17,8 +17,7 @@ enum class Answer { Ok, Cancel, Yes, No };
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    virtual Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
-                       Icon icon) = 0;
+    virtual Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons, Icon icon) = 0;
 
     // Shorthands for the common boxes.
     void inform(QWidget* parent, const QString& title, const QString& text) {
@@ -48,8 +47,7 @@ public:
         Icon icon;
     };
 
-    Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
-               Icon icon) override;
+    Answer ask(QWidget* parent, const QString& title, const QString& text, Buttons buttons, Icon icon) override;
 
     std::deque<Answer> answers;
     std::vector<Shown> shown;

@@ -20,16 +20,16 @@ QString skinName(Skin skin);
 
 // A skin's colours.
 struct SkinColors {
-    QColor window;      // main windows and dialogs
-    QColor text;        // ordinary text
-    QColor buttonTop;   // button gradient
+    QColor window;     // main windows and dialogs
+    QColor text;       // ordinary text
+    QColor buttonTop;  // button gradient
     QColor buttonBottom;
-    QColor border;      // frames and button borders
-    QColor hover;       // button under the mouse
-    QColor base;        // edits, lists
-    QColor select;      // selection background
+    QColor border;  // frames and button borders
+    QColor hover;   // button under the mouse
+    QColor base;    // edits, lists
+    QColor select;  // selection background
     QColor selectText;
-    QColor menu;        // menu bar
+    QColor menu;  // menu bar
     QColor menuText;
     QColor disabledText;
 };

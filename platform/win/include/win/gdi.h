@@ -84,10 +84,9 @@ QV_WIN_API COLORREF SetTextColor(HDC hdc, COLORREF colour);
 // count -1: up to the terminating zero. Returns the text's height, 0 on failure.
 QV_WIN_API int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format);
 // height < 0: character height in pixels; > 0: cell height; 0: the default size. faceName is GB2312.
-QV_WIN_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                             DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                             DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                             DWORD pitchAndFamily, const char* faceName);
+QV_WIN_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                             DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                             DWORD quality, DWORD pitchAndFamily, const char* faceName);
 
 namespace qv::win {
 

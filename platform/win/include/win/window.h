@@ -44,8 +44,8 @@ QV_WIN_API LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 // (ERROR_INVALID_WINDOW_HANDLE) or the owner did not start the call within `timeoutMs`
 // (ERROR_TIMEOUT); a call that timed out never runs later. A call that has started is always waited
 // for, since its arguments may point into the sender's memory.
-QV_WIN_API LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                                      UINT timeoutMs, DWORD_PTR* result);
+QV_WIN_API LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                                      DWORD_PTR* result);
 // Queues the call to the owner thread and returns at once; FALSE for a window that is gone. A window
 // destroyed before the call runs drops it.
 QV_WIN_API BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -23,8 +23,9 @@ namespace qvtest {
 // Adds the user "demo" (shown as `userName`; all classes of book 0) to `conn` and signs it into a
 // settings record.
 inline qv::shared::Systems demoSystems(qv::db::Connection& conn, const QString& userName = QStringLiteral("demo")) {
-    qv::db::exec(conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
-                                      "VALUES ('demo', :name, 'Head001', '0', '5')"),
+    qv::db::exec(conn,
+                 QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
+                                "VALUES ('demo', :name, 'Head001', '0', '5')"),
                  {{"name", userName}});
     qv::shared::Systems s;
     s.UserID = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();

@@ -15,8 +15,8 @@ namespace qv::testdb {
 struct WordRow {
     QString word{};
     QString meaning{};
-    int cls = 0;       // Class
-    int tag = 4;       // Tag (word book)
+    int cls = 0;  // Class
+    int tag = 4;  // Tag (word book)
     bool isCus = false;
     QVariant freq{};     // 词频; null by default
     QString phonetic{};  // 音标

@@ -2,9 +2,9 @@
 // The play field's drawing state: the drawing instance, the surfaces made at set-up and the pictures
 // cut from the game's device contexts. One per process, touched only by the game window's thread.
 #include "kv2d/kv2d.h"
+#include "still.h"
 #include "tobrin/BoardCard.h"
 
-#include <array>
 #include <vector>
 
 namespace tobrin::board {
@@ -25,16 +25,24 @@ enum ResultPicture { kWon = 0, kLost = 1, kWonShadow = 2, kLostShadow = 3 };
 constexpr int kStripWidth = 700;
 constexpr int kStripHeight = 42;
 constexpr int kStripLetterWidth = 13;  // white behind the strip's text: this many pixels a byte
+constexpr int kStripY = 668;
+constexpr unsigned kShadowAlpha = 136;
+constexpr unsigned kHighlightAlpha = 180;
 
-// The still part of a frame: what DrawTo draws before the base marker (the background, the still cards'
-// shadows, the word strip, the highlight and the still cards). Frames with the same still part differ
-// only in what is drawn over it.
+// What a frame buffer holds: the still part (the background, the still cards' shadows, the word strip,
+// the highlight and the still cards) and where later pictures lie over it. A frame with the same still
+// part only needs those places drawn again.
 struct StillPart {
     int offsetY = 0;
-    int column = -1;                                                       // the highlighted column; -1 for none
-    unsigned pictures = 0;                                                 // State::pictures when it was drawn
-    std::array<IDirectDrawSurface7*, kBoardColumns * kBoardRows> cards{};  // each cell's still card, or none
+    int column = -1;        // the highlighted column; -1 for none
+    unsigned pictures = 0;  // State::pictures when it was drawn
+    StillCards cards;
     bool operator==(const StillPart&) const = default;
+};
+struct Held {
+    bool valid = false;
+    StillPart still;
+    std::vector<RECT> over;
 };
 
 struct State {
@@ -44,31 +52,26 @@ struct State {
     int height = 0;
     DrawInfo info{};
     IDirectDrawSurface7* background = nullptr;
-    // The background with a card shadow in every cell of the board. Shadows of still cards never
-    // overlap and fall on the bare background, so at offset 0 each is this surface's cell, copied.
-    IDirectDrawSurface7* shadowedBackground = nullptr;
     IDirectDrawSurface7* highlight = nullptr;
     IDirectDrawSurface7* wordStrip = nullptr;
     IDirectDrawSurface7* ready = nullptr;
     IDirectDrawSurface7* cards[kCardPictures] = {};
     IDirectDrawSurface7* results[kResultPictures] = {};
 
-    // Counts the calls that changed a picture (or a card's), so that a still part drawn before one is
-    // never taken for the same still part after it.
+    // Counts the calls that changed a picture (or a card's), so that layers made before one are made
+    // again after it.
     unsigned pictures = 0;
-    // The back buffer holds `still` (the still part drawn last), except in `over`, where the last
-    // frame's later layers lie; with `holdsStill`, `under` keeps the still part's pixels of `saved`
-    // (which covers `over`). Without it the next frame is drawn whole.
-    IDirectDrawSurface7* under = nullptr;
-    bool holdsStill = false;
-    StillPart still;
-    std::vector<RECT> over;
-    std::vector<RECT> saved;
-    // The primary shows the back buffer at `shownAt`, except in `unshown`; without `shown` the next Flip
-    // copies the whole frame.
-    bool shown = false;
-    RECT shownAt{};
-    std::vector<RECT> unshown;
+    unsigned cardPictures = 0;  // the same, for the card and shadow pictures only
+    CardLayer cardLayer;
+    UnderLayer underLayer;
+
+    // Frames alternate between the back buffer and `front`: Flip shows the back buffer on the primary
+    // without copying it and drawing goes on in the other one. `made` is the one of the two made here.
+    IDirectDrawSurface7* front = nullptr;
+    IDirectDrawSurface7* made = nullptr;
+    Held backHeld, frontHeld;
+    bool drawn = false;  // the back buffer holds a frame Flip has not shown yet
+    bool stale = false;  // the back buffer holds the frame before the one shown
 };
 
 // For tests and the benchmark: what the library holds now.

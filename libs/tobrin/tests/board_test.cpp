@@ -5,6 +5,9 @@
 #include "game.h"
 #include "pictures.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +172,7 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
     WidgetOfWindow(game_->notify())->show();
     board_[boardIndex(0, 0)] = card(kBoardCardWord);
     DrawTo(board_, hand_, 0, 1);
+    const std::uint32_t corner = frame(815, 717);
     ASSERT_EQ(Flip(), 0);
     RECT panel;
     ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
@@ -176,7 +180,7 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
     EXPECT_EQ(px(primary, panel.left + 68, panel.top + 22), kWordPx);
     EXPECT_EQ(px(primary, panel.left + 200, panel.top + 100), kHighlightPx);
     EXPECT_EQ(px(primary, panel.left + 700, panel.top + 100), kBackPx);
-    EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), frame(815, 717));
+    EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), corner);
 }
 
 std::vector<std::uint32_t> wholeFrame() {
@@ -387,11 +391,43 @@ public:
         if (link::ready()) kv_2D_IntersectBlt(frame_, 672, 670, nullptr, s.ready, nullptr, TRUE);
         return frame_;
     }
+    // The lost picture with its stepped shadow over the frame drawn last.
+    IDirectDrawSurface7* drawLost() {
+        const board::State& s = board::state();
+        for (int i = 5; i >= 1; --i)
+            kv_2D_AlphaDraw(frame_, s.results[board::kLostShadow], 255 + i, 180 + i, 200, FALSE);
+        kv_2D_IntersectBlt(frame_, 255, 180, nullptr, s.results[board::kLost], nullptr, TRUE);
+        return frame_;
+    }
 
 private:
     IDirectDrawSurface7* frame_ = nullptr;
     IDirectDrawSurface7* layer_ = nullptr;
 };
+
+// The first pixel where two pictures of the same size differ in colour, as "x,y: a b"; empty when none.
+std::string firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (QColor(a.pixel(x, y)) != QColor(b.pixel(x, y))) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%d,%d: %06x %06x", x, y, a.pixel(x, y) & 0xFFFFFFu,
+                              b.pixel(x, y) & 0xFFFFFFu);
+                return text;
+            }
+    return {};
+}
+
+QImage imageOf(IDirectDrawSurface7* s) {
+    DDSURFACEDESC2 d;
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return {};
+    const QImage copy =
+        QImage(static_cast<const uchar*>(d.lpSurface), int(d.dwWidth), int(d.dwHeight), d.lPitch, QImage::Format_RGB32)
+            .copy();
+    s->Unlock(nullptr);
+    return copy;
+}
 
 // The first pixel where `a` at (ax, ay) and `b` differ over w x h, as "x,y: a b"; empty when none.
 std::string firstDifference(IDirectDrawSurface7* a, int ax, int ay, IDirectDrawSurface7* b, int w, int h) {
@@ -428,6 +464,7 @@ protected:
         LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
         LoadResource2(pictures_.results);
         reference_ = std::make_unique<DrawingOrder>();
+        kv_2D_CreateSurface(board::state().draw, 816, 718, &lastFrame_);
         font_ = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "");
         DrawWord("deal", font_, RGB(0, 0, 0));
     }
@@ -435,6 +472,7 @@ protected:
         for (BoardCard& c : cards_)
             if (c.surface) DeleteSurf(&c.surface);
         DeleteObject(font_);
+        kv_2D_DeleteSurface(&lastFrame_);
         reference_.reset();
         GameTest::TearDown();
     }
@@ -463,16 +501,25 @@ protected:
                                   816, 718),
                   "")
             << step;
+        keepFrame();
         if (flip) flipAndCompare(step);
     }
+    // The frame the next Flip must show.
+    void keepFrame() { kv_2D_IntersectBlt(lastFrame_, 0, 0, nullptr, board::state().info.backBuffer, nullptr, FALSE); }
+    // What the primary holds there, and what the panel paints.
     void flipAndCompare(const std::string& step) {
         ASSERT_EQ(Flip(), 0) << step;
+        QWidget* panelWidget = WidgetOfWindow(game_->draw());
+        const QImage painted = panelWidget->window()
+                                   ->grab()
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32)
+                                   .copy(QRect(panelWidget->mapTo(panelWidget->window(), QPoint(0, 0)), QSize(816, 718)));
         RECT panel;
         ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
-        EXPECT_EQ(firstDifference(board::state().info.primary, panel.left, panel.top, board::state().info.backBuffer,
-                                  816, 718),
-                  "")
+        EXPECT_EQ(firstDifference(board::state().info.primary, panel.left, panel.top, lastFrame_, 816, 718), "")
             << "shown after " << step;
+        EXPECT_EQ(firstDifference(painted, imageOf(lastFrame_)), "") << "painted after " << step;
     }
 
     DetailedPictures pictures_;
@@ -483,11 +530,14 @@ protected:
     BoardCard* board_[kBoardSlots] = {};
     BoardCard* hand_[kHandSlots] = {};
     std::unique_ptr<DrawingOrder> reference_;
+    IDirectDrawSurface7* lastFrame_ = nullptr;
 };
 
 TEST_F(FrameTest, EveryFrameIsTheOneTheDrawingOrderGives) {
     check("empty board");
     for (int d = 0; d < 5; ++d) deal("deal");
+    // Offsets no slide uses: cards and shadows over the word strip and the band, or nearly all gone.
+    for (int dy : {24, 52, -690, 700}) check("far offset", dy, false);
     check("the same frame again", 0, false);
     check("and again");
     // A matched pair fades out; then its cells empty.
@@ -523,7 +573,12 @@ TEST_F(FrameTest, EveryFrameIsTheOneTheDrawingOrderGives) {
     check("hand card played");
     SetReady(0);
     check("not ready");
+    // Drawn over the frame shown last, which the back buffer may not hold after a Flip.
     DrawWin(1);
+    reference_->draw(board_, hand_, 0, column_);
+    EXPECT_EQ(firstDifference(board::state().info.backBuffer, 0, 0, reference_->drawLost(), 816, 718), "")
+        << "result drawn over the last frame";
+    keepFrame();
     flipAndCompare("result drawn");
     check("after the result");
     deal("deal after the result");

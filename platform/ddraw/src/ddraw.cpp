@@ -1,5 +1,6 @@
 #include "ddraw/ddraw.h"
 
+#include "presenting.h"
 #include "primary_view.h"
 #include "win/window.h"
 
@@ -264,7 +265,20 @@ HRESULT IDirectDraw7::CreateClipper(DWORD, IDirectDrawClipper** out, void*) {
 
 // ---- surface -------------------------------------------------------------------------------
 
+void IDirectDrawSurface7::settle() {
+    if (IDirectDrawSurface7* primary = Presenting::shownOn(this)) {
+        primary->settle();
+        return;
+    }
+    const Presenting::Shown s = Presenting::take(this);
+    if (!s.src) return;
+    Presenting::copyIn(this, s);
+    s.src->Release();
+}
+
 IDirectDrawSurface7::~IDirectDrawSurface7() {
+    // A shown surface holds a reference from its primary, so only a primary can go while presenting.
+    if (IDirectDrawSurface7* src = Presenting::take(this).src) src->Release();
     if (shownInWindow_) PrimaryView::unbind(this);
     for (HDC dc : dcs_) DeleteDC(dc);
     if (clipper_) clipper_->Release();
@@ -373,6 +387,7 @@ HRESULT IDirectDrawSurface7::GetClipper(IDirectDrawClipper** out) {
 
 HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void*) {
     if (!desc) return DDERR_INVALIDPARAMS;
+    settle();
     RECT r{0, 0, width_, height_};
     if (rect) {
         if (!validRect(*rect, width_, height_)) return DDERR_INVALIDRECT;
@@ -398,6 +413,7 @@ HRESULT IDirectDrawSurface7::Unlock(RECT*) {
 
 HRESULT IDirectDrawSurface7::GetDC(HDC* out) {
     if (!out) return DDERR_INVALIDPARAMS;
+    settle();
     *out = nullptr;
     const DWORD bpp = format_.dwRGBBitCount;
     if (!(bpp == 32 || bpp == 24 || (bpp == 16 && format_.dwRBitMask == 0xF800 && format_.dwGBitMask == 0x07E0)))
@@ -505,6 +521,27 @@ void copyRowKeyed(std::uint8_t* d, const std::uint8_t* s, int n, int bytes, DWOR
 
 }  // namespace
 
+HRESULT Presenting::present(IDirectDrawSurface7* primary, const RECT& dst, IDirectDrawSurface7* src) {
+    if (!qv::ddraw::isLive(primary) || !qv::ddraw::isLive(src) || primary == src || !(primary->caps_ & DDSCAPS_PRIMARYSURFACE) ||
+        dst.right - dst.left != src->width_ || dst.bottom - dst.top != src->height_ ||
+        src->format_.dwRGBBitCount != primary->format_.dwRGBBitCount)
+        return DDERR_INVALIDPARAMS;
+    if (IDirectDrawSurface7* other = shownOn(src); other && other != primary) other->settle();
+    Shown next{src, qv::ddraw::intersect(dst, clipRectOf(primary->clipper_, primary->width_, primary->height_)), {}};
+    next.from = next.at.right > next.at.left ? RECT{next.at.left - dst.left, next.at.top - dst.top,
+                                                    next.at.right - dst.left, next.at.bottom - dst.top}
+                                             : RECT{};
+    // What was shown before stays on the primary where the new surface does not cover it.
+    const Shown before = take(primary);
+    if (before.src) {
+        if (std::memcmp(&before.at, &next.at, sizeof(RECT)) != 0) copyIn(primary, before);
+        before.src->Release();
+    }
+    if (next.at.right > next.at.left) link(primary, next);
+    primary->shown();
+    return DD_OK;
+}
+
 HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) {
     const RECT whole{0, 0, width_, height_};
     RECT d = dstRect ? *dstRect : whole;
@@ -522,6 +559,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     if (flags & DDBLT_COLORFILL) {
         if (!fx) return DDERR_INVALIDPARAMS;
         if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
+        settle();
         if (!acquire(wait)) return DDERR_SURFACEBUSY;
         for (LONG y = c.top; y < c.bottom; ++y)
             fillRow(SurfaceAccess::at(this, c.left, y), c.right - c.left, bytes, fx->dwFillColor);
@@ -537,6 +575,8 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return DD_OK;
     if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
+    settle();
+    if (src->presented_) src->settle();
     const bool keyed = (flags & DDBLT_KEYSRC) && src->hasKey_;
     const DWORD key = src->key_.dwColorSpaceLowValue;
 
@@ -575,7 +615,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
             if (keyed)
                 copyRowKeyed(dp, sp, n, bytes, key);
             else
-                std::memcpy(dp, sp, std::size_t(n) * std::size_t(bytes));
+                qv::ddraw::copy(dp, sp, std::size_t(n) * std::size_t(bytes));
         }
     } else {
         for (LONG y = c.top; y < c.bottom; ++y) {
@@ -605,6 +645,10 @@ std::size_t liveCount() {
     Live& l = Live::instance();
     std::lock_guard lk(l.m);
     return l.objects.size();
+}
+
+HRESULT present(IDirectDrawSurface7* primary, const RECT& dst, IDirectDrawSurface7* src) {
+    return Presenting::present(primary, dst, src);
 }
 
 }  // namespace qv::ddraw

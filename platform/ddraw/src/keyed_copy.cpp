@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace qv::ddraw {
 
 namespace plain {
@@ -98,6 +100,32 @@ __attribute__((target("avx2"))) void keyedCopy16(std::uint16_t* d, const std::ui
     sse2::keyedCopy16(d + i, s + i, n - i, key);
 }
 
+// A plain copy with every store but the last one aligned to 32 bytes. Rows of a window's frame land at
+// any byte of the primary, and the C library's string copy is at its slowest on rows of a few
+// kilobytes that start off a cache line.
+__attribute__((target("avx2"))) static inline __m256i load(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void copy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
+    if (bytes < 64) {
+        std::memcpy(d, s, bytes);
+        return;
+    }
+    const __m256i first = load(s), last = load(s + bytes - 32);
+    std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(d) & 31);
+    for (; i + 128 <= bytes; i += 128) {
+        const __m256i a = load(s + i), b = load(s + i + 32), c = load(s + i + 64), e = load(s + i + 96);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
+    }
+    for (; i + 32 <= bytes; i += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), load(s + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), last);
+}
+
 }  // namespace avx2
 
 namespace avx512 {
@@ -175,6 +203,12 @@ const Rect32 chosen32 = avx512::available() ? rect32avx512 : avx2::available() ?
 const Rect16 chosen16 = avx512::available() ? rect16avx512 : avx2::available() ? rect16avx2 : rect16sse2;
 
 }  // namespace
+
+void copy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
+    static const auto chosen = avx2::available() ? avx2::copy : [](std::uint8_t* d, const std::uint8_t* s,
+                                                                    std::size_t n) { std::memcpy(d, s, n); };
+    chosen(d, s, bytes);
+}
 
 void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t key) {
     chosen32(reinterpret_cast<std::uint8_t*>(d), 0, reinterpret_cast<const std::uint8_t*>(s), 0, n, 1, key);

@@ -1,5 +1,7 @@
 #include "primary_view.h"
 
+#include "presenting.h"
+
 #include "win/window.h"
 
 #include <QEvent>
@@ -106,21 +108,29 @@ void PrimaryView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (!primary_) return;
-    DDSURFACEDESC2 d;
-    primary_->GetSurfaceDesc(&d);
     QImage::Format f;
-    switch (d.ddpfPixelFormat.dwRGBBitCount) {
+    switch (primary_->format_.dwRGBBitCount) {
     case 16: f = QImage::Format_RGB16; break;
     case 24: f = QImage::Format_BGR888; break;
     case 32: f = QImage::Format_RGB32; break;
     default: return;
     }
-    DDSURFACEDESC2 locked;
-    if (primary_->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK) return;
-    const QImage img(static_cast<const uchar*>(locked.lpSurface), int(d.dwWidth), int(d.dwHeight), qsizetype(d.lPitch),
-                     f);
+    auto image = [f](IDirectDrawSurface7* s) {
+        return QImage(s->pixels_, s->width_, s->height_, qsizetype(s->pitch_), f);
+    };
+    // The pixels are read in place: locking would first copy in what is shown without a copy.
+    if (!primary_->acquire(true)) return;
     const QPoint origin = windowed_ ? mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    p.drawImage(QPoint(0, 0), img, QRect(origin, size()));
-    // Unlock without counting as a change: painting must not schedule another paint.
+    p.drawImage(QPoint(0, 0), image(primary_), QRect(origin, size()));
+    const Presenting::Shown shown = Presenting::peek(primary_);
+    if (shown.src) {
+        if (shown.src->acquire(true)) {
+            p.drawImage(QPoint(shown.at.left, shown.at.top) - origin, image(shown.src),
+                        QRect(shown.from.left, shown.from.top, shown.from.right - shown.from.left,
+                              shown.from.bottom - shown.from.top));
+            shown.src->releaseLock();
+        }
+        shown.src->Release();
+    }
     primary_->releaseLock();
 }

@@ -154,11 +154,15 @@ private:
     friend class IDirectDraw7;
     friend class PrimaryView;
     friend struct SurfaceAccess;
+    friend struct Presenting;
     IDirectDrawSurface7() = default;
     ~IDirectDrawSurface7();
     bool acquire(bool wait);
     void releaseLock();
     void shown();  // after pixels of a primary changed
+    // Before the pixels of a primary or of a surface shown on one are touched: what is shown there
+    // without being copied is copied in first.
+    void settle();
 
     ULONG refs_ = 1;
     IDirectDraw7* owner_ = nullptr;
@@ -173,6 +177,12 @@ private:
     DDCOLORKEY key_;
     IDirectDrawClipper* clipper_ = nullptr;
     bool shownInWindow_ = false;  // a primary bound to its DirectDraw object's window
+    // A primary: the surface shown at presentedAt_ instead of its own pixels, with a reference. That
+    // surface: the primary it is shown on.
+    IDirectDrawSurface7* presented_ = nullptr;
+    RECT presentedAt_{};    // on the primary, already cut by its clipper
+    RECT presentedFrom_{};  // the part of presented_ shown there
+    IDirectDrawSurface7* presentedOn_ = nullptr;
     std::vector<HDC> dcs_;
     // Lock state: one thread at a time, nested locks of that thread allowed.
     std::mutex lockMutex_;
@@ -220,6 +230,11 @@ namespace qv::ddraw {
 QV_DDRAW_API bool isLive(const IDirectDrawSurface7* surface);
 QV_DDRAW_API bool isLive(const IDirectDraw7* object);
 QV_DDRAW_API bool isLive(const IDirectDrawClipper* clipper);
+// Shows `src` on `primary` at `dst` without copying it, as a display shows a flipped buffer: reading the
+// primary there, or drawing on either surface, first copies src in as Blt would (cut by the primary's
+// clipper), and the window paints straight from src until then. src must be dst's size and depth.
+// Showing another surface at the same place replaces it without a copy.
+QV_DDRAW_API HRESULT present(IDirectDrawSurface7* primary, const RECT& dst, IDirectDrawSurface7* src);
 // How many objects of this library are alive (DirectDraw objects, surfaces and clippers).
 QV_DDRAW_API std::size_t liveCount();
 
@@ -230,6 +245,9 @@ inline RECT intersect(const RECT& a, const RECT& b) {
     return r.left >= r.right || r.top >= r.bottom ? RECT{} : r;
 }
 
+// Copy of `bytes` bytes between surfaces' rows that do not overlap, through the widest instruction set
+// the processor has.
+QV_DDRAW_API void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
 // Keyed copy of n 16- or 32-bit pixels (key pixels of src leave dst alone), through the widest
 // instruction set the processor has; plain is the per-pixel routine every other path must match.
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
@@ -251,6 +269,7 @@ namespace avx2 {
 QV_DDRAW_API bool available();
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
+QV_DDRAW_API void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
 }  // namespace avx2
 namespace avx512 {
 QV_DDRAW_API bool available();

@@ -138,7 +138,7 @@ void coalesce(std::vector<RECT>& rects) {
 }
 
 // A picture drawn over the back buffer's still part, and the place it takes there.
-void over(State& s, IDirectDrawSurface7* picture, int x, int y, int alpha) {
+void drawOver(State& s, IDirectDrawSurface7* picture, int x, int y, int alpha) {
     IDirectDrawSurface7* back = s.info.backBuffer;
     RECT d{}, src{};
     if (!picture || kv_2D_IntersectRect(back, x, y, nullptr, picture, nullptr, &d, &src) != 0 || isEmpty(d)) return;
@@ -297,35 +297,36 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     const bool atColumn = column >= 0 && column < kBoardColumns;
     const int x = atColumn ? column * kColumnWidth : 0;
 
-    // A frame with the still part the back buffer holds (a fade, the idle view) is drawn again only
-    // where other pictures lay over it.
-    const StillPart part{dy, atColumn ? column : -1, s.pictures, stillCardsOf(board)};
-    Held& held = s.backHeld;
-    composeStill(s, part.cards, dy, atColumn, x, held.valid && held.still == part ? &held.over : nullptr);
-    held.valid = true;
-    held.still = part;
-    held.over.clear();
-    s.drawn = true;
-    s.stale = false;
-
-    // Over it, in drawing order: the base marker and its shadow, the fading cards, the hand and the
-    // ready picture.
+    // The later pictures, in drawing order: the base marker and its shadow, the fading cards, the hand
+    // and the ready picture.
+    std::vector<Later> later;
     if (atColumn) {
-        over(s, s.cards[kCardShadow], x + 1, kBaseShadowY, int(kLowShadowAlpha));
-        over(s, s.cards[kBaseMarker], x, kBaseMarkerY, -1);
+        later.push_back({s.cards[kCardShadow], x + 1, kBaseShadowY, int(kLowShadowAlpha)});
+        later.push_back({s.cards[kBaseMarker], x, kBaseMarkerY, -1});
     }
     forEachBoardCard(board, [&](const BoardCard& card, int c, int r) {
-        if (!still(card)) over(s, card.surface, c * kColumnWidth, dy + r * kRowHeight, std::min(card.kind, 256));
+        if (!still(card))
+            later.push_back({card.surface, c * kColumnWidth, dy + r * kRowHeight, std::min(card.kind, 256)});
     });
     if (hand && atColumn) {
         int y = kHandBottomY;
         for (int k = 0; k < kHandSlots && hand[k]; ++k, y -= kRowHeight) {
-            over(s, s.cards[kCardShadow], x + 1, y + 1, int(kLowShadowAlpha));
-            over(s, hand[k]->surface, x, y, -1);
+            later.push_back({s.cards[kCardShadow], x + 1, y + 1, int(kLowShadowAlpha)});
+            later.push_back({hand[k]->surface, x, y, -1});
         }
     }
-    if (link::ready()) over(s, s.ready, kReadyX, kReadyY, -1);
-    coalesce(held.over);
+    if (link::ready()) later.push_back({s.ready, kReadyX, kReadyY, -1});
+
+    // A frame with the still part the back buffer holds (a fade, the idle view) has it drawn again only
+    // where other pictures lay over it.
+    const StillPart part{dy, atColumn ? column : -1, s.pictures, stillCardsOf(board)};
+    Held& held = s.backHeld;
+    std::vector<RECT> over;
+    composeFrame(s, part.cards, dy, atColumn, x, held.valid && held.still == part ? &held.over : nullptr, later, over);
+    coalesce(over);
+    held = Held{true, part, std::move(over)};
+    s.drawn = true;
+    s.stale = false;
 }
 
 TOBRIN_API void DrawWin(int lost) {
@@ -336,7 +337,7 @@ TOBRIN_API void DrawWin(int lost) {
     const POINT at = lost ? kLostAt : kWonAt;
     IDirectDrawSurface7* shadow = s.results[lost ? kLostShadow : kWonShadow];
     for (int i = kResultShadowSteps; i >= 1; --i)
-        over(s, shadow, at.x + i, at.y + i, int(kResultShadowAlpha));
-    over(s, s.results[lost ? kLost : kWon], at.x, at.y, -1);
+        drawOver(s, shadow, at.x + i, at.y + i, int(kResultShadowAlpha));
+    drawOver(s, s.results[lost ? kLost : kWon], at.x, at.y, -1);
     coalesce(s.backHeld.over);
 }

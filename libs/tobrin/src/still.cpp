@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tobrin::board {
 namespace {
@@ -55,19 +56,47 @@ private:
     DDSURFACEDESC2 desc_{};
 };
 
+// Most spans are a few pixels (the rounded corners of cards, the edges of shadows): those are copied
+// in place, as two fixed-size moves that may overlap.
+template <std::size_t N>
+inline void moveTwice(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
+    std::uint8_t head[N], tail[N];
+    std::memcpy(head, s, N);
+    std::memcpy(tail, s + bytes - N, N);
+    std::memcpy(d, head, N);
+    std::memcpy(d + bytes - N, tail, N);
+}
+
 template <class T>
 void copy(T* d, const T* s, int n) {
-    if (n > 0)
-        qv::ddraw::copy(reinterpret_cast<std::uint8_t*>(d), reinterpret_cast<const std::uint8_t*>(s),
-                        std::size_t(n) * sizeof(T));
+    if (n <= 0) return;
+    auto* to = reinterpret_cast<std::uint8_t*>(d);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(s);
+    const std::size_t bytes = std::size_t(n) * sizeof(T);
+    if (bytes > 64)
+        qv::ddraw::copy(to, from, bytes);
+    else if (bytes > 32)
+        moveTwice<32>(to, from, bytes);
+    else if (bytes > 16)
+        moveTwice<16>(to, from, bytes);
+    else if (bytes > 8)
+        moveTwice<8>(to, from, bytes);
+    else if (bytes > 4)
+        moveTwice<4>(to, from, bytes);
+    else if (bytes > 2)
+        moveTwice<2>(to, from, bytes);
+    else
+        std::memcpy(to, from, bytes);
 }
 
 template <class T>
 void blendRow(T* d, const T* s, int n, unsigned alpha, const kv2d::px::Keys& k) {
+    // Too short for a vector: straight to the plain routine, which the others end in anyway.
+    const kv2d::px::Ops& ops = n < 8 ? kv2d::px::plainOps : kv2d::px::ops();
     if constexpr (sizeof(T) == 4)
-        kv2d::px::ops().alphaDraw32(d, s, std::size_t(n), alpha, k);
+        ops.alphaDraw32(d, s, std::size_t(n), alpha, k);
     else
-        kv2d::px::ops().alphaDraw16(d, s, std::size_t(n), alpha, k);
+        ops.alphaDraw16(d, s, std::size_t(n), alpha, k);
 }
 
 template <class T>
@@ -129,7 +158,9 @@ void buildCards(State& s, const StillCards& cards) {
     if (shadows) shadow->GetSurfaceDesc(&sd);
     const int sw = shadows ? int(sd.dwWidth) : 0, sh = shadows ? int(sd.dwHeight) : 0;
     int rows = h;
-    if (shadows) forEachStill(cards, [&](IDirectDrawSurface7*, int, int r) { rows = std::max(rows, r * kCardHeight + 1 + sh); });
+    if (shadows)
+        forEachStill(cards, [&](IDirectDrawSurface7*, int, int r) { rows = std::max(rows, r * kCardHeight + 1 + sh); });
+    Pixels shadowPicture(shadows ? shadow : nullptr);
 
     std::vector<std::vector<CardLayer::Span>> byRow(static_cast<std::size_t>(rows));
     for (int y = 0; y < h; ++y) {
@@ -149,7 +180,7 @@ void buildCards(State& s, const StillCards& cards) {
             // Shadows of still cards fall in cells one pixel right of and below theirs, so never on one another.
             const int cellX = c * kCardWidth + 1, cellY = r * kCardHeight + 1;
             const int x0 = std::max(cellX, 0), x1 = std::min(cellX + sw, w);
-            for (int y = cellY; y < cellY + sh; ++y) {
+            for (int y = cellY; y < std::min(cellY + sh, rows); ++y) {
                 const std::uint8_t* cov = y < h ? layer.covered.data() + std::size_t(y) * std::size_t(w) : nullptr;
                 for (int x = x0; x < x1;) {
                     if (cov && cov[x]) {
@@ -163,13 +194,31 @@ void buildCards(State& s, const StillCards& cards) {
             }
         });
 
+    // The visible shadow pixels are packed in the order frames read them, so that a row's few pixels
+    // of shadow do not each cost a read of a whole frame's worth of memory. Neighbouring shadows lie side
+    // by side there and become one span.
     layer.spans.clear();
     layer.rowStart.assign(1, 0);
+    std::vector<T> packed;
     for (auto& spans : byRow) {
         std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
-        layer.spans.insert(layer.spans.end(), spans.begin(), spans.end());
+        for (CardLayer::Span span : spans) {
+            if (span.shadowX >= 0) {
+                const T* from = shadowPicture.row<T>(span.shadowRow) + span.shadowX;
+                span.shadowX = std::int32_t(packed.size());
+                packed.insert(packed.end(), from, from + (span.x1 - span.x0));
+            }
+            const bool joins = layer.spans.size() > layer.rowStart.back() && span.shadowX >= 0 &&
+                               layer.spans.back().shadowX >= 0 && layer.spans.back().x1 == span.x0;
+            if (joins)
+                layer.spans.back().x1 = span.x1;
+            else
+                layer.spans.push_back(span);
+        }
         layer.rowStart.push_back(std::uint32_t(layer.spans.size()));
     }
+    layer.shadowPixels.resize(packed.size() * sizeof(T));
+    if (!packed.empty()) std::memcpy(layer.shadowPixels.data(), packed.data(), layer.shadowPixels.size());
     layer.covered.clear();
     layer.covered.shrink_to_fit();
     layer.cards = cards;
@@ -192,12 +241,50 @@ void buildUnder(State& s, bool atColumn, int x) {
     under.built = true;
 }
 
+// A later picture made ready to be drawn row by row, as kv2D would draw it whole.
 template <class T>
-void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& rects) {
+struct Prepared {
+    RECT at{}, from{};
+    std::unique_ptr<Pixels> pixels;
+    int alpha = -1;
+    kv2d::px::Keys keys;  // for a blend; a keyed copy uses keys.hasSrc and keys.src
+};
+
+template <class T>
+std::vector<Prepared<T>> prepare(const State& s, const std::vector<Later>& later, std::vector<RECT>& over) {
+    IDirectDrawSurface7* back = s.info.backBuffer;
+    const int depth = blendDepthOf(back);
+    std::uint32_t backKey = 0;
+    const bool backKeyed = keyOf(back, &backKey);
+    std::vector<Prepared<T>> out;
+    for (const Later& l : later) {
+        Prepared<T> p;
+        const bool drawable = l.alpha < 0 ? bitsOf(l.picture) == bitsOf(back)
+                                          : depth != 0 && blendDepthOf(l.picture) == depth;
+        if (!drawable || kv_2D_IntersectRect(back, l.x, l.y, nullptr, l.picture, nullptr, &p.at, &p.from) != 0 ||
+            p.at.left >= p.at.right || p.at.top >= p.at.bottom)
+            continue;
+        p.pixels = std::make_unique<Pixels>(l.picture);
+        if (!*p.pixels) continue;
+        p.alpha = l.alpha < 0 ? -1 : std::min(l.alpha, 256);
+        p.keys.hasSrc = keyOf(l.picture, &p.keys.src);
+        p.keys.hasDst = backKeyed;
+        p.keys.dst = backKey;
+        over.push_back(p.at);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+template <class T>
+void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& rects, const std::vector<Later>& later,
+             std::vector<RECT>& over) {
     const CardLayer& layer = s.cardLayer;
     Pixels back(s.info.backBuffer), cards(layer.pixels), under(s.underLayer.pixels), background(s.background);
     if (!back || !cards || !under || !background) return;
-    Pixels shadow(s.cards[kCardShadow]), strip(s.wordStrip), highlight(s.highlight);
+    Pixels strip(s.wordStrip), highlight(s.highlight);
+    const T* shadows = reinterpret_cast<const T*>(layer.shadowPixels.data());
+    const std::vector<Prepared<T>> pictures = prepare<T>(s, later, over);
 
     // A pixel with a shadow and no card: the shadow blended over the background, then the word strip
     // and the highlight, as the layers are drawn.
@@ -212,10 +299,10 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
     const bool useStrip = strip && bitsOf(s.wordStrip) == bitsOf(s.info.backBuffer);
     const int depth = blendDepthOf(s.info.backBuffer);
     const bool useHighlight = atColumn && highlight && depth != 0 && blendDepthOf(s.highlight) == depth;
-    auto shade = [&](T* out, int y, int x0, int x1, int shadowX, int shadowRow) {
+    auto shade = [&](T* out, int y, int x0, int x1, const T* shadow) {
         const int n = x1 - x0;
         copy(out + x0, background.row<T>(y) + x0, n);
-        if (shadow) blendRow(out + x0, shadow.row<T>(shadowRow) + shadowX, n, kShadowAlpha, shadowKeys);
+        blendRow(out + x0, shadow, n, kShadowAlpha, shadowKeys);
         if (useStrip && y >= kStripY && y < kStripY + strip.height()) {
             const int a = std::max(x0, 0), b = std::min(x1, strip.width());
             if (a < b) keyedRow(out + a, strip.row<T>(y - kStripY) + a, b - a, stripKeyed, stripKey);
@@ -226,16 +313,27 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
         }
     };
 
+    // Row by row, the still part and then the later pictures over it, so that each row is still in
+    // the cache when they are drawn.
     const long long layerRows = std::ssize(layer.rowStart) - 1;
-    for (const RECT& r : rects)
-        for (int y = int(r.top); y < int(r.bottom); ++y) {
-            T* out = back.row<T>(y);
-            const T* bottom = under.row<T>(y);
+    constexpr int kAhead = 4;  // rows: the background under a few rows' shadows is asked for early
+    const bool whole = rects.size() == 1 && rects[0].left == 0 && rects[0].top == 0 && rects[0].right == s.width &&
+                       rects[0].bottom == s.height;
+    for (int y = 0; y < s.height; ++y) {
+        if (const long long next = (long long)y + kAhead - dy;
+            whole && y + kAhead < s.height && next >= 0 && next < layerRows)
+            for (std::uint32_t i = layer.rowStart[std::size_t(next)]; i < layer.rowStart[std::size_t(next) + 1]; ++i)
+                if (layer.spans[i].shadowX >= 0) __builtin_prefetch(background.row<T>(y + kAhead) + layer.spans[i].x0);
+        T* out = back.row<T>(y);
+        const T* bottom = under.row<T>(y);
+        const long long ly = (long long)y - dy;
+        const bool inLayer = ly >= 0 && ly < layerRows;
+        const T* cardRow = inLayer && ly < s.height ? cards.row<T>(int(ly)) : nullptr;
+        for (const RECT& r : rects) {
+            if (y < r.top || y >= r.bottom) continue;
             const int left = int(r.left), right = int(r.right);
             int x = left;
-            const long long ly = (long long)y - dy;
-            if (ly >= 0 && ly < layerRows) {
-                const T* cardRow = ly < s.height ? cards.row<T>(int(ly)) : nullptr;
+            if (inLayer) {
                 const auto* span = layer.spans.data() + layer.rowStart[std::size_t(ly)];
                 const auto* end = layer.spans.data() + layer.rowStart[std::size_t(ly) + 1];
                 for (; span != end && span->x0 < right; ++span) {
@@ -245,17 +343,28 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
                     if (span->shadowX < 0)
                         copy(out + x0, cardRow + x0, x1 - x0);
                     else
-                        shade(out, y, x0, x1, span->shadowX + (x0 - span->x0), span->shadowRow);
+                        shade(out, y, x0, x1, shadows + span->shadowX + (x0 - span->x0));
                     x = x1;
                 }
             }
             copy(out + x, bottom + x, right - x);
         }
+        for (const Prepared<T>& p : pictures) {
+            if (y < p.at.top || y >= p.at.bottom) continue;
+            const T* in = p.pixels->template row<T>(int(p.from.top + (y - p.at.top))) + p.from.left;
+            const int n = int(p.at.right - p.at.left);
+            if (p.alpha < 0)
+                keyedRow(out + p.at.left, in, n, p.keys.hasSrc, p.keys.src);
+            else
+                blendRow(out + p.at.left, in, n, unsigned(p.alpha), p.keys);
+        }
+    }
 }
 
 }  // namespace
 
-void composeStill(State& s, const StillCards& cards, int dy, bool atColumn, int x, const std::vector<RECT>* within) {
+void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const std::vector<RECT>* within,
+                  const std::vector<Later>& later, std::vector<RECT>& over) {
     const bool wide = bitsOf(s.info.backBuffer) == 32;
     if (!s.cardLayer.built || s.cardLayer.pictures != s.cardPictures || !(s.cardLayer.cards == cards)) {
         if (wide)
@@ -271,9 +380,9 @@ void composeStill(State& s, const StillCards& cards, int dy, bool atColumn, int 
     for (const RECT& r : within ? *within : std::vector<RECT>{whole})
         if (const RECT c = qv::ddraw::intersect(r, whole); c.right > c.left) rects.push_back(c);
     if (wide)
-        compose<std::uint32_t>(s, dy, atColumn, x, rects);
+        compose<std::uint32_t>(s, dy, atColumn, x, rects, later, over);
     else
-        compose<std::uint16_t>(s, dy, atColumn, x, rects);
+        compose<std::uint16_t>(s, dy, atColumn, x, rects, later, over);
 }
 
 }  // namespace tobrin::board

@@ -1,8 +1,9 @@
 #pragma once
-// The still part of a frame (the background, the still cards' shadows, the word strip, the highlight and
-// the still cards) composed in one pass over the back buffer, every pixel written once. A slide moves the
-// still cards and their shadows over a background that stays put: which pixels the cards cover and where
-// their shadows show is worked out once per deal, so each frame of the slide only copies rows.
+// Frames of the play field composed in one pass over the back buffer, row by row, every pixel written
+// once. The still part (the background, the still cards' shadows, the word strip, the highlight and the
+// still cards) moves with a slide over a background that stays put: which pixels the cards cover and
+// where their shadows show is worked out once per deal, so each frame of a slide copies rows, and the
+// later pictures (the base marker, fading cards, the hand) are drawn over each row while it is hot.
 #include "kv2d/kv2d.h"
 #include "tobrin/BoardCard.h"
 
@@ -23,18 +24,19 @@ struct StillCards {
     bool operator==(const StillCards&) const = default;
 };
 
-// The still cards at offset 0, keyed onto one surface, and for each layer row the spans their pixels
-// and the visible parts of their shadows take, in x order. Pixels in no span show the under layer.
+// The still cards at offset 0, keyed onto one surface, the parts of their shadows no card covers, and
+// for each layer row the spans the two take, in x order. Pixels in no span show the under layer.
 struct CardLayer {
     struct Span {
         std::int32_t x0, x1;
-        std::int32_t shadowX;  // -1: card pixels; else the shadow picture's column at x0
-        std::int32_t shadowRow;
+        std::int32_t shadowX;    // -1: card pixels; else shadow pixels, from shadowPixels[shadowX] on
+        std::int32_t shadowRow;  // while building: the shadow picture's row
     };
     bool built = false;
     unsigned pictures = 0;  // State::cardPictures when built
     StillCards cards;
     IDirectDrawSurface7* pixels = nullptr;
+    std::vector<std::uint8_t> shadowPixels;  // the pixels of the shadow spans, one after another
     std::vector<Span> spans;
     std::vector<std::uint32_t> rowStart;  // layer row r: spans[rowStart[r], rowStart[r + 1])
     std::vector<std::uint8_t> covered;    // scratch of a build: the card pixels, one byte each
@@ -50,9 +52,18 @@ struct UnderLayer {
 
 struct State;
 
-// Draws the still part at offset dy, with the highlight over column x when atColumn, into the back
-// buffer (only within the given rectangles, if any): exactly the pixels of drawing each layer in turn.
-void composeStill(State& s, const StillCards& cards, int dy, bool atColumn, int x,
-                  const std::vector<RECT>* within = nullptr);
+// A picture drawn over the still part: a keyed blit, or a blend keeping `alpha` of what lies below.
+struct Later {
+    IDirectDrawSurface7* picture;
+    int x, y;
+    int alpha;  // -1: a keyed blit
+};
+
+// Draws a frame into the back buffer: the still part at offset dy, with the highlight over column x
+// when atColumn (only within the given rectangles, if any; the back buffer holds it elsewhere), then
+// the later pictures in order. Exactly the pixels of drawing each layer in turn; `over` gets the places
+// the later pictures took.
+void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const std::vector<RECT>* within,
+                  const std::vector<Later>& later, std::vector<RECT>& over);
 
 }  // namespace tobrin::board

@@ -125,11 +125,14 @@ void markCovered(CardLayer& layer, int layerWidth, IDirectDrawSurface7* card, co
     if (!p) return;
     std::uint32_t key = 0;
     const bool keyed = keyOf(card, &key);
+    const int n = int(d.right - d.left);
     for (LONG y = d.top; y < d.bottom; ++y) {
         const T* in = p.row<T>(int(src.top + (y - d.top))) + src.left;
-        std::uint8_t* out = layer.covered.data() + std::size_t(y) * std::size_t(layerWidth);
-        for (LONG x = d.left; x < d.right; ++x)
-            if (!keyed || in[x - d.left] != T(key)) out[x] = 1;
+        std::uint8_t* out = layer.covered.data() + std::size_t(y) * std::size_t(layerWidth) + d.left;
+        if (!keyed)
+            std::memset(out, 1, std::size_t(n));
+        else
+            for (int x = 0; x < n; ++x) out[x] |= std::uint8_t(in[x] != T(key));
     }
 }
 
@@ -165,14 +168,13 @@ void buildCards(State& s, const StillCards& cards) {
     std::vector<std::vector<CardLayer::Span>> byRow(static_cast<std::size_t>(rows));
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* cov = layer.covered.data() + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w;) {
-            if (!cov[x]) {
-                ++x;
-                continue;
-            }
-            const int x0 = x;
-            while (x < w && cov[x]) ++x;
-            byRow[std::size_t(y)].push_back({x0, x, -1, 0});
+        const std::uint8_t* end = cov + w;
+        for (const std::uint8_t* p = cov; p < end;) {
+            const auto* start = static_cast<const std::uint8_t*>(std::memchr(p, 1, std::size_t(end - p)));
+            if (!start) break;
+            const auto* stop = std::find(start, end, std::uint8_t(0));
+            byRow[std::size_t(y)].push_back({std::int32_t(start - cov), std::int32_t(stop - cov), -1, 0});
+            p = stop;
         }
     }
     if (shadows)

@@ -148,6 +148,46 @@ TEST_F(DDrawTest, LocksWaitForOtherThreadsAndNestInOne) {
     s->Release();
 }
 
+// A presented surface is what the primary holds there; touching either surface first puts it there for good.
+TEST_F(DDrawTest, PresentShowsASurfaceUntilEitherIsTouched) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 p;
+    p.dwFlags = DDSD_CAPS;
+    p.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* primary = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&p, &primary, nullptr), DD_OK);
+    IDirectDrawSurface7* a = make(4, 3);
+    IDirectDrawSurface7* b = make(4, 3);
+    set(a, 0, 0, 0x111111);
+    set(b, 0, 0, 0x222222);
+    const RECT here{10, 20, 14, 23}, there{30, 20, 34, 23};
+    const std::size_t live = qv::ddraw::liveCount();
+
+    ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
+    EXPECT_EQ(get(primary, 10, 20), 0x111111u);
+    ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
+    set(a, 0, 0, 0x333333);  // drawing on the shown surface leaves the shown frame on the primary
+    EXPECT_EQ(get(primary, 10, 20), 0x111111u);
+    ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
+    ASSERT_EQ(qv::ddraw::present(primary, there, b), DD_OK);  // moved: the old place keeps its pixels
+    EXPECT_EQ(get(primary, 10, 20), 0x333333u);
+    EXPECT_EQ(get(primary, 30, 20), 0x222222u);
+
+    const RECT small{0, 0, 2, 2};
+    EXPECT_EQ(qv::ddraw::present(primary, small, a), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(qv::ddraw::present(a, here, b), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(qv::ddraw::present(primary, here, primary), DDERR_INVALIDPARAMS);
+
+    // The primary keeps a shown surface alive until it lets it go.
+    ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
+    a->Release();
+    EXPECT_TRUE(qv::ddraw::isLive(a));
+    primary->Release();
+    EXPECT_FALSE(qv::ddraw::isLive(a));
+    b->Release();
+    EXPECT_EQ(qv::ddraw::liveCount(), live - 3);
+}
+
 TEST_F(DDrawTest, ExclusiveModeIsRecordedAndNeedsAWindow) {
     EXPECT_EQ(dd_->SetDisplayMode(640, 480, 16, 0, 0), DDERR_NOCOOPERATIVELEVELSET);
     EXPECT_EQ(dd_->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);

@@ -321,6 +321,11 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
     constexpr int kAhead = 4;  // rows: the background under a few rows' shadows is asked for early
     const bool whole = rects.size() == 1 && rects[0].left == 0 && rects[0].top == 0 && rects[0].right == s.width &&
                        rects[0].bottom == s.height;
+    std::vector<std::size_t> byTop(pictures.size()), active;
+    for (std::size_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [&](std::size_t a, std::size_t b) { return pictures[a].at.top < pictures[b].at.top; });
+    std::size_t nextToStart = 0;
     for (int y = 0; y < s.height; ++y) {
         if (const long long next = (long long)y + kAhead - dy;
             whole && y + kAhead < s.height && next >= 0 && next < layerRows)
@@ -351,8 +356,13 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
             }
             copy(out + x, bottom + x, right - x);
         }
-        for (const Prepared<T>& p : pictures) {
-            if (y < p.at.top || y >= p.at.bottom) continue;
+        // The pictures reaching this row, kept in drawing order.
+        while (nextToStart < byTop.size() && pictures[byTop[nextToStart]].at.top <= y)
+            active.insert(std::upper_bound(active.begin(), active.end(), byTop[nextToStart]), byTop[nextToStart]),
+                ++nextToStart;
+        std::erase_if(active, [&](std::size_t i) { return pictures[i].at.bottom <= y; });
+        for (const std::size_t i : active) {
+            const Prepared<T>& p = pictures[i];
             const T* in = p.pixels->template row<T>(int(p.from.top + (y - p.at.top))) + p.from.left;
             const int n = int(p.at.right - p.at.left);
             if (p.alpha < 0)

@@ -217,14 +217,7 @@ void gray16Sse2(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::ui
 
 __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
                                                      unsigned a, const Keys& k) {
-    // Each byte: (s x (256 - a) + d x a) >> 8 = d + floor((s - d) x (256 - a) / 256), the product taken as
-    // the high half of 2(s - d) x 128(256 - a), one multiply instead of two. All source (a = 0) would
-    // overflow the weight and goes the SSE2 way.
-    if (a == 0) {
-        alphaDraw32Sse2(d, s, n, a, k);
-        return;
-    }
-    const __m256i w = _mm256_set1_epi16(short((256 - a) * 128));
+    const __m256i ws = _mm256_set1_epi16(short(256 - a)), wd = _mm256_set1_epi16(short(a));
     const __m256i ks = _mm256_set1_epi32(int(k.src)), kd = _mm256_set1_epi32(int(k.dst));
     const __m256i z = _mm256_setzero_si256();
     std::size_t i = 0;
@@ -234,11 +227,12 @@ __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std
         if (_mm256_movemask_epi8(sKey) == -1) continue;
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // unpack/pack work per 128-bit half, so the pixel order survives the round trip.
-        const __m256i dlo = _mm256_unpacklo_epi8(dv, z), dhi = _mm256_unpackhi_epi8(dv, z);
-        const __m256i lo = _mm256_add_epi16(
-            dlo, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(sv, z), dlo), 1), w));
-        const __m256i hi = _mm256_add_epi16(
-            dhi, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(sv, z), dhi), 1), w));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), ws),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, z), wd)),
+                                             8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, z), ws),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, z), wd)),
+                                             8);
         __m256i r = _mm256_packus_epi16(lo, hi);
         if (k.hasDst) r = _mm256_blendv_epi8(r, k.keyFill ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(r, dv, sKey));

@@ -336,8 +336,7 @@ TOBRIN_API void DrawWin(int lost) {
     s.drawn = true;
     const POINT at = lost ? kLostAt : kWonAt;
     IDirectDrawSurface7* shadow = s.results[lost ? kLostShadow : kWonShadow];
-    for (int i = kResultShadowSteps; i >= 1; --i)
-        drawOver(s, shadow, at.x + i, at.y + i, int(kResultShadowAlpha));
+    for (int i = kResultShadowSteps; i >= 1; --i) drawOver(s, shadow, at.x + i, at.y + i, int(kResultShadowAlpha));
     drawOver(s, s.results[lost ? kLost : kWon], at.x, at.y, -1);
     coalesce(s.backHeld.over);
 }

@@ -156,7 +156,8 @@ void buildCards(State& s, const StillCards& cards) {
     });
 
     IDirectDrawSurface7* shadow = s.cards[kCardShadow];
-    const bool shadows = blendDepthOf(s.info.backBuffer) != 0 && blendDepthOf(shadow) == blendDepthOf(s.info.backBuffer);
+    const bool shadows =
+        blendDepthOf(s.info.backBuffer) != 0 && blendDepthOf(shadow) == blendDepthOf(s.info.backBuffer);
     DDSURFACEDESC2 sd{};
     if (shadows) shadow->GetSurfaceDesc(&sd);
     const int sw = shadows ? int(sd.dwWidth) : 0, sh = shadows ? int(sd.dwHeight) : 0;
@@ -261,8 +262,8 @@ std::vector<Prepared<T>> prepare(const State& s, const std::vector<Later>& later
     std::vector<Prepared<T>> out;
     for (const Later& l : later) {
         Prepared<T> p;
-        const bool drawable = l.alpha < 0 ? bitsOf(l.picture) == bitsOf(back)
-                                          : depth != 0 && blendDepthOf(l.picture) == depth;
+        const bool drawable =
+            l.alpha < 0 ? bitsOf(l.picture) == bitsOf(back) : depth != 0 && blendDepthOf(l.picture) == depth;
         if (!drawable || kv_2D_IntersectRect(back, l.x, l.y, nullptr, l.picture, nullptr, &p.at, &p.from) != 0 ||
             p.at.left >= p.at.right || p.at.top >= p.at.bottom)
             continue;

@@ -510,11 +510,12 @@ protected:
     void flipAndCompare(const std::string& step) {
         ASSERT_EQ(Flip(), 0) << step;
         QWidget* panelWidget = WidgetOfWindow(game_->draw());
-        const QImage painted = panelWidget->window()
-                                   ->grab()
-                                   .toImage()
-                                   .convertToFormat(QImage::Format_RGB32)
-                                   .copy(QRect(panelWidget->mapTo(panelWidget->window(), QPoint(0, 0)), QSize(816, 718)));
+        const QImage painted =
+            panelWidget->window()
+                ->grab()
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32)
+                .copy(QRect(panelWidget->mapTo(panelWidget->window(), QPoint(0, 0)), QSize(816, 718)));
         RECT panel;
         ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
         EXPECT_EQ(firstDifference(board::state().info.primary, panel.left, panel.top, lastFrame_, 816, 718), "")

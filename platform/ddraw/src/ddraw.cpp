@@ -522,9 +522,9 @@ void copyRowKeyed(std::uint8_t* d, const std::uint8_t* s, int n, int bytes, DWOR
 }  // namespace
 
 HRESULT Presenting::present(IDirectDrawSurface7* primary, const RECT& dst, IDirectDrawSurface7* src) {
-    if (!qv::ddraw::isLive(primary) || !qv::ddraw::isLive(src) || primary == src || !(primary->caps_ & DDSCAPS_PRIMARYSURFACE) ||
-        dst.right - dst.left != src->width_ || dst.bottom - dst.top != src->height_ ||
-        src->format_.dwRGBBitCount != primary->format_.dwRGBBitCount)
+    if (!qv::ddraw::isLive(primary) || !qv::ddraw::isLive(src) || primary == src ||
+        !(primary->caps_ & DDSCAPS_PRIMARYSURFACE) || dst.right - dst.left != src->width_ ||
+        dst.bottom - dst.top != src->height_ || src->format_.dwRGBBitCount != primary->format_.dwRGBBitCount)
         return DDERR_INVALIDPARAMS;
     if (IDirectDrawSurface7* other = shownOn(src); other && other != primary) other->settle();
     Shown next{src, qv::ddraw::intersect(dst, clipRectOf(primary->clipper_, primary->width_, primary->height_)), {}};

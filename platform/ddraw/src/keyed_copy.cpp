@@ -205,8 +205,9 @@ const Rect16 chosen16 = avx512::available() ? rect16avx512 : avx2::available() ?
 }  // namespace
 
 void copy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
-    static const auto chosen = avx2::available() ? avx2::copy : [](std::uint8_t* d, const std::uint8_t* s,
-                                                                    std::size_t n) { std::memcpy(d, s, n); };
+    static const auto chosen =
+        avx2::available() ? avx2::copy
+                          : [](std::uint8_t* d, const std::uint8_t* s, std::size_t n) { std::memcpy(d, s, n); };
     chosen(d, s, bytes);
 }
 

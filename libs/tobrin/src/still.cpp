@@ -319,19 +319,12 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
     // Row by row, the still part and then the later pictures over it, so that each row is still in
     // the cache when they are drawn.
     const long long layerRows = std::ssize(layer.rowStart) - 1;
-    constexpr int kAhead = 4;  // rows: the background under a few rows' shadows is asked for early
-    const bool whole = rects.size() == 1 && rects[0].left == 0 && rects[0].top == 0 && rects[0].right == s.width &&
-                       rects[0].bottom == s.height;
     std::vector<std::size_t> byTop(pictures.size()), active;
     for (std::size_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
     std::stable_sort(byTop.begin(), byTop.end(),
                      [&](std::size_t a, std::size_t b) { return pictures[a].at.top < pictures[b].at.top; });
     std::size_t nextToStart = 0;
     for (int y = 0; y < s.height; ++y) {
-        if (const long long next = (long long)y + kAhead - dy;
-            whole && y + kAhead < s.height && next >= 0 && next < layerRows)
-            for (std::uint32_t i = layer.rowStart[std::size_t(next)]; i < layer.rowStart[std::size_t(next) + 1]; ++i)
-                if (layer.spans[i].shadowX >= 0) __builtin_prefetch(background.row<T>(y + kAhead) + layer.spans[i].x0);
         T* out = back.row<T>(y);
         const T* bottom = under.row<T>(y);
         const long long ly = (long long)y - dy;

@@ -183,6 +183,24 @@ TEST_F(BoardTest, FlipPutsTheFrameOnThePanelsPartOfTheScreen) {
     EXPECT_EQ(px(primary, panel.left + 815, panel.top + 717), corner);
 }
 
+TEST_F(BoardTest, APanelOfAnotherSizeGetsTheFrameStretched) {
+    WidgetOfWindow(game_->notify())->show();
+    QWidget* panelWidget = WidgetOfWindow(game_->draw());
+    panelWidget->resize(408, 359);
+    board_[boardIndex(0, 0)] = card(kBoardCardWord);
+    DrawTo(board_, hand_, 0, 1);
+    const std::uint32_t first = frame(0, 0), last = frame(814, 716);
+    ASSERT_EQ(Flip(), 0);
+    RECT panel;
+    ASSERT_TRUE(GetWindowRect(game_->draw(), &panel));
+    IDirectDrawSurface7* primary = board::state().info.primary;
+    EXPECT_EQ(px(primary, panel.left, panel.top), first);
+    EXPECT_EQ(px(primary, panel.left + 407, panel.top + 358), last);
+    EXPECT_EQ(px(primary, panel.left + 34, panel.top + 11), kWordPx);  // the card at half its size
+    DrawWin(0);                                                        // over the frame just shown
+    EXPECT_EQ(frame(136 + 68, 22), kHighlightPx);
+}
+
 std::vector<std::uint32_t> wholeFrame() {
     std::vector<std::uint32_t> v;
     for (int y = 0; y < 718; ++y)

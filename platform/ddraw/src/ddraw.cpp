@@ -265,6 +265,11 @@ HRESULT IDirectDraw7::CreateClipper(DWORD, IDirectDrawClipper** out, void*) {
 
 // ---- surface -------------------------------------------------------------------------------
 
+std::mutex& Presenting::mutex() {
+    static std::mutex m;
+    return m;
+}
+
 void IDirectDrawSurface7::settle() {
     if (IDirectDrawSurface7* primary = Presenting::shownOn(this)) {
         primary->settle();

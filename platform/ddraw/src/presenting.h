@@ -10,10 +10,8 @@ struct Presenting {
         IDirectDrawSurface7* src = nullptr;
         RECT at{}, from{};
     };
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
+    // Out of line: a static inside an inline function would keep the library from ever unloading.
+    static std::mutex& mutex();
     // Unlinks what the primary shows; the primary's reference to it passes to the caller.
     static Shown take(IDirectDrawSurface7* primary) {
         std::lock_guard lk(mutex());

@@ -271,6 +271,7 @@ std::mutex& Presenting::mutex() {
 }
 
 void IDirectDrawSurface7::settle() {
+    if (!presenting_.load()) return;
     if (IDirectDrawSurface7* primary = Presenting::shownOn(this)) {
         primary->settle();
         return;
@@ -581,7 +582,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* dstRect, IDirectDrawSurface7* src, RECT* 
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return DD_OK;
     if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
     settle();
-    if (src->presented_) src->settle();
+    if (src->caps_ & DDSCAPS_PRIMARYSURFACE) src->settle();  // read: what it shows must be in its pixels
     const bool keyed = (flags & DDBLT_KEYSRC) && src->hasKey_;
     const DWORD key = src->key_.dwColorSpaceLowValue;
 

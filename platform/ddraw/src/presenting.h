@@ -16,8 +16,12 @@ struct Presenting {
     static Shown take(IDirectDrawSurface7* primary) {
         std::lock_guard lk(mutex());
         Shown s{primary->presented_, primary->presentedAt_, primary->presentedFrom_};
-        if (s.src) s.src->presentedOn_ = nullptr;
+        if (s.src) {
+            s.src->presentedOn_ = nullptr;
+            s.src->presenting_ = false;
+        }
         primary->presented_ = nullptr;
+        primary->presenting_ = false;
         return s;
     }
     static void link(IDirectDrawSurface7* primary, const Shown& s) {
@@ -27,6 +31,8 @@ struct Presenting {
         primary->presented_ = s.src;
         primary->presentedAt_ = s.at;
         primary->presentedFrom_ = s.from;
+        s.src->presenting_ = true;
+        primary->presenting_ = true;
     }
     static IDirectDrawSurface7* shownOn(const IDirectDrawSurface7* src) {
         std::lock_guard lk(mutex());

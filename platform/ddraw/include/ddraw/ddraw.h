@@ -12,6 +12,7 @@
 #include "win/types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -183,6 +184,8 @@ private:
     RECT presentedAt_{};    // on the primary, already cut by its clipper
     RECT presentedFrom_{};  // the part of presented_ shown there
     IDirectDrawSurface7* presentedOn_ = nullptr;
+    // Either link is set: only then does touching the surface take the lock that guards them.
+    std::atomic<bool> presenting_{false};
     std::vector<HDC> dcs_;
     // Lock state: one thread at a time, nested locks of that thread allowed.
     std::mutex lockMutex_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -132,6 +134,24 @@ TEST(PixelPaths, KeyedCopyMatchesPlain) {
                 qv::ddraw::avx512::keyedCopy16(z.data(), s16.data(), n, 0xF81F);
                 ASSERT_EQ(q, z) << n;
             }
+        }
+    }
+}
+
+// Rows start and end anywhere in a line: the aligned stores in the middle and the loose ones at the ends
+// must write the bytes of the row and nothing beside it.
+TEST(PixelPaths, RowCopyMatchesMemcpyAtEveryAlignment) {
+    if (!qv::ddraw::avx2::available()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> src(512), want(512), got(512);
+    for (auto& b : src) b = std::uint8_t(rng());
+    for (std::size_t bytes : {64, 65, 95, 96, 127, 128, 129, 160, 255, 256, 300, 447}) {
+        for (std::size_t at = 0; at < 32; ++at) {
+            std::fill(want.begin(), want.end(), 0xA5);
+            std::fill(got.begin(), got.end(), 0xA5);
+            std::memcpy(want.data() + at, src.data() + 3, bytes);
+            qv::ddraw::avx2::copy(got.data() + at, src.data() + 3, bytes);
+            ASSERT_EQ(want, got) << bytes << " bytes at " << at;
         }
     }
 }

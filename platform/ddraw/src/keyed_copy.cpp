@@ -202,14 +202,12 @@ using Rect16 = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::si
 const Rect32 chosen32 = avx512::available() ? rect32avx512 : avx2::available() ? rect32avx2 : rect32sse2;
 const Rect16 chosen16 = avx512::available() ? rect16avx512 : avx2::available() ? rect16avx2 : rect16sse2;
 
+void libraryCopy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) { std::memcpy(d, s, bytes); }
+const auto chosenCopy = avx2::available() ? avx2::copy : libraryCopy;
+
 }  // namespace
 
-void copy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
-    static const auto chosen =
-        avx2::available() ? avx2::copy
-                          : [](std::uint8_t* d, const std::uint8_t* s, std::size_t n) { std::memcpy(d, s, n); };
-    chosen(d, s, bytes);
-}
+void copy(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) { chosenCopy(d, s, bytes); }
 
 void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t key) {
     chosen32(reinterpret_cast<std::uint8_t*>(d), 0, reinterpret_cast<const std::uint8_t*>(s), 0, n, 1, key);

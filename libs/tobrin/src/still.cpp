@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 namespace tobrin::board {
 namespace {
@@ -41,6 +41,7 @@ public:
     ~Pixels() {
         if (s_) s_->Unlock(nullptr);
     }
+    Pixels(Pixels&& o) noexcept : s_(std::exchange(o.s_, nullptr)), desc_(o.desc_) {}
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
     explicit operator bool() const { return s_ != nullptr; }
@@ -56,37 +57,15 @@ private:
     DDSURFACEDESC2 desc_{};
 };
 
-// Most spans are a few pixels (the rounded corners of cards, the edges of shadows): those are copied
-// in place, as two fixed-size moves that may overlap.
-template <std::size_t N>
-inline void moveTwice(std::uint8_t* d, const std::uint8_t* s, std::size_t bytes) {
-    std::uint8_t head[N], tail[N];
-    std::memcpy(head, s, N);
-    std::memcpy(tail, s + bytes - N, N);
-    std::memcpy(d, head, N);
-    std::memcpy(d + bytes - N, tail, N);
-}
-
 template <class T>
 void copy(T* d, const T* s, int n) {
     if (n <= 0) return;
-    auto* to = reinterpret_cast<std::uint8_t*>(d);
-    const auto* from = reinterpret_cast<const std::uint8_t*>(s);
     const std::size_t bytes = std::size_t(n) * sizeof(T);
-    if (bytes > 64)
-        qv::ddraw::copy(to, from, bytes);
-    else if (bytes > 32)
-        moveTwice<32>(to, from, bytes);
-    else if (bytes > 16)
-        moveTwice<16>(to, from, bytes);
-    else if (bytes > 8)
-        moveTwice<8>(to, from, bytes);
-    else if (bytes > 4)
-        moveTwice<4>(to, from, bytes);
-    else if (bytes > 2)
-        moveTwice<2>(to, from, bytes);
+    // A few pixels (a card's rounded corner, a shadow's edge) are not worth the call into the library.
+    if (bytes <= 64)
+        std::memcpy(d, s, bytes);
     else
-        std::memcpy(to, from, bytes);
+        qv::ddraw::copy(reinterpret_cast<std::uint8_t*>(d), reinterpret_cast<const std::uint8_t*>(s), bytes);
 }
 
 template <class T>
@@ -120,7 +99,8 @@ void forEachStill(const StillCards& cards, F f) {
 
 // Marks the pixels a keyed blit of `card` to (x, y) of the layer writes.
 template <class T>
-void markCovered(CardLayer& layer, int layerWidth, IDirectDrawSurface7* card, const RECT& d, const RECT& src) {
+void markCovered(std::vector<std::uint8_t>& covered, int layerWidth, IDirectDrawSurface7* card, const RECT& d,
+                 const RECT& src) {
     Pixels p(card);
     if (!p) return;
     std::uint32_t key = 0;
@@ -128,7 +108,7 @@ void markCovered(CardLayer& layer, int layerWidth, IDirectDrawSurface7* card, co
     const int n = int(d.right - d.left);
     for (LONG y = d.top; y < d.bottom; ++y) {
         const T* in = p.row<T>(int(src.top + (y - d.top))) + src.left;
-        std::uint8_t* out = layer.covered.data() + std::size_t(y) * std::size_t(layerWidth) + d.left;
+        std::uint8_t* out = covered.data() + std::size_t(y) * std::size_t(layerWidth) + d.left;
         if (!keyed)
             std::memset(out, 1, std::size_t(n));
         else
@@ -143,7 +123,7 @@ template <class T>
 void buildCards(State& s, const StillCards& cards) {
     CardLayer& layer = s.cardLayer;
     const int w = s.width, h = s.height;
-    layer.covered.assign(std::size_t(w) * std::size_t(h), 0);
+    std::vector<std::uint8_t> covered(std::size_t(w) * std::size_t(h), 0);  // the card pixels, a byte each
     const unsigned bits = bitsOf(s.info.backBuffer);
     forEachStill(cards, [&](IDirectDrawSurface7* card, int c, int r) {
         RECT d, src;
@@ -152,7 +132,7 @@ void buildCards(State& s, const StillCards& cards) {
             d.left >= d.right || d.top >= d.bottom)
             return;
         kv_2D_IntersectBlt(layer.pixels, c * kCardWidth, r * kCardHeight, nullptr, card, nullptr, TRUE);
-        markCovered<T>(layer, w, card, d, src);
+        markCovered<T>(covered, w, card, d, src);
     });
 
     IDirectDrawSurface7* shadow = s.cards[kCardShadow];
@@ -168,7 +148,7 @@ void buildCards(State& s, const StillCards& cards) {
 
     std::vector<std::vector<CardLayer::Span>> byRow(static_cast<std::size_t>(rows));
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* cov = layer.covered.data() + std::size_t(y) * std::size_t(w);
+        const std::uint8_t* cov = covered.data() + std::size_t(y) * std::size_t(w);
         const std::uint8_t* end = cov + w;
         for (const std::uint8_t* p = cov; p < end;) {
             const auto* start = static_cast<const std::uint8_t*>(std::memchr(p, 1, std::size_t(end - p)));
@@ -184,7 +164,7 @@ void buildCards(State& s, const StillCards& cards) {
             const int cellX = c * kCardWidth + 1, cellY = r * kCardHeight + 1;
             const int x0 = std::max(cellX, 0), x1 = std::min(cellX + sw, w);
             for (int y = cellY; y < std::min(cellY + sh, rows); ++y) {
-                const std::uint8_t* cov = y < h ? layer.covered.data() + std::size_t(y) * std::size_t(w) : nullptr;
+                const std::uint8_t* cov = y < h ? covered.data() + std::size_t(y) * std::size_t(w) : nullptr;
                 for (int x = x0; x < x1;) {
                     if (cov && cov[x]) {
                         ++x;
@@ -222,8 +202,6 @@ void buildCards(State& s, const StillCards& cards) {
     }
     layer.shadowPixels.resize(packed.size() * sizeof(T));
     if (!packed.empty()) std::memcpy(layer.shadowPixels.data(), packed.data(), layer.shadowPixels.size());
-    layer.covered.clear();
-    layer.covered.shrink_to_fit();
     layer.cards = cards;
     layer.pictures = s.cardPictures;
     layer.built = true;
@@ -245,36 +223,34 @@ void buildUnder(State& s, bool atColumn, int x) {
 }
 
 // A later picture made ready to be drawn row by row, as kv2D would draw it whole.
-template <class T>
 struct Prepared {
-    RECT at{}, from{};
-    std::unique_ptr<Pixels> pixels;
-    int alpha = -1;
+    RECT at, from;
+    Pixels pixels;
+    int alpha;            // -1: a keyed copy
     kv2d::px::Keys keys;  // for a blend; a keyed copy uses keys.hasSrc and keys.src
 };
 
-template <class T>
-std::vector<Prepared<T>> prepare(const State& s, const std::vector<Later>& later, std::vector<RECT>& over) {
+std::vector<Prepared> prepare(const State& s, const std::vector<Later>& later, std::vector<RECT>& over) {
     IDirectDrawSurface7* back = s.info.backBuffer;
     const int depth = blendDepthOf(back);
     std::uint32_t backKey = 0;
     const bool backKeyed = keyOf(back, &backKey);
-    std::vector<Prepared<T>> out;
+    std::vector<Prepared> out;
     for (const Later& l : later) {
-        Prepared<T> p;
+        RECT at{}, from{};
         const bool drawable =
             l.alpha < 0 ? bitsOf(l.picture) == bitsOf(back) : depth != 0 && blendDepthOf(l.picture) == depth;
-        if (!drawable || kv_2D_IntersectRect(back, l.x, l.y, nullptr, l.picture, nullptr, &p.at, &p.from) != 0 ||
-            p.at.left >= p.at.right || p.at.top >= p.at.bottom)
+        if (!drawable || kv_2D_IntersectRect(back, l.x, l.y, nullptr, l.picture, nullptr, &at, &from) != 0 ||
+            at.left >= at.right || at.top >= at.bottom)
             continue;
-        p.pixels = std::make_unique<Pixels>(l.picture);
-        if (!*p.pixels) continue;
-        p.alpha = l.alpha < 0 ? -1 : std::min(l.alpha, 256);
-        p.keys.hasSrc = keyOf(l.picture, &p.keys.src);
-        p.keys.hasDst = backKeyed;
-        p.keys.dst = backKey;
-        over.push_back(p.at);
-        out.push_back(std::move(p));
+        Pixels pixels(l.picture);
+        if (!pixels) continue;
+        kv2d::px::Keys keys;
+        keys.hasSrc = keyOf(l.picture, &keys.src);
+        keys.hasDst = backKeyed;
+        keys.dst = backKey;
+        over.push_back(at);
+        out.push_back(Prepared{at, from, std::move(pixels), l.alpha < 0 ? -1 : std::min(l.alpha, 256), keys});
     }
     return out;
 }
@@ -287,7 +263,7 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
     if (!back || !cards || !under || !background) return;
     Pixels strip(s.wordStrip), highlight(s.highlight);
     const T* shadows = reinterpret_cast<const T*>(layer.shadowPixels.data());
-    const std::vector<Prepared<T>> pictures = prepare<T>(s, later, over);
+    const std::vector<Prepared> pictures = prepare(s, later, over);
 
     // A pixel with a shadow and no card: the shadow blended over the background, then the word strip
     // and the highlight, as the layers are drawn.
@@ -356,8 +332,8 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
                 ++nextToStart;
         std::erase_if(active, [&](std::size_t i) { return pictures[i].at.bottom <= y; });
         for (const std::size_t i : active) {
-            const Prepared<T>& p = pictures[i];
-            const T* in = p.pixels->template row<T>(int(p.from.top + (y - p.at.top))) + p.from.left;
+            const Prepared& p = pictures[i];
+            const T* in = p.pixels.template row<T>(int(p.from.top + (y - p.at.top))) + p.from.left;
             const int n = int(p.at.right - p.at.left);
             if (p.alpha < 0)
                 keyedRow(out + p.at.left, in, n, p.keys.hasSrc, p.keys.src);

@@ -39,7 +39,6 @@ struct CardLayer {
     std::vector<std::uint8_t> shadowPixels;  // the pixels of the shadow spans, one after another
     std::vector<Span> spans;
     std::vector<std::uint32_t> rowStart;  // layer row r: spans[rowStart[r], rowStart[r + 1])
-    std::vector<std::uint8_t> covered;    // scratch of a build: the card pixels, one byte each
 };
 
 // The background with the word strip and the highlight over it: every pixel without card or shadow.

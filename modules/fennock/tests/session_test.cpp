@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SessionModel.h"
+#include "game_data.h"
 #include "text/qgb2312.h"
 #include "tobrin/GameNotify.h"
 
@@ -68,14 +69,6 @@ struct Host : SessionHost {
     void showOpponent(const std::int32_t*, int score) override { lastScore = score; }
     void changed() override { ++changes; }
 };
-
-QByteArray gameData(const QByteArray& grades, std::int32_t interval, std::int32_t repeat) {
-    QByteArray d = grades;
-    d.append('\0');
-    d.append(reinterpret_cast<const char*>(&interval), 4);
-    d.append(reinterpret_cast<const char*>(&repeat), 4);
-    return d;
-}
 
 const GameOpt kLocal{4000, QStringLiteral("1,2"), 2};
 

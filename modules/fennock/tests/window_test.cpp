@@ -23,6 +23,7 @@
 #include "Fennock.h"
 #include "MainUnit.h"
 #include "OptUnit.h"
+#include "game_data.h"
 #include "mediapak/mediapak.h"
 #include "qvtest/app.h"
 #include "db/testdb.h"
@@ -66,14 +67,6 @@ struct Launcher {
         return 0;
     });
 };
-
-QByteArray gameData(const QByteArray& grades, std::int32_t interval, std::int32_t repeat) {
-    QByteArray d = grades;
-    d.append('\0');
-    d.append(reinterpret_cast<const char*>(&interval), 4);
-    d.append(reinterpret_cast<const char*>(&repeat), 4);
-    return d;
-}
 
 struct Window : ::testing::Test {
     void SetUp() override {

@@ -11,6 +11,9 @@ function(qv_add_subdirs dir)
   endforeach()
 endfunction()
 
+# The test support headers (qvtest/*.h) that tests, benchmarks and screenshot tools include.
+set(QV_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../shared/tests/support)
+
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # One GoogleTest executable per area. Test binaries go to build/tests so build/bin holds only what
 # users run; they find the project's libraries in build/bin through their rpath.
@@ -18,6 +21,7 @@ function(qv_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${QV_TEST_SUPPORT_DIR})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${QV_BIN_DIR}")
@@ -105,8 +109,6 @@ function(qv_add_module name)
   qv_exports(${name} ${M_EXPORTS})
 endfunction()
 
-# The test support headers (qvtest/*.h) that widget tests, launcher tests and screenshot tools include.
-set(QV_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../shared/tests/support)
 
 # qv_add_module_tests(<Name> VIEW <lib> [MODEL <lib>] [WINDOW_LIBS <targets...>]): a module's usual
 # tests, from its tests/ folder: <name>_model_tests (model_test.cpp on MODEL, when given), <name>_tests
@@ -119,11 +121,9 @@ function(qv_add_module_tests name)
     qv_add_test(${lower}_model_tests SOURCES tests/model_test.cpp LIBS ${M_MODEL})
   endif()
   qv_add_test(${lower}_tests SOURCES tests/window_test.cpp LIBS ${M_VIEW} qv_testdb ${M_WINDOW_LIBS})
-  target_include_directories(${lower}_tests PRIVATE ${QV_TEST_SUPPORT_DIR})
   if(TARGET lintrel_core)
     qv_add_test(${lower}_launcher_tests SOURCES tests/launcher_test.cpp LIBS lintrel_core qv_testdb TIMEOUT 120)
     add_dependencies(${lower}_launcher_tests ${name})
-    target_include_directories(${lower}_launcher_tests PRIVATE ${QV_TEST_SUPPORT_DIR})
   endif()
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "FallBoard.h"
+#include "qvtest/script.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,11 @@ public:
 
     std::optional<std::vector<BoardWord>> selectGroup() override {
         ++selects;
-        if (groups.empty()) return std::nullopt;
-        auto g = groups.front();
-        groups.pop_front();
-        return g;
+        return qvtest::next(groups, std::nullopt);
     }
     int randomBelow(int n) override {
         ++draws;
-        if (randoms.empty()) return 0;
-        const int r = randoms.front();
-        randoms.pop_front();
-        return r % n;
+        return qvtest::next(randoms, 0) % n;
     }
     int wordFontSize(const QString& word) override { return word.size() > 8 ? 12 : 14; }
     void speak(const QString& w) override { spoken.push_back(w); }

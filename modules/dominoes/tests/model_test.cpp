@@ -1,6 +1,7 @@
 // The solo game driven by a fake host: deals, drawing, laying by the chord, answers, the end of
 // the deal, and the cell-size option.
 #include "DominoesModel.h"
+#include "qvtest/script.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@ struct FakeHost : DominoesHost {
     std::vector<QString> boxes;
     int blank = 1;  // 1-based blank position for every word (clamped to its length)
 
-    std::optional<std::vector<TileWord>> reselect() override {
-        if (reselections.empty()) return group;
-        auto r = reselections.front();
-        reselections.pop_front();
-        return r;
-    }
+    std::optional<std::vector<TileWord>> reselect() override { return qvtest::next(reselections, group); }
     int randomBelow(int n) override { return std::min(blank, n) - 1; }
     void speak(const QString& w) override { spoken.push_back(w); }
     void recordRight(int id) override { right.push_back(id); }

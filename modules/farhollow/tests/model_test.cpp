@@ -1,5 +1,6 @@
 // The card game without a window: a fake host records what the game asks of the outside world.
 #include "CardGame.h"
+#include "qvtest/script.h"
 
 #include <gtest/gtest.h>
 
@@ -39,19 +40,9 @@ struct FakeHost : CardHost {
 
     std::optional<std::vector<CardWord>> reselect() override {
         ++reselects;
-        if (groups.empty()) return std::nullopt;
-        auto g = groups.front();
-        groups.pop_front();
-        return g;
+        return qvtest::next(groups, std::nullopt);
     }
-    int randomBelow(int n) override {
-        if (!randoms.empty()) {
-            int v = randoms.front();
-            randoms.pop_front();
-            return v % n;
-        }
-        return (walk += 3) % n;
-    }
+    int randomBelow(int n) override { return randoms.empty() ? (walk += 3) % n : qvtest::next(randoms, 0) % n; }
     void cardTouched(int status, const QString& word) override { touched.emplace_back(status, word); }
     void facesPainted() override { ++painted; }
     void tableChanged() override { ++tableChanges; }

@@ -1,4 +1,5 @@
 #include "DrillModel.h"
+#include "qvtest/script.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,9 @@ public:
 
     std::optional<std::vector<DrillWord>> selectGroup() override {
         ++selects;
-        if (groups.empty()) return std::nullopt;
-        auto g = groups.front();
-        groups.pop_front();
-        return g;
+        return qvtest::next(groups, std::nullopt);
     }
-    int randomBelow(int n) override {
-        if (randoms.empty()) return 0;
-        int r = randoms.front();
-        randoms.pop_front();
-        return r % n;
-    }
+    int randomBelow(int n) override { return qvtest::next(randoms, 0) % n; }
     void speak(const QString& w) override { spoken.push_back(w); }
     void recordAnswer(int id, bool right) override { answers.push_back({id, right}); }
     void setMastered(int id) override { mastered.push_back(id); }

@@ -2,6 +2,7 @@
 // first tile and its search, the glide, drawing, the end questions, the refusals while the
 // computer moves, and whole games between a scripted player and the computer.
 #include "TileduelModel.h"
+#include "qvtest/script.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ struct FakeHost : TileduelHost {
 
     std::optional<std::vector<TileWord>> reselect() override { return group; }
     int randomBelow(int n) override {
-        if (rolls.empty()) return 0;  // every blank on the first character
-        const int r = rolls.front();
-        rolls.pop_front();
+        const int r = qvtest::next(rolls, 0);  // empty: every blank on the first character
         return r < n ? r : n - 1;
     }
     void speak(const QString&) override {}
@@ -43,10 +42,7 @@ struct FakeHost : TileduelHost {
     }
     bool askNewGame(const QString& title, const QString&) override {
         boxes.push_back(title);
-        if (answers.empty()) return false;
-        const bool ok = answers.front();
-        answers.pop_front();
-        return ok;
+        return qvtest::next(answers, false);
     }
     void renewGame() override {
         if (onRenew) onRenew();

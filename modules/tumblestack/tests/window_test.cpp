@@ -1,6 +1,7 @@
 #include "ChildUnit.h"
 #include "qvtest/app.h"
 #include "qvtest/fakes.h"
+#include "qvtest/script.h"
 #include "TTTS.h"
 #include "tsPublic.h"
 
@@ -34,8 +35,7 @@ public:
 
     Answer ask(QWidget*, const QString& title, const QString& text, qv::ui::Buttons, qv::ui::Icon) override {
         shown.push_back(title + QLatin1Char('|') + text);
-        const Answer a = answers.empty() ? Answer::Yes : answers.front();
-        if (!answers.empty()) answers.pop_front();
+        const Answer a = qvtest::next(answers, Answer::Yes);
         if (std::function<void()> d = std::move(during[shown.size() - 1])) d();
         return a;
     }

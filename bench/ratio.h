@@ -1,6 +1,8 @@
 #pragma once
-// After the usual table, prints chosen benchmarks' times as multiples of a reference benchmark of the
-// same run, with the target each ratio must meet, so a ratio is always read off one run on one machine.
+// Every benchmark program ends with its verdicts: each figure with its reference, its target and "met" or
+// "MISSED", one line each in one format, so bench/run.sh can gather them and a figure is always read off one
+// run on one machine. Ratios of two benchmarks of the run come from RatioRule; figures a benchmark computes
+// itself (a counter, a share of a core, a tail) are handed over with verdict().
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,39 @@ struct RatioRule {
     std::string reference;  // ...are divided by this benchmark's time
     double target;          // and should stay at or below this multiple
 };
+
+// Which way a figure must go to meet its target.
+enum class Goal { AtMost, AtLeast };
+
+struct Verdict {
+    std::string what;       // the figure, e.g. "BM_Keyed/136x44"
+    double value;           // its value, in unit
+    std::string unit;       // "x" for a ratio, or "ms", "us", "%", "MB/s"
+    std::string reference;  // what it is measured against ("" for an absolute target)
+    double target;
+    Goal goal = Goal::AtMost;
+
+    bool met() const { return goal == Goal::AtMost ? value <= target : value >= target; }
+};
+
+// The line bench/run.sh gathers: it starts with "verdict:".
+inline void printVerdict(const Verdict& v) {
+    std::printf("verdict: %-7s %-40s %9.3g%-4s %s%-28s target %s %g%s\n", v.met() ? "met" : "MISSED", v.what.c_str(),
+                v.value, v.unit.c_str(), v.reference.empty() ? "" : "vs ", v.reference.c_str(),
+                v.goal == Goal::AtMost ? "at most" : "at least", v.target, v.unit.c_str());
+}
+
+// Verdicts recorded while benchmarks run, printed after the table; a later one of the same name (another
+// repetition) replaces the earlier.
+inline std::map<std::string, Verdict>& recordedVerdicts() {
+    static std::map<std::string, Verdict> verdicts;
+    return verdicts;
+}
+
+inline void verdict(const std::string& what, double value, const std::string& unit, const std::string& reference,
+                    double target, Goal goal = Goal::AtMost) {
+    recordedVerdicts()[what] = Verdict{what, value, unit, reference, target, goal};
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -35,11 +70,10 @@ public:
             if (ref == times_.end() || ref->second <= 0) continue;
             for (const auto& [name, time] : times_) {
                 if (name == rule.reference || name.rfind(rule.prefix, 0) != 0) continue;
-                const double ratio = time / ref->second;
-                std::printf("%-36s %6.2fx %-28s target %.1fx %s\n", name.c_str(), ratio, rule.reference.c_str(),
-                            rule.target, ratio <= rule.target ? "met" : "MISSED");
+                printVerdict({name, time / ref->second, "x", rule.reference, rule.target});
             }
         }
+        for (const auto& [name, v] : recordedVerdicts()) printVerdict(v);
     }
 
 private:
@@ -53,8 +87,8 @@ private:
     std::map<std::string, double> times_;
 };
 
-// Runs the registered benchmarks with the ratio lines; the body of a benchmark program's main().
-inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules) {
+// Runs the registered benchmarks and prints the verdicts; the body of a benchmark program's main().
+inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules = {}) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(std::move(rules));

@@ -533,6 +533,15 @@ bool TMainForm::playing() const { return round_->playing(); }
 
 void TMainForm::winRound() { round_->opponentLost(); }
 
+void TMainForm::abandonRound() {
+    round_->abandon();
+    ReStartButton->hide();
+    clock_->stop();
+    present();
+}
+
+bool TMainForm::hasWords(const GameOpt& options) { return round_->hasWords(options); }
+
 void TMainForm::redrawIdle() { round_->redrawIdle(); }
 
 void TMainForm::closeLinkDialogs() {

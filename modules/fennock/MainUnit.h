@@ -106,6 +106,8 @@ private:
     RoundModel::Start startRound(const GameOpt& options) override;
     bool playing() const override;
     void winRound() override;
+    void abandonRound() override;
+    bool hasWords(const GameOpt& options) override;
     void redrawIdle() override;
     void closeLinkDialogs() override;
     void addChatLine(const QString& text) override;

@@ -191,11 +191,11 @@ TEST_F(Window, AClientThatCannotStartTellsTheHostWhichThenDoesNotStart) {
     EXPECT_FALSE(form->ownReady());
     EXPECT_TRUE(form->StartButton->isEnabled());
     EXPECT_FALSE(form->ReadyImage->isVisible());
-    // The box comes after the handler returned.
-    EXPECT_TRUE(boxes.shown.empty());
+    // Only the host can change the books: the client reads why in the chat, and no box asks it to act.
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(
+        form->RichViewEdit->toPlainText().contains(QStringLiteral("主控端所选的词库中没有单词，无法开始游戏.")));
     EXPECT_FALSE(readyShown());
 
     // The host side: the peer's lost round before the start cancels it, and both ready marks go.
@@ -223,6 +223,8 @@ TEST_F(Window, ThePeersLossOrDepartureWinsTheRound) {
         notify(GN_GAME_DATA_SENT);
         ASSERT_TRUE(form->round().playing());
         const int won = form->round().won();
+        const std::int32_t kinds[91] = {kBoardCardWord};
+        notify(GN_PEER_BOARD, kinds);  // the peer's round is under way
         notify(code);
         EXPECT_FALSE(form->round().playing());
         EXPECT_EQ(form->round().won(), won + 1);
@@ -230,6 +232,48 @@ TEST_F(Window, ThePeersLossOrDepartureWinsTheRound) {
     }
     EXPECT_FALSE(form->SendButton->isEnabled());
     EXPECT_TRUE(form->LinkButton->isEnabled());
+}
+
+TEST_F(Window, AStartThatFailsOnEitherSideScoresNoRound) {
+    // The joiner started on the host's options; the host, without words for them, could not.
+    readyBoth(false);
+    const QByteArray data = gameData("12", 3000, 2);
+    notify(GN_GAME_DATA, data.constData());
+    ASSERT_TRUE(form->round().playing());
+    notify(GN_PEER_LOST);
+    EXPECT_FALSE(form->round().playing());
+    EXPECT_EQ(form->Label12->text(), QStringLiteral("0 胜 0 负"));
+    EXPECT_FALSE(form->ReStartButton->isVisible());
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->RichViewEdit->toPlainText().contains(QStringLiteral("对方无法开始游戏.")));
+    const QImage f = field();
+    EXPECT_EQ(count(f, f.rect(), [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 190 && qBlue(c) < 90; }), 0)
+        << "a result picture";
+
+    // The host's side: its own books give no words, so it is told, and counts nothing either.
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OptionFile(db.dir()).writeOptions(GameOpt{15000, QStringLiteral("0"), 3});
+    InitGame(&info);
+    form = gameWindow();
+    ASSERT_NE(form, nullptr);
+    readyBoth(true);
+    notify(GN_GAME_DATA_SENT);
+    EXPECT_FALSE(form->round().playing());
+    EXPECT_EQ(form->Label12->text(), QStringLiteral("0 胜 0 负"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+
+    // When the joiner could not start on those books, the host is told they give no words.
+    boxes.shown.clear();
+    form->StartButtonClick();
+    notify(GN_PEER_READY, LPARAM(1));
+    notify(GN_PEER_LOST);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+    EXPECT_FALSE(form->RichViewEdit->toPlainText().contains(QStringLiteral("对方无法开始游戏.")));
 }
 
 TEST_F(Window, ChatIsPlainTextOfCappedLengthAndAFailedJoinBoxWaitsForTheHandler) {

@@ -560,7 +560,9 @@ void TMainForm::changed() {
     const SessionModel& s = *session_;
     SendButton->setEnabled(s.linked());
     StartButton->setEnabled(s.canGetReady());
+    // Hosting or joining while linked would cover a running board with a waiting dialog.
     LinkButton->setEnabled(!s.linked() && !s.joining());
+    HostButton->setEnabled(LinkButton->isEnabled());
     ReadyImage->setVisible(s.peerReady());
     showScore();
 }
@@ -621,6 +623,7 @@ void TMainForm::postBox(const QString& text, bool error) {
 // --- buttons ---
 
 void TMainForm::suiImageButton2Click() {
+    if (!HostButton->isEnabled()) return;
     SetAccept(1);
     cntForm_ = linkDialog(this, QStringLiteral("等待游戏连接"), QStringLiteral("正在等待游戏者连接到本地."));
     cntForm_->exec();
@@ -630,6 +633,7 @@ void TMainForm::suiImageButton2Click() {
 }
 
 void TMainForm::LinkButton1Click() {
+    if (!LinkButton->isEnabled()) return;
     session_->joinStarted();
     if (ConnectGame(IPEdit->text().toLocal8Bit().constData()) != 0) {
         qv::ui::prompter().ask(this, kTitle, QStringLiteral("无法进行网络连接."), qv::ui::Buttons::Ok,

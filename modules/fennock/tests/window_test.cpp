@@ -291,6 +291,34 @@ TEST_F(Window, ChatIsPlainTextOfCappedLengthAndAFailedJoinBoxWaitsForTheHandler)
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("无法连接到指定的游戏."));
 }
 
+TEST_F(Window, BothLinkButtonsAreDisabledWhileLinked) {
+    auto linkButtons = [this] { return std::pair{form->HostButton->isEnabled(), form->LinkButton->isEnabled()}; };
+    EXPECT_EQ(linkButtons(), std::pair(true, true));
+    for (int code : {GN_ACCEPTED, GN_CONNECTED}) {
+        notify(code);
+        EXPECT_EQ(linkButtons(), std::pair(false, false)) << code;
+        notify(GN_PEER_GONE);
+        EXPECT_EQ(linkButtons(), std::pair(true, true)) << code;
+    }
+    readyBoth(true);
+    notify(GN_GAME_DATA_SENT);
+    ASSERT_TRUE(form->round().playing());
+    EXPECT_EQ(linkButtons(), std::pair(false, false));
+    // Their handlers do nothing either: no waiting dialog over the running board.
+    int dialogs = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = QApplication::activeModalWidget()) {
+            ++dialogs;
+            d->close();
+        }
+    });
+    form->suiImageButton2Click();
+    form->LinkButton1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(form->round().playing());
+}
+
 TEST_F(Window, TheOptionDialogIsOnlyForAnIdleHost) {
     notify(GN_CONNECTED);
     form->OptButtonClick();

@@ -586,18 +586,28 @@ void TMainForm::showSpeed() {
 }
 
 void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
-    QPixmap pic(173, 172);
+    constexpr QSize kView(173, 172), kCell(30, 12);
+    // Shrunk once, averaging every source pixel: a plain stretch skips most of them, and the thin
+    // column lines and card frames with them.
+    if (opponentBack_.isNull()) {
+        opponentBack_ = background(kFieldW, kFieldH).scaled(kView, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage strip = keyed(cardStrip()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        opponentMeaning_ =
+            strip.copy(0, 0, kCardW, kCardH).scaled(kCell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        opponentWord_ =
+            strip.copy(kCardW, 0, kCardW, kCardH).scaled(kCell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pic(kView);
     {
         QPainter p(&pic);
-        p.drawImage(pic.rect(), background(kFieldW, kFieldH));
+        p.drawImage(0, 0, opponentBack_);
         if (kinds) {
-            const QImage strip = keyed(cardStrip());
             for (int i = 0; i < kBoardRows; ++i)
                 for (int j = 0; j < kBoardColumns; ++j) {
                     const int k = kinds[15 * j + i];
                     if (k != kBoardCardWord && k != kBoardCardMeaning) continue;
-                    const QRect src(k == kBoardCardWord ? kCardW : 0, 0, kCardW, kCardH);
-                    p.drawImage(QRect(30 * j, 12 * i, 30, 12), strip, src);
+                    p.drawImage(kCell.width() * j, kCell.height() * i,
+                                k == kBoardCardWord ? opponentWord_ : opponentMeaning_);
                 }
         }
     }

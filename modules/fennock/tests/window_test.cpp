@@ -413,6 +413,31 @@ TEST_F(Window, PicturesBesideTheFieldAreDrawnKeyed) {
     EXPECT_EQ(qAlpha(ready.pixel(0, 0)), 0);
 }
 
+TEST_F(Window, TheOpponentsSmallBoardKeepsItsLinesAndCardFrames) {
+    notify(GN_ACCEPTED);
+    const auto light = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); };
+    // The empty board: the field's column lines, one every card width, still show.
+    QImage view = form->Image3->pixmap().toImage();
+    for (int k = 1; k < kBoardColumns; ++k) {
+        const int x = k * RoundModel::kCardWidth * view.width() / 816;
+        int brightest = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            brightest = std::max(brightest, light(view.pixel(x + dx, 80)) - light(view.pixel(x - 3, 80)));
+        EXPECT_GE(brightest, 4) << "line " << k;
+    }
+    // A full board: every card keeps its frame, so neighbours stay apart.
+    std::int32_t kinds[91] = {};
+    for (int i = 0; i < 90; ++i) kinds[i] = kBoardCardWord;
+    notify(GN_PEER_BOARD, kinds);
+    view = form->Image3->pixmap().toImage();
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 14; ++i) {
+            const int centre = light(view.pixel(30 * j + 15, 12 * i + 6));
+            EXPECT_LT(light(view.pixel(30 * j + 29, 12 * i + 6)), centre - 60) << "right edge " << j << "," << i;
+            EXPECT_LT(light(view.pixel(30 * j + 15, 12 * i + 11)), centre - 60) << "bottom edge " << j << "," << i;
+        }
+}
+
 TEST_F(Window, APeersScoreStaysWithinItsLabel) {
     notify(GN_ACCEPTED);
     std::int32_t kinds[91] = {};

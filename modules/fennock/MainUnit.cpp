@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
@@ -615,11 +617,21 @@ void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
 }
 
 void TMainForm::addChatLine(const QString& text) {
+    QString shown = text.left(SessionModel::kMaxPeerLine);
+    // A speaker's name stays on the line's first row with what follows it, elided when too long.
+    if (const auto speaker = SessionModel::speakerOf(shown); speaker.name > 0) {
+        const QFontMetrics fm(RichViewEdit->font());
+        const int room = RichViewEdit->width() - 2 * RichViewEdit->frameWidth() -
+                         RichViewEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RichViewEdit) -
+                         2 * int(std::ceil(RichViewEdit->document()->documentMargin())) -
+                         fm.horizontalAdvance(shown.mid(speaker.name, speaker.mark));
+        shown = fm.elidedText(shown.left(speaker.name), Qt::ElideRight, room) + shown.mid(speaker.name);
+    }
     // Plain text only: a peer's line is never markup.
     RichViewEdit->append(QString());
     QTextCursor c = RichViewEdit->textCursor();
     c.movePosition(QTextCursor::End);
-    c.insertText(text.left(SessionModel::kMaxPeerLine));
+    c.insertText(shown);
     RichViewEdit->setTextCursor(c);
     RichViewEdit->ensureCursorVisible();
 }
@@ -671,7 +683,7 @@ void TMainForm::StartButtonClick() {
 void TMainForm::SendButtonClick() {
     const QString typed = ChatEdit->text().left(kMaxChatChars);
     if (typed.isEmpty()) return;
-    const QString line = qv::text::fromGb2312(info_.UserName) + QStringLiteral(" 说:") + typed;
+    const QString line = SessionModel::talkLine(qv::text::fromGb2312(info_.UserName), typed);
     addChatLine(line);
     SendTalk(qv::text::toGb2312(line).constData());
     ChatEdit->clear();

@@ -10,10 +10,20 @@ namespace qv::fennock {
 
 namespace {
 
+QString says() { return QStringLiteral(" 说:"); }
+QString entered() { return QStringLiteral(" 进入了房间."); }
 QString noWords() { return QStringLiteral("所选的词库中没有单词，无法开始游戏."); }
 QString peerCannotStart() { return QStringLiteral("对方无法开始游戏."); }
 
 }  // namespace
+
+QString SessionModel::talkLine(const QString& name, const QString& text) { return name + says() + text; }
+
+SessionModel::Speaker SessionModel::speakerOf(const QString& line) {
+    if (const qsizetype at = line.indexOf(says()); at >= 0) return {at, says().size()};
+    if (line.endsWith(entered())) return {line.size() - entered().size(), entered().size()};
+    return {};
+}
 
 SessionModel::SessionModel(SessionHost& host, const QByteArray& userName, const GameOpt& options)
     : host_(host), userName_(userName), roundOptions_(options) {}
@@ -61,7 +71,7 @@ void SessionModel::linkedAs(bool host) {
     peerReady_ = false;
     awaitingStart_ = false;
     host_.play(Sound::Enter);
-    if (!host) host_.sendTalk(userName_ + qv::text::toGb2312(QStringLiteral(" 进入了房间.")));
+    if (!host) host_.sendTalk(userName_ + qv::text::toGb2312(entered()));
     host_.closeLinkDialogs();
     host_.changed();
 }

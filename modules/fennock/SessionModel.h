@@ -56,6 +56,15 @@ public:
     static constexpr int kMaxPeerScore = 9999;
     static constexpr int kMaxPeerLine = 240;  // characters of a peer's chat line shown
 
+    // Chat lines begin with their speaker's name: "<name> 说:<text>", or "<name> 进入了房间.".
+    static QString talkLine(const QString& name, const QString& text);
+    // Where a chat line's name ends (-1: the line names nobody) and how long the mark after it is.
+    struct Speaker {
+        qsizetype name = -1;
+        qsizetype mark = 0;
+    };
+    static Speaker speakerOf(const QString& line);
+
     // `userName`: this player's name as the launcher gave it (GB2312), for the joining line.
     // `options`: the round options until the first ready press.
     SessionModel(SessionHost& host, const QByteArray& userName, const GameOpt& options = {});

@@ -262,6 +262,23 @@ TEST_F(Session, TheJoinerAnnouncesItselfAndTheJoinButtonFollowsTheLink) {
     EXPECT_TRUE(host.talk.isEmpty());
 }
 
+TEST(ChatLines, TheSpeakersNameIsFoundAtTheStart) {
+    const struct {
+        QString line;
+        qsizetype name, mark;
+    } cases[] = {
+        {SessionModel::talkLine(QStringLiteral("小张"), QStringLiteral("你好")), 2, 3},
+        {QStringLiteral("小张 进入了房间."), 2, 7},
+        {SessionModel::talkLine(QStringLiteral("bob"), QStringLiteral("ann 进入了房间.")), 3, 3},
+        {QStringLiteral("本机地址已经复制."), -1, 0},
+    };
+    for (const auto& c : cases) {
+        const auto speaker = SessionModel::speakerOf(c.line);
+        EXPECT_EQ(speaker.name, c.name) << c.line.toStdString();
+        EXPECT_EQ(speaker.mark, c.mark) << c.line.toStdString();
+    }
+}
+
 TEST_F(Session, APeersScoreIsKeptWithinBounds) {
     std::int32_t kinds[91] = {};
     for (auto [sent, shown] : {std::pair{7, 7}, {INT_MAX, SessionModel::kMaxPeerScore}, {-3, 0}}) {

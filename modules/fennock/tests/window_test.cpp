@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <climits>
@@ -317,6 +320,46 @@ TEST_F(Window, BothLinkButtonsAreDisabledWhileLinked) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(form->round().playing());
+}
+
+TEST_F(Window, LongNamesAreElidedWithinTheChat) {
+    // 50-character nicknames reach the game cut to 32 bytes, the peer's as well as this player's.
+    for (const QString& name : {QString(50, u'W'), QString(50, u'名')}) {
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        info = qv::shared::MakeGameLaunchInfo(3, name, &db.connection(), launcher.hwnd);
+        InitGame(&info);
+        form = gameWindow();
+        ASSERT_NE(form, nullptr);
+        notify(GN_ACCEPTED);
+        const QByteArray cut(info.UserName);
+        for (const QByteArray& peerLine : {cut + qv::text::toGb2312(QStringLiteral(" 进入了房间.")),
+                                           cut + qv::text::toGb2312(QStringLiteral(" 说:你好"))})
+            notify(GN_PEER_TALK, peerLine.constData());
+        form->ChatEdit->setText(QStringLiteral("加油"));
+        form->SendButtonClick();
+        QCoreApplication::processEvents();
+
+        QTextDocument* chat = form->RichViewEdit->document();
+        const int textWidth = form->RichViewEdit->viewport()->width() - 2 * int(chat->documentMargin());
+        int lines = 0;
+        for (QTextBlock b = chat->begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty()) continue;
+            ++lines;
+            chat->documentLayout()->blockBoundingRect(b);  // lays the block out
+            const QTextLine first = b.layout()->lineAt(0);
+            const QString row = b.text().left(first.textLength());
+            EXPECT_TRUE(b.text().startsWith(name.left(4))) << b.text().toStdString();
+            EXPECT_TRUE(row.contains(u'…')) << row.toStdString();
+            EXPECT_TRUE(row.contains(QStringLiteral(" 说:")) || row.endsWith(QStringLiteral(" 进入了房间.")))
+                << row.toStdString();
+            EXPECT_LE(first.naturalTextWidth(), textWidth) << row.toStdString();
+        }
+        EXPECT_EQ(lines, 3);
+        // What goes to the peer keeps the whole name.
+        EXPECT_EQ(qv::text::fromGb2312(cut).size(), name.front() == u'W' ? 32 : 16);
+    }
+    EXPECT_TRUE(form->rect().contains(form->RichViewEdit->geometry()));
 }
 
 TEST_F(Window, TheOptionDialogIsOnlyForAnIdleHost) {

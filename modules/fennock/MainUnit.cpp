@@ -521,10 +521,12 @@ void TMainForm::sendTalk(const QByteArray& line) { SendTalk(line.constData()); }
 
 RoundModel::Start TMainForm::startRound(const GameOpt& options) {
     const auto started = round_->startRound(options);
+    if (started == RoundModel::Start::AlreadyPlaying) return started;
+    // Cleared either way: a failed start also ends the round the opponent had begun.
+    showOpponentBoard(nullptr);
     if (started == RoundModel::Start::Started) {
         MainPanel->setFocus();
         ReStartButton->show();
-        showOpponentBoard(nullptr);
         showSpeed();
         schedule();
     }

@@ -261,9 +261,15 @@ TEST_F(Window, AStartThatFailsOnEitherSideScoresNoRound) {
     form = gameWindow();
     ASSERT_NE(form, nullptr);
     readyBoth(true);
+    std::int32_t dealt[91] = {};
+    for (int c = 0; c < kBoardColumns; ++c) dealt[15 * c] = kBoardCardWord;
+    notify(GN_PEER_BOARD, dealt);  // the joiner's first row
     notify(GN_GAME_DATA_SENT);
     EXPECT_FALSE(form->round().playing());
     EXPECT_EQ(form->Label12->text(), QStringLiteral("0 胜 0 负"));
+    const QImage view = form->Image3->pixmap().toImage();
+    EXPECT_EQ(count(view, view.rect(), [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 450; }), 0)
+        << "the joiner's ended round";
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));

@@ -544,7 +544,7 @@ void TMainForm::abandonRound() {
     present();
 }
 
-bool TMainForm::hasWords(const GameOpt& options) { return round_->hasWords(options); }
+RoundModel::Start TMainForm::checkWords(const GameOpt& options) { return round_->checkWords(options); }
 
 void TMainForm::redrawIdle() { round_->redrawIdle(); }
 

@@ -108,7 +108,7 @@ private:
     bool playing() const override;
     void winRound() override;
     void abandonRound() override;
-    bool hasWords(const GameOpt& options) override;
+    RoundModel::Start checkWords(const GameOpt& options) override;
     void redrawIdle() override;
     void closeLinkDialogs() override;
     void addChatLine(const QString& text) override;

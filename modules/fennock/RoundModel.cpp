@@ -62,9 +62,9 @@ RoundModel::Start RoundModel::loadWords(const GameOpt& options, std::vector<Word
     return words.empty() ? Start::NoWords : Start::Started;
 }
 
-bool RoundModel::hasWords(const GameOpt& options) {
+RoundModel::Start RoundModel::checkWords(const GameOpt& options) {
     std::vector<WordRow> words;
-    return loadWords(options.checked(), words) == Start::Started;
+    return loadWords(options.checked(), words);
 }
 
 void RoundModel::startForTest(const GameOpt& options) {

@@ -83,8 +83,9 @@ public:
     // Starts a round with `options` (checked here). Anything but Started leaves everything as it
     // was: no timers, no half-dealt board.
     Start startRound(const GameOpt& options);
-    // Whether a round with `options` would get words to deal (the same query as a start).
-    bool hasWords(const GameOpt& options);
+    // Whether a round with `options` would get words to deal (the same query as a start): Started,
+    // QueryFailed or NoWords.
+    Start checkWords(const GameOpt& options);
     // The ready press empties the round's pairs and deck.
     void clearPairs();
     // Runs what is due by the clock: the slide of a new row and the next deal.

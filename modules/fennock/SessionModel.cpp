@@ -162,7 +162,7 @@ void SessionModel::peerLost() {
     clearReady();
     if (waited) {
         // The host chose the books: when they give no words here either, it is the one to change them.
-        if (asHost_ && !host_.hasWords(roundOptions_))
+        if (asHost_ && host_.checkWords(roundOptions_) == RoundModel::Start::NoWords)
             host_.postBox(noWords(), false);
         else
             host_.addChatLine(peerCannotStart());

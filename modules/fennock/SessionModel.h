@@ -30,12 +30,13 @@ public:
     virtual void sendLost() = 0;
     virtual void sendTalk(const QByteArray& line) = 0;
     // The round: start one with `options`, whether one is playing, the opponent's loss that wins
-    // it, the opponent's failed start that ends it unscored; whether `options` give words here.
+    // it, the opponent's failed start that ends it unscored; whether `options` give words here
+    // (Started when they do; QueryFailed has been reported).
     virtual RoundModel::Start startRound(const GameOpt& options) = 0;
     virtual bool playing() const = 0;
     virtual void winRound() = 0;
     virtual void abandonRound() = 0;
-    virtual bool hasWords(const GameOpt& options) = 0;
+    virtual RoundModel::Start checkWords(const GameOpt& options) = 0;
     // The play field without the player (and without the ready picture once it is cleared).
     virtual void redrawIdle() = 0;
     // The host's and the joiner's waiting dialogs close, as answered by the link.

@@ -350,12 +350,12 @@ TEST_F(Round, ARoundTheOpponentNeverStartedEndsUnscoredAndEmpty) {
     EXPECT_EQ(host.lastColumn, -1);
     EXPECT_EQ(model.msUntilDue(), -1);
     // Whether options give words asks the same query as a start.
-    EXPECT_TRUE(model.hasWords(GameOpt{15000, QStringLiteral("1"), 3}));
+    EXPECT_EQ(model.checkWords(GameOpt{15000, QStringLiteral("1"), 3}), RoundModel::Start::Started);
     EXPECT_EQ(host.queries.back(), std::vector<int>{1});
     host.rows = words(3, RoundModel::kMaxWordId);
-    EXPECT_FALSE(model.hasWords(GameOpt{}));
+    EXPECT_EQ(model.checkWords(GameOpt{}), RoundModel::Start::NoWords);
     host.rows = std::nullopt;
-    EXPECT_FALSE(model.hasWords(GameOpt{}));
+    EXPECT_EQ(model.checkWords(GameOpt{}), RoundModel::Start::QueryFailed);
 }
 
 TEST_F(Round, LongTextsAreCutToWholeCharactersWithin64Bytes) {

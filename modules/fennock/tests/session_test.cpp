@@ -60,7 +60,9 @@ struct Host : SessionHost {
         log.push_back("A");
         playing_ = false;
     }
-    bool hasWords(const GameOpt&) override { return words; }
+    RoundModel::Start checkWords(const GameOpt&) override {
+        return words ? RoundModel::Start::Started : RoundModel::Start::NoWords;
+    }
     void redrawIdle() override {}
     void closeLinkDialogs() override {}
     void play(Sound sound) override {

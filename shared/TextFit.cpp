@@ -43,11 +43,31 @@ int fittingPrefix(const QString& text, int width, const Measure& measure) {
     return n > 0 ? n : firstCharLength(text);
 }
 
+namespace {
+
+// Marks that close what comes before them: a line never begins with one.
+bool closing(QChar c) { return QStringView(u"）」』】，。；：！？、").contains(c); }
+
+// Where a line of `text` ends: its longest fitting beginning, less the characters that must go down
+// with what follows, so the next line neither begins with a closing mark nor is a last line of one
+// character. A line that would be left empty keeps what fits.
+int lineEnd(const QString& text, int width, const Measure& measure) {
+    const int fit = fittingPrefix(text, width, measure);
+    const auto poorStart = [&text](int at) {
+        return at < text.size() && (closing(text.at(at)) || at + firstCharLength(text.mid(at)) == text.size());
+    };
+    int end = fit;
+    while (end > 0 && poorStart(end)) end = previousBoundary(text, end);
+    return end > 0 ? end : fit;
+}
+
+}  // namespace
+
 QStringList breakLines(const QString& text, int width, const Measure& measure) {
-    const int first = fittingPrefix(text, width, measure);
+    const int first = lineEnd(text, width, measure);
     const QString rest = text.mid(first);
-    const int second = fittingPrefix(rest, width, measure);
-    if (second >= rest.size()) return {text.left(first), rest};
+    if (fittingPrefix(rest, width, measure) >= rest.size()) return {text.left(first), rest};
+    const int second = lineEnd(rest, width, measure);
     return {text.left(first), rest.left(second), rest.mid(second)};
 }
 

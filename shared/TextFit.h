@@ -38,7 +38,8 @@ int fittingPrefix(const QString& text, int width, const Measure& measure);
 
 // A meaning wider than its place, broken: line 1 is the longest beginning at most `width` wide; the
 // rest is line 2 when it fits whole, otherwise line 2 is its longest fitting beginning and line 3
-// everything after it, however wide (the caller clips it).
+// everything after it, however wide (the caller clips it). A line gives characters to the next so
+// that no line begins with a closing mark (）」』】，。；：！？、) and the last is not one character.
 QStringList breakLines(const QString& text, int width, const Measure& measure);
 
 // One line when the text is at most `width` wide, else breakLines.

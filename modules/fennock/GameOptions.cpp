@@ -1,17 +1,20 @@
 #include "GameOptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 
+#include "text/qgb2312.h"
+
 namespace qv::fennock {
 
 namespace {
 
-const QString kSection = QStringLiteral("BLOCKS");
+// The settings file is read and rewritten as bytes: other programs' sections keep whatever code
+// page they were written in, and only the lines of the keys written here change.
+constexpr QByteArrayView kSection = "BLOCKS";
 
 int toInt(const QString& text, int fallback) {
     bool ok = false;
@@ -19,27 +22,62 @@ int toInt(const QString& text, int fallback) {
     return ok ? v : fallback;
 }
 
-// The file as lines; an unreadable or missing file is empty.
-QStringList lines(const QString& path) {
+// The file's bytes; an unreadable or missing file is empty.
+QByteArray contents(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+    return f.readAll();
 }
 
-bool isSection(const QString& line) {
-    const QString t = line.trimmed();
-    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+// One line of the file: its text is [begin, end), the next line starts at next (after "\n").
+struct Line {
+    qsizetype begin = 0, end = 0, next = 0;
+};
+
+// The lines of `bytes`, each found once from where the last one ended.
+std::vector<Line> splitLines(const QByteArray& bytes) {
+    std::vector<Line> lines;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype nl = bytes.indexOf('\n', at);
+        const qsizetype next = nl < 0 ? bytes.size() : nl + 1;
+        if (nl < 0) nl = bytes.size();
+        lines.push_back({at, nl > at && bytes[nl - 1] == '\r' ? nl - 1 : nl, next});
+        at = next;
+    }
+    return lines;
 }
 
-bool isOurSection(const QString& line) {
-    const QString t = line.trimmed();
-    return isSection(t) && t.mid(1, t.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+QByteArrayView text(const QByteArray& bytes, const Line& l) {
+    return QByteArrayView(bytes).sliced(l.begin, l.end - l.begin).trimmed();
 }
 
-// The key of a "key=value" line, or an empty text.
-QString keyOf(const QString& line) {
-    const int eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.left(eq).trimmed();
+bool isSection(QByteArrayView t) { return t.startsWith('[') && t.endsWith(']'); }
+
+bool isOurSection(QByteArrayView t) {
+    return isSection(t) && t.sliced(1, t.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+}
+
+// Whether a "key=value" line sets `key` (ASCII, any case).
+bool setsKey(QByteArrayView t, QByteArrayView key) {
+    const qsizetype eq = t.indexOf('=');
+    return eq >= 0 && t.first(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+// Our section in `lines`: the header's index (-1 when the file has none) and its lines [first, last).
+struct Section {
+    int header = -1, first = 0, last = 0;
+};
+
+Section ourSection(const QByteArray& bytes, const std::vector<Line>& lines) {
+    Section s;
+    for (int i = 0; i < int(lines.size()); ++i)
+        if (isOurSection(text(bytes, lines[std::size_t(i)]))) {
+            s.header = i;
+            s.first = s.last = i + 1;
+            while (s.last < int(lines.size()) && !isSection(text(bytes, lines[std::size_t(s.last)]))) ++s.last;
+            break;
+        }
+    return s;
 }
 
 }  // namespace
@@ -106,66 +144,73 @@ OptionFile::OptionFile(const QString& dir) {
     path_ += QStringLiteral("Option.ini");
 }
 
-QString OptionFile::read(const QString& key) const {
-    bool inside = false;
-    for (const QString& line : lines(path_)) {
-        if (isSection(line)) {
-            inside = isOurSection(line);
-            continue;
-        }
-        if (inside && keyOf(line).compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+QString OptionFile::read(const QByteArray& bytes, QByteArrayView key) {
+    const std::vector<Line> lines = splitLines(bytes);
+    const Section s = ourSection(bytes, lines);
+    for (int i = s.first; i < s.last; ++i) {
+        const QByteArrayView t = text(bytes, lines[std::size_t(i)]);
+        if (setsKey(t, key)) return qv::text::fromGb2312(t.sliced(t.indexOf('=') + 1).trimmed().toByteArray());
     }
     return {};
 }
 
-void OptionFile::write(const QString& key, const QString& value) const {
-    QStringList out = lines(path_);
-    while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    const QString entry = key + QLatin1Char('=') + value;
-    int section = -1;
-    for (int i = 0; i < out.size(); ++i)
-        if (isOurSection(out[i])) {
-            section = i;
-            break;
+void OptionFile::write(std::initializer_list<std::pair<QByteArrayView, QString>> entries) const {
+    QByteArray bytes = contents(path_);
+    // New lines end as the file's first line does; CR LF in a new file.
+    const qsizetype firstNl = bytes.indexOf('\n');
+    const QByteArray eol = firstNl > 0 && bytes[firstNl - 1] != '\r' ? "\n" : "\r\n";
+    for (const auto& [key, value] : entries) {
+        const QByteArray entry = key.toByteArray() + '=' + qv::text::toGb2312(value);
+        const std::vector<Line> lines = splitLines(bytes);
+        const Section s = ourSection(bytes, lines);
+        if (s.header < 0) {
+            if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += eol;
+            bytes += '[' + kSection.toByteArray() + ']' + eol + entry + eol;
+            continue;
         }
-    if (section < 0) {
-        out << QLatin1Char('[') + kSection + QLatin1Char(']') << entry;
-    } else {
-        int end = section + 1;
-        bool done = false;
-        for (; end < out.size() && !isSection(out[end]); ++end)
-            if (keyOf(out[end]).compare(key, Qt::CaseInsensitive) == 0) {
-                out[end] = entry;
-                done = true;
-                break;
-            }
-        if (!done) out.insert(end, entry);
+        int at = -1;
+        for (int i = s.first; i < s.last && at < 0; ++i)
+            if (setsKey(text(bytes, lines[std::size_t(i)]), key)) at = i;
+        if (at >= 0) {
+            const Line& l = lines[std::size_t(at)];
+            bytes.replace(l.begin, l.end - l.begin, entry);
+            continue;
+        }
+        // After the section's last line that is not blank, so a blank line before the next section stays.
+        int after = s.header;
+        for (int i = s.first; i < s.last; ++i)
+            if (!text(bytes, lines[std::size_t(i)]).isEmpty()) after = i;
+        const Line& l = lines[std::size_t(after)];
+        if (l.next == l.end)  // the file's last line, without a line end
+            bytes.insert(l.end, eol + entry);
+        else
+            bytes.insert(l.next, entry + eol);
     }
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write((out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    f.write(bytes);
     f.commit();
 }
 
 GameOpt OptionFile::readOptions() const {
+    const QByteArray bytes = contents(path_);
     GameOpt o;
-    o.intervalMs = toInt(read(QStringLiteral("NEXTTIME")), o.intervalMs);
-    o.grades = read(QStringLiteral("GRADE"));
-    o.repeat = toInt(read(QStringLiteral("REPEAT")), o.repeat);
+    o.intervalMs = toInt(read(bytes, "NEXTTIME"), o.intervalMs);
+    o.grades = read(bytes, "GRADE");
+    o.repeat = toInt(read(bytes, "REPEAT"), o.repeat);
     return o.checked();
 }
 
 int OptionFile::readVoiceSpeed() const {
-    return std::clamp(toInt(read(QStringLiteral("VOICESPEED")), 120), kMinVoiceSpeed, kMaxVoiceSpeed);
+    return std::clamp(toInt(read(contents(path_), "VOICESPEED"), 120), kMinVoiceSpeed, kMaxVoiceSpeed);
 }
 
 void OptionFile::writeOptions(const GameOpt& opt) const {
-    write(QStringLiteral("NEXTTIME"), QString::number(opt.intervalMs));
-    write(QStringLiteral("GRADE"), opt.grades);
-    write(QStringLiteral("REPEAT"), QString::number(opt.repeat));
+    write({{"NEXTTIME", QString::number(opt.intervalMs)},
+           {"GRADE", opt.grades},
+           {"REPEAT", QString::number(opt.repeat)}});
 }
 
-void OptionFile::writeVoiceSpeed(int speed) const { write(QStringLiteral("VOICESPEED"), QString::number(speed)); }
+void OptionFile::writeVoiceSpeed(int speed) const { write({{"VOICESPEED", QString::number(speed)}}); }
 
 }  // namespace qv::fennock

@@ -1,8 +1,11 @@
 #pragma once
 // The options of a hand game round, their settings file "Option.ini" (section "BLOCKS") and the
 // checks every value gets, whether it comes from the file, the option dialog or the peer.
+#include <QByteArrayView>
 #include <QString>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace qv::fennock {
@@ -49,8 +52,9 @@ public:
     QString path() const { return path_; }
 
 private:
-    QString read(const QString& key) const;
-    void write(const QString& key, const QString& value) const;
+    static QString read(const QByteArray& bytes, QByteArrayView key);
+    // Sets the keys of our section in one rewrite; every other byte of the file stays as it was.
+    void write(std::initializer_list<std::pair<QByteArrayView, QString>> entries) const;
     QString path_;
 };
 

@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
@@ -519,10 +521,12 @@ void TMainForm::sendTalk(const QByteArray& line) { SendTalk(line.constData()); }
 
 RoundModel::Start TMainForm::startRound(const GameOpt& options) {
     const auto started = round_->startRound(options);
+    if (started == RoundModel::Start::AlreadyPlaying) return started;
+    // Cleared either way: a failed start also ends the round the opponent had begun.
+    showOpponentBoard(nullptr);
     if (started == RoundModel::Start::Started) {
         MainPanel->setFocus();
         ReStartButton->show();
-        showOpponentBoard(nullptr);
         showSpeed();
         schedule();
     }
@@ -532,6 +536,15 @@ RoundModel::Start TMainForm::startRound(const GameOpt& options) {
 bool TMainForm::playing() const { return round_->playing(); }
 
 void TMainForm::winRound() { round_->opponentLost(); }
+
+void TMainForm::abandonRound() {
+    round_->abandon();
+    ReStartButton->hide();
+    clock_->stop();
+    present();
+}
+
+RoundModel::Start TMainForm::checkWords(const GameOpt& options) { return round_->checkWords(options); }
 
 void TMainForm::redrawIdle() { round_->redrawIdle(); }
 
@@ -551,7 +564,9 @@ void TMainForm::changed() {
     const SessionModel& s = *session_;
     SendButton->setEnabled(s.linked());
     StartButton->setEnabled(s.canGetReady());
+    // Hosting or joining while linked would cover a running board with a waiting dialog.
     LinkButton->setEnabled(!s.linked() && !s.joining());
+    HostButton->setEnabled(LinkButton->isEnabled());
     ReadyImage->setVisible(s.peerReady());
     showScore();
 }
@@ -575,18 +590,28 @@ void TMainForm::showSpeed() {
 }
 
 void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
-    QPixmap pic(173, 172);
+    constexpr QSize kView(173, 172), kCell(30, 12);
+    // Shrunk once, averaging every source pixel: a plain stretch skips most of them, and the thin
+    // column lines and card frames with them.
+    if (opponentBack_.isNull()) {
+        opponentBack_ = background(kFieldW, kFieldH).scaled(kView, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage strip = keyed(cardStrip()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        opponentMeaning_ =
+            strip.copy(0, 0, kCardW, kCardH).scaled(kCell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        opponentWord_ =
+            strip.copy(kCardW, 0, kCardW, kCardH).scaled(kCell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pic(kView);
     {
         QPainter p(&pic);
-        p.drawImage(pic.rect(), background(kFieldW, kFieldH));
+        p.drawImage(0, 0, opponentBack_);
         if (kinds) {
-            const QImage strip = keyed(cardStrip());
             for (int i = 0; i < kBoardRows; ++i)
                 for (int j = 0; j < kBoardColumns; ++j) {
                     const int k = kinds[15 * j + i];
                     if (k != kBoardCardWord && k != kBoardCardMeaning) continue;
-                    const QRect src(k == kBoardCardWord ? kCardW : 0, 0, kCardW, kCardH);
-                    p.drawImage(QRect(30 * j, 12 * i, 30, 12), strip, src);
+                    p.drawImage(kCell.width() * j, kCell.height() * i,
+                                k == kBoardCardWord ? opponentWord_ : opponentMeaning_);
                 }
         }
     }
@@ -594,11 +619,21 @@ void TMainForm::showOpponentBoard(const std::int32_t* kinds) {
 }
 
 void TMainForm::addChatLine(const QString& text) {
+    QString shown = text.left(SessionModel::kMaxPeerLine);
+    // A speaker's name stays on the line's first row with what follows it, elided when too long.
+    if (const auto speaker = SessionModel::speakerOf(shown); speaker.name > 0) {
+        const QFontMetrics fm(RichViewEdit->font());
+        const int room = RichViewEdit->width() - 2 * RichViewEdit->frameWidth() -
+                         RichViewEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RichViewEdit) -
+                         2 * int(std::ceil(RichViewEdit->document()->documentMargin())) -
+                         fm.horizontalAdvance(shown.mid(speaker.name, speaker.mark));
+        shown = fm.elidedText(shown.left(speaker.name), Qt::ElideRight, room) + shown.mid(speaker.name);
+    }
     // Plain text only: a peer's line is never markup.
     RichViewEdit->append(QString());
     QTextCursor c = RichViewEdit->textCursor();
     c.movePosition(QTextCursor::End);
-    c.insertText(text.left(SessionModel::kMaxPeerLine));
+    c.insertText(shown);
     RichViewEdit->setTextCursor(c);
     RichViewEdit->ensureCursorVisible();
 }
@@ -612,6 +647,7 @@ void TMainForm::postBox(const QString& text, bool error) {
 // --- buttons ---
 
 void TMainForm::suiImageButton2Click() {
+    if (!HostButton->isEnabled()) return;
     SetAccept(1);
     cntForm_ = linkDialog(this, QStringLiteral("等待游戏连接"), QStringLiteral("正在等待游戏者连接到本地."));
     cntForm_->exec();
@@ -621,6 +657,7 @@ void TMainForm::suiImageButton2Click() {
 }
 
 void TMainForm::LinkButton1Click() {
+    if (!LinkButton->isEnabled()) return;
     session_->joinStarted();
     if (ConnectGame(IPEdit->text().toLocal8Bit().constData()) != 0) {
         qv::ui::prompter().ask(this, kTitle, QStringLiteral("无法进行网络连接."), qv::ui::Buttons::Ok,
@@ -648,7 +685,7 @@ void TMainForm::StartButtonClick() {
 void TMainForm::SendButtonClick() {
     const QString typed = ChatEdit->text().left(kMaxChatChars);
     if (typed.isEmpty()) return;
-    const QString line = qv::text::fromGb2312(info_.UserName) + QStringLiteral(" 说:") + typed;
+    const QString line = SessionModel::talkLine(qv::text::fromGb2312(info_.UserName), typed);
     addChatLine(line);
     SendTalk(qv::text::toGb2312(line).constData());
     ChatEdit->clear();

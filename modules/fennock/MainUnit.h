@@ -2,6 +2,7 @@
 // The hand game's window: the play field drawn through tobrin, the opponent's board, the chat, the
 // link buttons and the options. The round is RoundModel and the link session SessionModel; this class
 // hosts both and hands the link's notifications to the session.
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -106,6 +107,8 @@ private:
     RoundModel::Start startRound(const GameOpt& options) override;
     bool playing() const override;
     void winRound() override;
+    void abandonRound() override;
+    RoundModel::Start checkWords(const GameOpt& options) override;
     void redrawIdle() override;
     void closeLinkDialogs() override;
     void addChatLine(const QString& text) override;
@@ -140,6 +143,7 @@ private:
     bool dirty_ = false;    // a frame was composed and not yet presented
     bool centring_ = true;  // until the window manager's frame is known
     int peerBoards_ = 0;
+    QImage opponentBack_, opponentMeaning_, opponentWord_;  // the opponent view's pictures at its size
     HFONT stripFont_ = nullptr;
     std::array<HFONT, 8> wordFonts_{};
     std::array<HFONT, 3> meaningFonts_{};

@@ -36,12 +36,8 @@ RoundModel::Start RoundModel::startRound(const GameOpt& options) {
     if (playing_) return Start::AlreadyPlaying;
     const GameOpt opt = options.checked();
     // The query comes first: a round that cannot get words leaves nothing half started.
-    auto rows = host_.queryWords(gradeBooks(opt.grades));
-    if (!rows) return Start::QueryFailed;
     std::vector<WordRow> eligible;
-    for (auto& r : *rows)
-        if (r.id >= 0 && r.id < kMaxWordId) eligible.push_back(std::move(r));
-    if (eligible.empty()) return Start::NoWords;
+    if (const Start loaded = loadWords(opt, eligible); loaded != Start::Started) return loaded;
 
     words_ = std::move(eligible);
     options_ = opt;
@@ -55,6 +51,20 @@ RoundModel::Start RoundModel::startRound(const GameOpt& options) {
     nextDealAt_ = clock_.nowMs() + options_.intervalMs;
     dealRow();
     return Start::Started;
+}
+
+RoundModel::Start RoundModel::loadWords(const GameOpt& options, std::vector<WordRow>& words) {
+    auto rows = host_.queryWords(gradeBooks(options.grades));
+    if (!rows) return Start::QueryFailed;
+    words.clear();
+    for (auto& r : *rows)
+        if (r.id >= 0 && r.id < kMaxWordId) words.push_back(std::move(r));
+    return words.empty() ? Start::NoWords : Start::Started;
+}
+
+RoundModel::Start RoundModel::checkWords(const GameOpt& options) {
+    std::vector<WordRow> words;
+    return loadWords(options.checked(), words);
 }
 
 void RoundModel::startForTest(const GameOpt& options) {
@@ -354,6 +364,14 @@ void RoundModel::giveUp() {
 
 void RoundModel::opponentLost() {
     if (playing_) endRound(false);
+}
+
+void RoundModel::abandon() {
+    if (!playing_) return;
+    playing_ = false;
+    emptyBoard();
+    column_ = -1;
+    redrawIdle();
 }
 
 void RoundModel::endRound(bool lost) {

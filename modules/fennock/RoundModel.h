@@ -83,6 +83,9 @@ public:
     // Starts a round with `options` (checked here). Anything but Started leaves everything as it
     // was: no timers, no half-dealt board.
     Start startRound(const GameOpt& options);
+    // Whether a round with `options` would get words to deal (the same query as a start): Started,
+    // QueryFailed or NoWords.
+    Start checkWords(const GameOpt& options);
     // The ready press empties the round's pairs and deck.
     void clearPairs();
     // Runs what is due by the clock: the slide of a new row and the next deal.
@@ -96,6 +99,8 @@ public:
     void giveUp();
     // The opponent lost or left: this round is won.
     void opponentLost();
+    // The opponent's round never started: this one ends unscored and its board is emptied.
+    void abandon();
     void setOpponentScore(int score) { opponentScore_ = score; }
 
     bool playing() const { return playing_; }
@@ -130,6 +135,8 @@ public:
     void refillForTest() { refillDeck(); }
 
 private:
+    // The round's words for checked `options`: the rows with ids that can be picked.
+    Start loadWords(const GameOpt& options, std::vector<WordRow>& words);
     bool pickWord(int& row);
     bool refillDeck();
     void dealRow();

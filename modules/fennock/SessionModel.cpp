@@ -8,6 +8,23 @@
 
 namespace qv::fennock {
 
+namespace {
+
+QString says() { return QStringLiteral(" 说:"); }
+QString entered() { return QStringLiteral(" 进入了房间."); }
+QString noWords() { return QStringLiteral("所选的词库中没有单词，无法开始游戏."); }
+QString peerCannotStart() { return QStringLiteral("对方无法开始游戏."); }
+
+}  // namespace
+
+QString SessionModel::talkLine(const QString& name, const QString& text) { return name + says() + text; }
+
+SessionModel::Speaker SessionModel::speakerOf(const QString& line) {
+    if (const qsizetype at = line.indexOf(says()); at >= 0) return {at, says().size()};
+    if (line.endsWith(entered())) return {line.size() - entered().size(), entered().size()};
+    return {};
+}
+
 SessionModel::SessionModel(SessionHost& host, const QByteArray& userName, const GameOpt& options)
     : host_(host), userName_(userName), roundOptions_(options) {}
 
@@ -27,6 +44,7 @@ void SessionModel::notify(int code, std::intptr_t lParam) {
         break;
     case GN_PEER_BOARD:
         if (data) {
+            peerDealt_ = true;
             std::int32_t kinds[91];
             std::memcpy(kinds, data, sizeof kinds);
             host_.showOpponent(kinds, std::clamp(kinds[90], 0, kMaxPeerScore));
@@ -53,7 +71,7 @@ void SessionModel::linkedAs(bool host) {
     peerReady_ = false;
     awaitingStart_ = false;
     host_.play(Sound::Enter);
-    if (!host) host_.sendTalk(userName_ + qv::text::toGb2312(QStringLiteral(" 进入了房间.")));
+    if (!host) host_.sendTalk(userName_ + qv::text::toGb2312(entered()));
     host_.closeLinkDialogs();
     host_.changed();
 }
@@ -98,8 +116,7 @@ bool SessionModel::ready(const GameOpt& localOptions) {
     host_.redrawIdle();
     ownReady_ = true;
     if (asHost_ && peerReady_) {
-        awaitingStart_ = true;
-        host_.sendGameData(roundOptions_);
+        sendOptions();
     } else {
         host_.play(Sound::Ready);
     }
@@ -114,16 +131,28 @@ void SessionModel::roundEnded() {
 
 void SessionModel::peerReadyChanged(bool ready) {
     peerReady_ = ready;
-    if (ready && ownReady_ && asHost_ && !awaitingStart_ && !host_.playing()) {
-        awaitingStart_ = true;
-        host_.sendGameData(roundOptions_);
-    }
+    if (ready && ownReady_ && asHost_ && !awaitingStart_ && !host_.playing()) sendOptions();
     host_.changed();
+}
+
+void SessionModel::sendOptions() {
+    awaitingStart_ = true;
+    peerDealt_ = false;
+    host_.sendGameData(roundOptions_);
 }
 
 void SessionModel::peerLost() {
     if (host_.playing()) {
-        host_.winRound();
+        if (peerDealt_) {
+            host_.winRound();
+            return;
+        }
+        // Every started round deals a row, and so sends a board, before anything else: a loss
+        // before any board is a start that failed over there, and nobody played.
+        host_.abandonRound();
+        ownReady_ = false;
+        host_.addChatLine(peerCannotStart());
+        host_.changed();
         return;
     }
     // A lost round before any start: the peer could not start. Whatever was under way is off on
@@ -131,7 +160,13 @@ void SessionModel::peerLost() {
     if (!ownReady_ && !peerReady_ && !awaitingStart_) return;
     const bool waited = ownReady_;
     clearReady();
-    if (waited) host_.addChatLine(QStringLiteral("对方无法开始游戏."));
+    if (waited) {
+        // The host chose the books: when they give no words here either, it is the one to change them.
+        if (asHost_ && host_.checkWords(roundOptions_) == RoundModel::Start::NoWords)
+            host_.postBox(noWords(), false);
+        else
+            host_.addChatLine(peerCannotStart());
+    }
     host_.changed();
 }
 
@@ -146,6 +181,7 @@ void SessionModel::gameData(const char* data) {
     std::int32_t values[2];
     std::memcpy(values, data + n + 1, sizeof values);
     roundOptions_ = GameOpt{values[0], qv::text::fromGb2312(QByteArray(data, qsizetype(n))), values[1]}.checked();
+    peerDealt_ = false;
     start();
 }
 
@@ -168,9 +204,15 @@ void SessionModel::start() {
 
 void SessionModel::startFailed(RoundModel::Start why) {
     clearReady();
-    // The peer hears a lost round before any start, which ends its wait.
+    // The peer hears a lost round before any start, which ends its wait (or its round just started).
     host_.sendLost();
-    if (why == RoundModel::Start::NoWords) host_.postBox(QStringLiteral("所选的词库中没有单词，无法开始游戏."), false);
+    if (why == RoundModel::Start::NoWords) {
+        // The options are the host's: a client cannot change them, its host is told.
+        if (asHost_)
+            host_.postBox(noWords(), false);
+        else
+            host_.addChatLine(QStringLiteral("主控端所选的词库中没有单词，无法开始游戏."));
+    }
     host_.changed();
 }
 

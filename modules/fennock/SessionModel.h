@@ -6,8 +6,10 @@
 //
 // A round starts only when both sides are ready and the client took the host's options: the client
 // starts on the options (GN_GAME_DATA), the host when the client has handled them
-// (GN_GAME_DATA_SENT). A side that cannot start says so with a lost round before any start; then
-// neither side is ready any more and both take their ready pictures down.
+// (GN_GAME_DATA_SENT). A side that cannot start says so with a lost round before any board of its
+// own: then neither side is ready any more, both take their ready pictures down, and a round the
+// other side had already started ends unscored. Only the host can change the options, so the host
+// is the one told that they choose no words.
 #include <QByteArray>
 #include <QString>
 
@@ -27,11 +29,14 @@ public:
     virtual void sendGameData(const GameOpt& options) = 0;
     virtual void sendLost() = 0;
     virtual void sendTalk(const QByteArray& line) = 0;
-    // The round: start one with `options`, whether one is playing, and the opponent's loss that wins
-    // it.
+    // The round: start one with `options`, whether one is playing, the opponent's loss that wins
+    // it, the opponent's failed start that ends it unscored; whether `options` give words here
+    // (Started when they do; QueryFailed has been reported).
     virtual RoundModel::Start startRound(const GameOpt& options) = 0;
     virtual bool playing() const = 0;
     virtual void winRound() = 0;
+    virtual void abandonRound() = 0;
+    virtual RoundModel::Start checkWords(const GameOpt& options) = 0;
     // The play field without the player (and without the ready picture once it is cleared).
     virtual void redrawIdle() = 0;
     // The host's and the joiner's waiting dialogs close, as answered by the link.
@@ -51,6 +56,15 @@ public:
     // A peer's score beyond this is shown as this: no round gets near it.
     static constexpr int kMaxPeerScore = 9999;
     static constexpr int kMaxPeerLine = 240;  // characters of a peer's chat line shown
+
+    // Chat lines begin with their speaker's name: "<name> 说:<text>", or "<name> 进入了房间.".
+    static QString talkLine(const QString& name, const QString& text);
+    // Where a chat line's name ends (-1: the line names nobody) and how long the mark after it is.
+    struct Speaker {
+        qsizetype name = -1;
+        qsizetype mark = 0;
+    };
+    static Speaker speakerOf(const QString& line);
 
     // `userName`: this player's name as the launcher gave it (GB2312), for the joining line.
     // `options`: the round options until the first ready press.
@@ -89,6 +103,7 @@ private:
     void peerLost();
     void gameData(const char* data);
     void gameDataTaken();
+    void sendOptions();
     void start();
     void startFailed(RoundModel::Start why);
     void clearReady();
@@ -102,6 +117,8 @@ private:
     bool ownReady_ = false;
     bool peerReady_ = false;
     bool awaitingStart_ = false;
+    // A board of the peer's round came after the options went out or came in: its round started.
+    bool peerDealt_ = false;
 };
 
 }  // namespace qv::fennock

@@ -92,17 +92,52 @@ TEST(TextFit, LineBreakTable) {
          QStringLiteral("一二三四五六七八𠀀九"),
          140,
          {QStringLiteral("一二三四五六七八"), QStringLiteral("𠀀九")}},
+        // No line begins with closing punctuation: the character before it comes down with it.
+        {"a closing bracket alone",
+         QStringLiteral("pron. 我们（宾格）"),
+         140,
+         {QStringLiteral("pron. 我们（宾"), QStringLiteral("格）")}},
+        {"a comma first",
+         QStringLiteral("一二三四五六七八，九十"),
+         140,
+         {QStringLiteral("一二三四五六七"), QStringLiteral("八，九十")}},
+        {"closing marks in a row",
+         QStringLiteral("一二三四五六七八）。九十"),
+         140,
+         {QStringLiteral("一二三四五六七"), QStringLiteral("八）。九十")}},
+        // A last line of one character takes one more from the line above.
+        {"one character left over",
+         QStringLiteral("adj. 正确的；右边的"),
+         140,
+         {QStringLiteral("adj. 正确的；右"), QStringLiteral("边的")}},
+        {"one character on the third line",
+         QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚"),
+         140,
+         {QStringLiteral("一二三四五六七八"), QStringLiteral("九十甲乙丙丁戊"), QStringLiteral("己庚")}},
+        {"taking one more would begin with a comma",
+         QStringLiteral("一二三四五六七，八"),
+         140,
+         {QStringLiteral("一二三四五六"), QStringLiteral("七，八")}},
+        {"a line keeps its one character", QStringLiteral("中）"), 16, {QStringLiteral("中"), QStringLiteral("）")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList lines = meaningLines(c.text, c.width, fakeWidth);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lines.join(u'|').toStdString(), c.lines.join(u'|').toStdString());
         EXPECT_EQ(lines.join(QString()), c.text);
         // Every line is whole GB2312 text: no half character at either end.
         for (const QString& line : lines)
             if (!line.contains(QStringLiteral("𠀀"))) {
                 EXPECT_EQ(qv::text::fromGb2312(qv::text::toGb2312(line)), line);
             }
+    }
+}
+
+TEST(TextFit, NoLineBeginsWithAnyClosingMark) {
+    for (QChar mark : QStringLiteral("）」』】，。；：！？、")) {
+        const QString text = QStringLiteral("一二三四五六七八") + mark + QStringLiteral("九十");
+        EXPECT_EQ(meaningLines(text, 140, fakeWidth).join(u'|').toStdString(),
+                  (QStringLiteral("一二三四五六七|八") + mark + QStringLiteral("九十")).toStdString());
     }
 }
 

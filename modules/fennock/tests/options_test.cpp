@@ -80,4 +80,51 @@ TEST(OptionFile, WritesKeepOtherSectionsAndAnEmptyGradeList) {
     EXPECT_EQ(nowhere.readVoiceSpeed(), 120);
 }
 
+TEST(OptionFile, WritesKeepEveryByteOfWhatTheyDoNotSet) {
+    // Other sections in the system's code page (GB2312 "你好", a stray 0xFF), line ends of either
+    // kind, no line end at the end of the file.
+    struct Case {
+        const char* name;
+        QByteArray before, after;
+    } cases[] = {
+        {"no file", "", "[BLOCKS]\r\nVOICESPEED=200\r\n"},
+        {"another section", "[OTHER]\r\nNAME=\xC4\xE3\xBA\xC3\xFF\r\n",
+         "[OTHER]\r\nNAME=\xC4\xE3\xBA\xC3\xFF\r\n[BLOCKS]\r\nVOICESPEED=200\r\n"},
+        {"another section without a line end", "[OTHER]\nK=\xB0\xA1",
+         "[OTHER]\nK=\xB0\xA1\n[BLOCKS]\nVOICESPEED=200\n"},
+        {"the key replaced in place", "[blocks]\nvoicespeed = 120\nX=\xFF\n[OTHER]\nVOICESPEED=1\n",
+         "[blocks]\nVOICESPEED=200\nX=\xFF\n[OTHER]\nVOICESPEED=1\n"},
+        {"the last line without a line end", "[BLOCKS]\r\nVOICESPEED=120", "[BLOCKS]\r\nVOICESPEED=200"},
+        {"a new key after the section's last entry",
+         "; \xC9\xE8\xD6\xC3\r\n[BLOCKS]\r\nNEXTTIME=5000\r\n\r\n[OTHER]\r\nK=\xB0\xA1",
+         "; \xC9\xE8\xD6\xC3\r\n[BLOCKS]\r\nNEXTTIME=5000\r\nVOICESPEED=200\r\n\r\n[OTHER]\r\nK=\xB0\xA1"},
+        {"a new key at the end of the file", "[BLOCKS]\r\nNEXTTIME=5000",
+         "[BLOCKS]\r\nNEXTTIME=5000\r\nVOICESPEED=200"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        OptionFile file(dir.path());
+        if (!c.before.isEmpty()) writeFile(file.path(), c.before);
+        file.writeVoiceSpeed(200);
+        QFile f(file.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after) << c.name;
+        EXPECT_EQ(file.readVoiceSpeed(), 200) << c.name;
+    }
+}
+
+TEST(OptionFile, EveryOptionIsWrittenBesideManyLinesOfOtherBytes) {
+    QTemporaryDir dir;
+    OptionFile file(dir.path());
+    QByteArray other = "[OTHER]\r\n";
+    for (int i = 0; i < 20000; ++i) other += "K" + QByteArray::number(i) + "=\xB0\xA1\xFF\x80\r\n";
+    writeFile(file.path(), other + "[BLOCKS]\r\nGRADE=1\r\n");
+    file.writeOptions(GameOpt{7000, QStringLiteral("2,3"), 4});
+    file.writeVoiceSpeed(90);
+    QFile f(file.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), other + "[BLOCKS]\r\nGRADE=2,3\r\nNEXTTIME=7000\r\nREPEAT=4\r\nVOICESPEED=90\r\n");
+    EXPECT_EQ(file.readOptions(), (GameOpt{7000, QStringLiteral("2,3"), 4}));
+}
+
 }  // namespace

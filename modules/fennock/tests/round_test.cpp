@@ -333,6 +333,31 @@ TEST_F(Round, TheRoundEndsOnceByLossGiveUpOrTheOpponentsLoss) {
     }
 }
 
+TEST_F(Round, ARoundTheOpponentNeverStartedEndsUnscoredAndEmpty) {
+    host.rows = words(20);
+    ASSERT_EQ(model.startRound(GameOpt{}), RoundModel::Start::Started);
+    const auto sounds = host.sounds;
+    model.abandon();
+    model.abandon();
+    EXPECT_FALSE(model.playing());
+    EXPECT_EQ(model.won(), 0);
+    EXPECT_EQ(model.lost(), 0);
+    EXPECT_EQ(host.lostSent, 0);
+    EXPECT_TRUE(host.results.empty());
+    EXPECT_EQ(host.sounds, sounds);
+    EXPECT_EQ(model.liveCards(), 0);
+    EXPECT_EQ(host.deleted, host.made);
+    EXPECT_EQ(host.lastColumn, -1);
+    EXPECT_EQ(model.msUntilDue(), -1);
+    // Whether options give words asks the same query as a start.
+    EXPECT_EQ(model.checkWords(GameOpt{15000, QStringLiteral("1"), 3}), RoundModel::Start::Started);
+    EXPECT_EQ(host.queries.back(), std::vector<int>{1});
+    host.rows = words(3, RoundModel::kMaxWordId);
+    EXPECT_EQ(model.checkWords(GameOpt{}), RoundModel::Start::NoWords);
+    host.rows = std::nullopt;
+    EXPECT_EQ(model.checkWords(GameOpt{}), RoundModel::Start::QueryFailed);
+}
+
 TEST_F(Round, LongTextsAreCutToWholeCharactersWithin64Bytes) {
     host.rows = std::vector<WordRow>{{3, QString(70, QLatin1Char('a')), QString(40, QChar(0x8BCD))}};
     ASSERT_EQ(model.startRound(GameOpt{}), RoundModel::Start::Started);

@@ -18,11 +18,12 @@ using namespace qv::fennock;
 namespace {
 
 // Records what the session asks for, in a short code: R<n> ready flag, D game data, L lost round,
-// T talk, S round start, W round won, C chat line, B box.
+// T talk, S round start, W round won, A round ended unscored, C chat line, B box, P the ready sound.
 struct Host : SessionHost {
     SessionModel* model = nullptr;
     std::vector<std::string> log;
     RoundModel::Start startResult = RoundModel::Start::Started;
+    bool words = true;
     bool playing_ = false;
     GameOpt started, sent;
     QStringList chat, boxes;
@@ -55,9 +56,18 @@ struct Host : SessionHost {
         playing_ = false;
         model->roundEnded();
     }
+    void abandonRound() override {
+        log.push_back("A");
+        playing_ = false;
+    }
+    RoundModel::Start checkWords(const GameOpt&) override {
+        return words ? RoundModel::Start::Started : RoundModel::Start::NoWords;
+    }
     void redrawIdle() override {}
     void closeLinkDialogs() override {}
-    void play(Sound) override {}
+    void play(Sound sound) override {
+        if (sound == Sound::Ready) log.push_back("P");
+    }
     void addChatLine(const QString& line) override {
         chat << line;
         log.push_back("C");
@@ -76,12 +86,14 @@ struct Session : ::testing::Test {
     Host host;
     SessionModel model{host, "joe", kLocal};
     QByteArray data = gameData("0,3", 5000, 4);
+    std::int32_t kinds[91] = {};
 
     void SetUp() override { host.model = &model; }
 
     // Steps, separated by spaces: host / client (linked as), press (the ready button), peer-ready,
-    // peer-unready, peer-lost, data (the host's options arrive), sent (the client took ours), gone,
-    // end (this side's round ends), nowords / words (how the next starts go).
+    // peer-unready, peer-lost, data (the host's options arrive), sent (the client took ours), board
+    // (the peer's board), gone, end (this side's round ends), nowords / words (whether this side's
+    // database has words for the options).
     void run(const std::string& steps) {
         std::istringstream in(steps);
         for (std::string s; in >> s;) {
@@ -101,15 +113,16 @@ struct Session : ::testing::Test {
                 model.notify(GN_GAME_DATA, std::intptr_t(data.constData()));
             else if (s == "sent")
                 model.notify(GN_GAME_DATA_SENT, 0);
+            else if (s == "board")
+                model.notify(GN_PEER_BOARD, std::intptr_t(kinds));
             else if (s == "gone")
                 model.notify(GN_PEER_GONE, 0);
             else if (s == "end")
                 host.endRound();
-            else if (s == "nowords")
-                host.startResult = RoundModel::Start::NoWords;
-            else if (s == "words")
-                host.startResult = RoundModel::Start::Started;
-            else
+            else if (s == "nowords" || s == "words") {
+                host.words = s == "words";
+                host.startResult = host.words ? RoundModel::Start::Started : RoundModel::Start::NoWords;
+            } else
                 FAIL() << "unknown step " << s;
         }
     }
@@ -143,38 +156,50 @@ struct Case {
 TEST_F(Session, SequencesOfNotifications) {
     const Case cases[] = {
         // Both rounds start together, whoever is ready first.
-        {"host ready first", "host press peer-ready sent", "R1 D R0 S", "linked host ready playing"},
+        {"host ready first", "host press peer-ready sent", "R1 P D R0 S", "linked host ready playing"},
         {"client ready first", "host peer-ready press sent", "R1 D R0 S", "linked host ready playing"},
-        {"client starts on the options", "client press peer-ready data", "T R1 R0 S", "linked ready playing"},
-        {"the host's ready twice sends once", "host press peer-ready peer-ready", "R1 D",
+        {"client starts on the options", "client press peer-ready data", "T R1 P R0 S", "linked ready playing"},
+        {"the host's ready twice sends once", "host press peer-ready peer-ready", "R1 P D",
          "linked host ready peer-ready awaiting"},
-        {"a peer no longer ready", "host peer-ready peer-unready press", "R1", "linked host ready"},
+        {"a peer no longer ready", "host peer-ready peer-unready press", "R1 P", "linked host ready"},
         // A client that cannot start: it says so with a lost round, and neither side stays ready.
-        {"client cannot start", "client nowords press peer-ready data", "T R1 R0 S R0 L B", "linked"},
-        {"its host does not start", "host press peer-ready peer-lost sent", "R1 D R0 C", "linked host"},
-        {"the host's next press waits for the client", "host press peer-ready peer-lost sent press", "R1 D R0 C R1",
+        {"client cannot start", "client nowords press peer-ready data", "T R1 P R0 S R0 L C", "linked"},
+        {"its host does not start", "host press peer-ready peer-lost sent", "R1 P D R0 C", "linked host"},
+        {"its host without words either is told", "host nowords press peer-ready peer-lost sent", "R1 P D R0 B",
+         "linked host"},
+        {"the host's next press waits for the client", "host press peer-ready peer-lost sent press", "R1 P D R0 C R1 P",
          "linked host ready"},
         {"then both start together", "host press peer-ready peer-lost sent press peer-ready sent",
-         "R1 D R0 C R1 D R0 S", "linked host ready playing"},
-        {"the client's failed start clears a peer ready first", "host peer-ready peer-lost press", "R0 R1",
+         "R1 P D R0 C R1 P D R0 S", "linked host ready playing"},
+        {"the client's failed start clears a peer ready first", "host peer-ready peer-lost press", "R0 R1 P",
          "linked host ready"},
-        // A host that cannot start once its client has.
-        {"host cannot start", "host nowords press peer-ready sent", "R1 D R0 S R0 L B", "linked host"},
-        {"its client wins at once", "client press peer-ready data peer-lost", "T R1 R0 S W", "linked"},
+        {"a host that started before the client's failure", "host press peer-ready sent peer-lost", "R1 P D R0 S A C",
+         "linked host"},
+        {"a board from before the options does not count", "host board press peer-ready sent peer-lost",
+         "R1 P D R0 S A C", "linked host"},
+        // A host that cannot start once its client has: the client's round ends unscored.
+        {"host cannot start", "host nowords press peer-ready sent", "R1 P D R0 S R0 L B", "linked host"},
+        {"its client's round ends unscored", "client press peer-ready data peer-lost", "T R1 P R0 S A C", "linked"},
+        {"ready again after that", "client press peer-ready data peer-lost press", "T R1 P R0 S A C R1 P",
+         "linked ready"},
         // Options the client cannot take are refused, so its host does not start alone.
         {"options to a client not ready", "client data", "T L", "linked"},
-        {"options while playing", "client press data data", "T R1 R0 S", "linked ready playing"},
+        {"the joiner's press after the host's options", "client data press", "T L R1 P", "linked ready"},
+        {"options while playing", "client press data data", "T R1 P R0 S", "linked ready playing"},
         {"a host takes no options", "host data sent", "", "linked host"},
         {"nothing counts before the link", "data sent peer-ready peer-lost press", "", ""},
-        // During and after a round.
-        {"the peer's loss wins", "host press peer-ready sent peer-lost", "R1 D R0 S W", "linked host"},
-        {"the peer leaves", "host press peer-ready sent gone", "R1 D R0 S R0 W", ""},
-        {"a loss after both rounds ended", "host press peer-ready sent end peer-lost", "R1 D R0 S", "linked host"},
-        {"ready again after a round", "client press data end press", "T R1 R0 S R1", "linked ready"},
+        // During and after a round: a loss after the peer dealt wins.
+        {"the client's loss wins", "host press peer-ready sent board peer-lost", "R1 P D R0 S W", "linked host"},
+        {"the host's loss wins", "client press peer-ready data board peer-lost", "T R1 P R0 S W", "linked"},
+        {"the peer leaves", "host press peer-ready sent gone", "R1 P D R0 S R0 W", ""},
+        {"a loss after both rounds ended", "host press peer-ready sent board end peer-lost", "R1 P D R0 S",
+         "linked host"},
+        {"ready again after a round", "client press data end press", "T R1 P R0 S R1 P", "linked ready"},
     };
     for (const Case& c : cases) {
         host.log.clear();
         host.startResult = RoundModel::Start::Started;
+        host.words = true;
         host.playing_ = false;
         model.notify(GN_PEER_GONE, 0);
         host.log.clear();
@@ -184,13 +209,30 @@ TEST_F(Session, SequencesOfNotifications) {
     }
 }
 
-TEST_F(Session, TheFailedStartIsToldOnBothSides) {
-    run("client nowords press data");
-    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("所选的词库中没有单词，无法开始游戏.")});
-    EXPECT_TRUE(host.chat.isEmpty());
-    model.notify(GN_PEER_GONE, 0);
-    run("host words press peer-ready peer-lost");
-    EXPECT_EQ(host.chat, QStringList{QStringLiteral("对方无法开始游戏.")});
+TEST_F(Session, TheSideThatCanChangeTheOptionsIsToldTheyGiveNoWords) {
+    const QString noWords = QStringLiteral("所选的词库中没有单词，无法开始游戏.");
+    const QString hostsBooks = QStringLiteral("主控端所选的词库中没有单词，无法开始游戏.");
+    const QString peerCannot = QStringLiteral("对方无法开始游戏.");
+    struct Told {
+        const char* name;
+        const char* steps;
+        QStringList boxes, chat;
+    } cases[] = {
+        {"a client without words", "client nowords press peer-ready data", {}, {hostsBooks}},
+        {"its host without words either", "host nowords press peer-ready peer-lost", {noWords}, {}},
+        {"its host with words", "host press peer-ready peer-lost", {}, {peerCannot}},
+        {"a host without words", "host nowords press peer-ready sent", {noWords}, {}},
+        {"its client", "client press peer-ready data peer-lost", {}, {peerCannot}},
+    };
+    for (const Told& c : cases) {
+        model.notify(GN_PEER_GONE, 0);
+        host.boxes.clear();
+        host.chat.clear();
+        host.playing_ = false;
+        run(std::string("words ") + c.steps);
+        EXPECT_EQ(host.boxes.join(u'|').toStdString(), c.boxes.join(u'|').toStdString()) << c.name;
+        EXPECT_EQ(host.chat.join(u'|').toStdString(), c.chat.join(u'|').toStdString()) << c.name;
+    }
 }
 
 TEST_F(Session, BothRoundsUseTheHostsOptions) {
@@ -220,6 +262,23 @@ TEST_F(Session, TheJoinerAnnouncesItselfAndTheJoinButtonFollowsTheLink) {
     model.notify(GN_ACCEPTED, 0);
     EXPECT_TRUE(model.isHost());
     EXPECT_TRUE(host.talk.isEmpty());
+}
+
+TEST(ChatLines, TheSpeakersNameIsFoundAtTheStart) {
+    const struct {
+        QString line;
+        qsizetype name, mark;
+    } cases[] = {
+        {SessionModel::talkLine(QStringLiteral("小张"), QStringLiteral("你好")), 2, 3},
+        {QStringLiteral("小张 进入了房间."), 2, 7},
+        {SessionModel::talkLine(QStringLiteral("bob"), QStringLiteral("ann 进入了房间.")), 3, 3},
+        {QStringLiteral("本机地址已经复制."), -1, 0},
+    };
+    for (const auto& c : cases) {
+        const auto speaker = SessionModel::speakerOf(c.line);
+        EXPECT_EQ(speaker.name, c.name) << c.line.toStdString();
+        EXPECT_EQ(speaker.mark, c.mark) << c.line.toStdString();
+    }
 }
 
 TEST_F(Session, APeersScoreIsKeptWithinBounds) {

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <climits>
@@ -191,11 +194,11 @@ TEST_F(Window, AClientThatCannotStartTellsTheHostWhichThenDoesNotStart) {
     EXPECT_FALSE(form->ownReady());
     EXPECT_TRUE(form->StartButton->isEnabled());
     EXPECT_FALSE(form->ReadyImage->isVisible());
-    // The box comes after the handler returned.
-    EXPECT_TRUE(boxes.shown.empty());
+    // Only the host can change the books: the client reads why in the chat, and no box asks it to act.
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(
+        form->RichViewEdit->toPlainText().contains(QStringLiteral("主控端所选的词库中没有单词，无法开始游戏.")));
     EXPECT_FALSE(readyShown());
 
     // The host side: the peer's lost round before the start cancels it, and both ready marks go.
@@ -223,6 +226,8 @@ TEST_F(Window, ThePeersLossOrDepartureWinsTheRound) {
         notify(GN_GAME_DATA_SENT);
         ASSERT_TRUE(form->round().playing());
         const int won = form->round().won();
+        const std::int32_t kinds[91] = {kBoardCardWord};
+        notify(GN_PEER_BOARD, kinds);  // the peer's round is under way
         notify(code);
         EXPECT_FALSE(form->round().playing());
         EXPECT_EQ(form->round().won(), won + 1);
@@ -230,6 +235,54 @@ TEST_F(Window, ThePeersLossOrDepartureWinsTheRound) {
     }
     EXPECT_FALSE(form->SendButton->isEnabled());
     EXPECT_TRUE(form->LinkButton->isEnabled());
+}
+
+TEST_F(Window, AStartThatFailsOnEitherSideScoresNoRound) {
+    // The joiner started on the host's options; the host, without words for them, could not.
+    readyBoth(false);
+    const QByteArray data = gameData("12", 3000, 2);
+    notify(GN_GAME_DATA, data.constData());
+    ASSERT_TRUE(form->round().playing());
+    notify(GN_PEER_LOST);
+    EXPECT_FALSE(form->round().playing());
+    EXPECT_EQ(form->Label12->text(), QStringLiteral("0 胜 0 负"));
+    EXPECT_FALSE(form->ReStartButton->isVisible());
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->RichViewEdit->toPlainText().contains(QStringLiteral("对方无法开始游戏.")));
+    const QImage f = field();
+    EXPECT_EQ(count(f, f.rect(), [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 190 && qBlue(c) < 90; }), 0)
+        << "a result picture";
+
+    // The host's side: its own books give no words, so it is told, and counts nothing either.
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OptionFile(db.dir()).writeOptions(GameOpt{15000, QStringLiteral("0"), 3});
+    InitGame(&info);
+    form = gameWindow();
+    ASSERT_NE(form, nullptr);
+    readyBoth(true);
+    std::int32_t dealt[91] = {};
+    for (int c = 0; c < kBoardColumns; ++c) dealt[15 * c] = kBoardCardWord;
+    notify(GN_PEER_BOARD, dealt);  // the joiner's first row
+    notify(GN_GAME_DATA_SENT);
+    EXPECT_FALSE(form->round().playing());
+    EXPECT_EQ(form->Label12->text(), QStringLiteral("0 胜 0 负"));
+    const QImage view = form->Image3->pixmap().toImage();
+    EXPECT_EQ(count(view, view.rect(), [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 450; }), 0)
+        << "the joiner's ended round";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+
+    // When the joiner could not start on those books, the host is told they give no words.
+    boxes.shown.clear();
+    form->StartButtonClick();
+    notify(GN_PEER_READY, LPARAM(1));
+    notify(GN_PEER_LOST);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("所选的词库中没有单词，无法开始游戏."));
+    EXPECT_FALSE(form->RichViewEdit->toPlainText().contains(QStringLiteral("对方无法开始游戏.")));
 }
 
 TEST_F(Window, ChatIsPlainTextOfCappedLengthAndAFailedJoinBoxWaitsForTheHandler) {
@@ -245,6 +298,74 @@ TEST_F(Window, ChatIsPlainTextOfCappedLengthAndAFailedJoinBoxWaitsForTheHandler)
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("无法连接到指定的游戏."));
+}
+
+TEST_F(Window, BothLinkButtonsAreDisabledWhileLinked) {
+    auto linkButtons = [this] { return std::pair{form->HostButton->isEnabled(), form->LinkButton->isEnabled()}; };
+    EXPECT_EQ(linkButtons(), std::pair(true, true));
+    for (int code : {GN_ACCEPTED, GN_CONNECTED}) {
+        notify(code);
+        EXPECT_EQ(linkButtons(), std::pair(false, false)) << code;
+        notify(GN_PEER_GONE);
+        EXPECT_EQ(linkButtons(), std::pair(true, true)) << code;
+    }
+    readyBoth(true);
+    notify(GN_GAME_DATA_SENT);
+    ASSERT_TRUE(form->round().playing());
+    EXPECT_EQ(linkButtons(), std::pair(false, false));
+    // Their handlers do nothing either: no waiting dialog over the running board.
+    int dialogs = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = QApplication::activeModalWidget()) {
+            ++dialogs;
+            d->close();
+        }
+    });
+    form->suiImageButton2Click();
+    form->LinkButton1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(form->round().playing());
+}
+
+TEST_F(Window, LongNamesAreElidedWithinTheChat) {
+    // 50-character nicknames reach the game cut to 32 bytes, the peer's as well as this player's.
+    for (const QString& name : {QString(50, u'W'), QString(50, u'名')}) {
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        info = qv::shared::MakeGameLaunchInfo(3, name, &db.connection(), launcher.hwnd);
+        InitGame(&info);
+        form = gameWindow();
+        ASSERT_NE(form, nullptr);
+        notify(GN_ACCEPTED);
+        const QByteArray cut(info.UserName);
+        for (const QByteArray& peerLine : {cut + qv::text::toGb2312(QStringLiteral(" 进入了房间.")),
+                                           cut + qv::text::toGb2312(QStringLiteral(" 说:你好"))})
+            notify(GN_PEER_TALK, peerLine.constData());
+        form->ChatEdit->setText(QStringLiteral("加油"));
+        form->SendButtonClick();
+        QCoreApplication::processEvents();
+
+        QTextDocument* chat = form->RichViewEdit->document();
+        const int textWidth = form->RichViewEdit->viewport()->width() - 2 * int(chat->documentMargin());
+        int lines = 0;
+        for (QTextBlock b = chat->begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty()) continue;
+            ++lines;
+            chat->documentLayout()->blockBoundingRect(b);  // lays the block out
+            const QTextLine first = b.layout()->lineAt(0);
+            const QString row = b.text().left(first.textLength());
+            EXPECT_TRUE(b.text().startsWith(name.left(4))) << b.text().toStdString();
+            EXPECT_TRUE(row.contains(u'…')) << row.toStdString();
+            EXPECT_TRUE(row.contains(QStringLiteral(" 说:")) || row.endsWith(QStringLiteral(" 进入了房间.")))
+                << row.toStdString();
+            EXPECT_LE(first.naturalTextWidth(), textWidth) << row.toStdString();
+        }
+        EXPECT_EQ(lines, 3);
+        // What goes to the peer keeps the whole name.
+        EXPECT_EQ(qv::text::fromGb2312(cut).size(), name.front() == u'W' ? 32 : 16);
+    }
+    EXPECT_TRUE(form->rect().contains(form->RichViewEdit->geometry()));
 }
 
 TEST_F(Window, TheOptionDialogIsOnlyForAnIdleHost) {
@@ -339,6 +460,31 @@ TEST_F(Window, PicturesBesideTheFieldAreDrawnKeyed) {
     const QImage ready = form->ReadyImage->pixmap().toImage();
     EXPECT_EQ(count(ready, ready.rect(), magenta), 0);
     EXPECT_EQ(qAlpha(ready.pixel(0, 0)), 0);
+}
+
+TEST_F(Window, TheOpponentsSmallBoardKeepsItsLinesAndCardFrames) {
+    notify(GN_ACCEPTED);
+    const auto light = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); };
+    // The empty board: the field's column lines, one every card width, still show.
+    QImage view = form->Image3->pixmap().toImage();
+    for (int k = 1; k < kBoardColumns; ++k) {
+        const int x = k * RoundModel::kCardWidth * view.width() / 816;
+        int brightest = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            brightest = std::max(brightest, light(view.pixel(x + dx, 80)) - light(view.pixel(x - 3, 80)));
+        EXPECT_GE(brightest, 4) << "line " << k;
+    }
+    // A full board: every card keeps its frame, so neighbours stay apart.
+    std::int32_t kinds[91] = {};
+    for (int i = 0; i < 90; ++i) kinds[i] = kBoardCardWord;
+    notify(GN_PEER_BOARD, kinds);
+    view = form->Image3->pixmap().toImage();
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 14; ++i) {
+            const int centre = light(view.pixel(30 * j + 15, 12 * i + 6));
+            EXPECT_LT(light(view.pixel(30 * j + 29, 12 * i + 6)), centre - 60) << "right edge " << j << "," << i;
+            EXPECT_LT(light(view.pixel(30 * j + 15, 12 * i + 11)), centre - 60) << "bottom edge " << j << "," << i;
+        }
 }
 
 TEST_F(Window, APeersScoreStaysWithinItsLabel) {

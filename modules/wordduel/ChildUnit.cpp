@@ -158,7 +158,7 @@ void TChildFrm::syncView() {
     const int choiceSize = model_.direction() == 0 ? QuestionView::kChoiceFont : view_->wordFontSize();
     view_->showQuestion(model_.question(), lWordSize);
     for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
-        if (tag >= 0) view_->showRow(tag, model_.rows()[size_t(tag)]);
+        if (tag >= 0) view_->showRow(tag, model_.rows()[tag]);
         view_->setRowSize(tag, choiceSize);
         const bool black = model_.correctShown() && tag == model_.correctRow();
         view_->setLook(tag, black ? QuestionView::Look::Correct : QuestionView::Look::Normal);

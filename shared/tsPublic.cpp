@@ -71,6 +71,7 @@ QString numberCondition(const QString& column, std::vector<int> list) {
     }
     if (single.size() == 1) terms << QStringLiteral("%1 = %2").arg(column).arg(single[0]);
     if (single.size() > 1) terms << QStringLiteral("%1 IN (%2)").arg(column, joinNumbers(single));
+    if (terms.isEmpty()) return QStringLiteral("0");  // an empty list admits nothing
     return terms.size() == 1 ? terms[0] : QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
 }
 
@@ -515,7 +516,9 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
         classList.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(classList);
     if (!books || !classes)
         throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
-    const QString b = joinNumbers(*books), c = joinNumbers(*classes);
+    // The words of the books as the study group takes them: book 18 brings the words marked for it.
+    const QString cond =
+        QStringLiteral("%1 AND %2").arg(bookCondition(*books), numberCondition(QStringLiteral("Class"), *classes));
     // CurrNum, CurrGrade and Cell stay NULL while the user has no status row in these books, so the
     // panel leaves them empty rather than showing a progress of zero.
     return QStringLiteral(
@@ -524,13 +527,13 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
                "SELECT coalesce(sum(T1.TotNum), 0) AS TotNum, coalesce(sum(T1.TotGrade), 0) AS TotGrade, "
                "sum(T2.CurrNum) AS CurrNum, sum(T2.CurrGrade) AS CurrGrade FROM "
                "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM TWord "
-               "WHERE Tag IN (%1) AND Class IN (%2) GROUP BY Tag) AS T1 LEFT JOIN "
+               "WHERE %1 GROUP BY Tag) AS T1 LEFT JOIN "
                "(SELECT T0.Tag, count(*) AS CurrNum, coalesce(sum(T0.Grade), 0) AS CurrGrade FROM "
-               "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TUserStatus.UserID FROM TUserStatus "
+               "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TWord.isCus, TUserStatus.UserID FROM TUserStatus "
                "LEFT JOIN TWord ON TWord.ID = TUserStatus.WordID) AS T0 "
-               "WHERE T0.UserID = %3 AND T0.Tag IN (%4) AND T0.Class IN (%5) GROUP BY T0.Tag) AS T2 "
+               "WHERE T0.UserID = %2 AND %1 GROUP BY T0.Tag) AS T2 "
                "ON T1.Tag = T2.Tag)")
-        .arg(b, c, QString::number(userId), b, c);
+        .arg(cond, QString::number(userId));
 }
 
 // ---- where the database lives ----

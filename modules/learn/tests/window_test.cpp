@@ -112,6 +112,37 @@ TEST_F(Window, KeyboardPicksAndEnterJudgesARightAnswer) {
     EXPECT_NE(w->model().curWordId(), id);
 }
 
+// Three nouns of other books marked for the custom book, "用户词库" alone ticked: the rows repeat the
+// answer ("n. 爸爸, n. 父亲, n. 母亲, n. 爸爸, ..."). A repeat is as right as the row the answer was put
+// in, and the panel counts the three words.
+TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordsAndARepeatedAnswerIsRight) {
+    const int father = db.addWord({QStringLiteral("father"), QStringLiteral("n. 父亲"), 1, 3, true});
+    db.addWord({QStringLiteral("mother"), QStringLiteral("n. 母亲"), 1, 5, true});
+    const int dad = db.addWord({QStringLiteral("dad"), QStringLiteral("n. 爸爸"), 1, 2, true});
+    qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
+    s.DefBook = QStringLiteral("18");
+    s.OrderMode = qv::shared::woAlphabet;  // "dad" first
+    delete w;
+    w = new TChildFrm;
+    w->ApplySystems(s);
+    w->show();
+    w->sbNew()->click();
+    ASSERT_EQ(w->model().curWordId(), dad) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "3");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "60");
+    const int correct = w->model().correctRow();
+    int repeat = -1;
+    for (int tag = 0; tag < 6; ++tag)
+        if (tag != correct && w->row(tag)->text() == w->row(correct)->text()) repeat = tag;
+    ASSERT_NE(repeat, -1);
+    click(repeat);
+    EXPECT_EQ(grade(dad).toInt(), 1);
+    EXPECT_FALSE(w->model().waiting());
+    EXPECT_EQ(w->model().curWordId(), father);
+    EXPECT_EQ(w->statText(QStringLiteral("CurrNum")), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrGrade")), "1");
+}
+
 TEST_F(Window, TimeOutRecordsAWrongAnswer) {
     w->sbNew()->click();
     const int id = w->model().curWordId();

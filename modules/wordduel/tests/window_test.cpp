@@ -101,6 +101,33 @@ TEST_F(Window, WithTheSignedInUserOnTheKeyboardTheGradesFollowTheKeyboardSide) {
     EXPECT_EQ(w->counter(0, 1)->text(), "0");  // "不认识": wrong, but no count
 }
 
+// The custom book ("用户词库") alone, holding one noun of another book marked for it: every row shows
+// its meaning, so any row the players pick is right, and both panels count the word.
+TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordAndEveryRowShowingTheAnswerIsRight) {
+    const int dad = db.addWord({QStringLiteral("dad"), QStringLiteral("n. 爸爸"), 1, 3, true});
+    ASSERT_TRUE(open(0, QStringLiteral("18")));
+    w->sbNew()->click();
+    ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "20");
+    const int correct = w->model().correctRow();
+    for (int tag = 0; tag < 6; ++tag) ASSERT_EQ(w->row(tag)->text(), "n. 爸爸") << tag;
+    const int other = correct == 5 ? 4 : 5;
+    mouse(w->row(other), QEvent::MouseMove);
+    mouse(w->row(other), QEvent::MouseButtonRelease);
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Down);  // row 2
+    key(Qt::Key_Return);
+    EXPECT_EQ(grade(one, dad), 1);
+    EXPECT_EQ(grade(two, dad), 1);
+    EXPECT_EQ(w->counter(0, 0)->text(), "1");
+    EXPECT_EQ(w->counter(1, 0)->text(), "1");
+    for (int set : {0, 1}) {
+        EXPECT_EQ(w->statText(QStringLiteral("CurrNum"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("Cell"), set), "5.000%") << set;
+    }
+}
+
 // Each question starts its one-second clock afresh: a tick overdue after the judgement's waits
 // cannot take a second off the next question.
 TEST_F(Window, EachQuestionRestartsItsClock) {

@@ -138,7 +138,10 @@ void TChildFrm::buildView() {
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
     for (QLabel* c : timeCaptions_) c->hide();
     connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(tag); });
-    connect(view_, &QuestionView::rowReleased, this, [this] { Label5Click(); });
+    // A click is a press and a release over the same row; a release elsewhere takes nothing back.
+    connect(view_, &QuestionView::rowReleased, this, [this](int, bool inside) {
+        if (inside) Label5Click();
+    });
 
     connect(seSpeed(), &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
     connect(comWordFont(), &QComboBox::currentIndexChanged, this, [this] { syncView(); });
@@ -269,7 +272,8 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
         for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag)
             if (row(tag)->y() < y && y < row(tag)->y() + kRowHeight) Label5MouseMove(tag);
     } else if (watched == lLeft_ && event->type() == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label5Click();
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() == Qt::LeftButton && lLeft_->rect().contains(m->position().toPoint())) Label5Click();
     }
     if (watched == panel1_ || watched == lLeft_) return false;
     return ModuleFrame::eventFilter(watched, event);

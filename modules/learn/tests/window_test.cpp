@@ -76,7 +76,50 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
     }
     int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
     bool highlighted(int tag) const { return w->row(tag)->palette().color(QPalette::Window) == Qt::white; }
+    // A row's colours: white with navy text when picked, navy with white text otherwise.
+    bool looks(int tag, bool picked) const {
+        const QPalette& p = w->row(tag)->palette();
+        const QColor back = picked ? Qt::white : Qt::darkBlue, text = picked ? Qt::darkBlue : Qt::white;
+        return p.color(QPalette::Window) == back && p.color(QPalette::WindowText) == text;
+    }
+    void mouse(QWidget* target, QEvent::Type type, QPointF at = QPointF(5, 5)) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
 };
+
+// The pointer moving from row to row: the row under it is drawn picked, and every row it left,
+// "不认识" first of all, returns to its normal look.
+TEST_F(Window, ARowThePointerLeftReturnsToItsNormalLook) {
+    w->sbNew()->click();
+    ASSERT_TRUE(looks(DrillModel::kRowNo, true));
+    for (int to : {2, 4, DrillModel::kRowMastered, 0, DrillModel::kRowNo, 5}) {
+        mouse(w->row(to), QEvent::MouseMove);
+        for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag)
+            EXPECT_TRUE(looks(tag, tag == to)) << "row " << tag << " after moving to " << to;
+    }
+}
+
+// A press on a row answers only when it is released over that row: released beside it, or over
+// another row (the pressed row gets the release), it answers nothing.
+TEST_F(Window, APressReleasedOutsideTheRowAnswersNothing) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    const int correct = w->model().correctRow();
+    QLabel* r = w->row(correct);
+    for (QPointF at : {QPointF(5, -3), QPointF(5, r->height() + 3), QPointF(-3, 5), QPointF(r->width() + 3, 5),
+                       QPointF(5, 2.5 * r->height())}) {
+        mouse(r, QEvent::MouseButtonPress);
+        mouse(r, QEvent::MouseButtonRelease, at);
+        EXPECT_TRUE(w->tMove().isActive()) << at.x() << ", " << at.y();
+        EXPECT_EQ(w->model().curWordId(), id);
+        EXPECT_FALSE(grade(id).isValid());
+    }
+    mouse(r, QEvent::MouseButtonPress);
+    mouse(r, QEvent::MouseButtonRelease);  // released over the row: answered
+    EXPECT_EQ(grade(id).toInt(), 1);
+}
 
 TEST_F(Window, NewGameShowsAQuestionWithSixChoices) {
     EXPECT_FALSE(w->Panel2()->isVisible());

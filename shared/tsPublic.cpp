@@ -329,7 +329,7 @@ private:
 // The graded form's words, as ids in the order they are to come (see below).
 struct Selection {
     QStringList ids;
-    int bands = 0;  // bands with a quota above 0
+    int bands = 0;  // bands that give words
 };
 
 // One pass over the user's status rows and one over the words of the books and classes: every word
@@ -361,8 +361,9 @@ Selection selectGraded(Connection& connection, int userId, int orderMode, int co
     for (int b = 1; b <= kUngradedBand; ++b) {
         const int q = quota[size_t(b - 1)];
         if (q <= 0) continue;
-        ++out.bands;
         const std::vector<const Ranked*> words = tops[size_t(b)].ordered(ranking);
+        // Band 7 keeps a share while it has no words; only the bands that give words make a union.
+        if (!words.empty()) ++out.bands;
         for (size_t i = 0; i < words.size() && i < size_t(q); ++i) out.ids << QString::number(words[i]->id);
     }
     return out;
@@ -486,7 +487,7 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
             if (!dataSet.connection()) throw DbError(QStringLiteral("no connection"));
             const Selection chosen = selectGraded(*dataSet.connection(), userId, orderMode, count, cond);
             // The rows come as a union of the bands' selections gives them: by ID, or in the band's own
-            // order when only one band has a share.
+            // order when only one band gives words.
             const QString order = chosen.bands > 1        ? QStringLiteral("TWord.ID")
                                   : orderMode == woRandom ? orderBy(orderMode)
                                                           : orderBy(orderMode) + QStringLiteral(", TWord.ID");

@@ -518,8 +518,15 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
     if (!books || !classes)
         throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
     // The words of the books as the study group takes them: book 18 brings the words marked for it.
-    const QString cond =
-        QStringLiteral("%1 AND %2").arg(bookCondition(*books), numberCondition(QStringLiteral("Class"), *classes));
+    const QString classCond = numberCondition(QStringLiteral("Class"), *classes);
+    const QString cond = QStringLiteral("%1 AND %2").arg(bookCondition(*books), classCond);
+    // The totals count the books' own words, then the marked words of other books: each part reads an
+    // index, where the condition with its OR would read every word.
+    const QString tagCond = numberCondition(QStringLiteral("Tag"), *books);
+    QString words = QStringLiteral("SELECT Tag FROM TWord WHERE %1 AND %2").arg(tagCond, classCond);
+    if (std::find(books->begin(), books->end(), UserBookTag) != books->end())
+        words += QStringLiteral(" UNION ALL SELECT Tag FROM TWord WHERE isCus <> 0 AND NOT coalesce(%1, 0) AND %2")
+                     .arg(tagCond, classCond);
     // CurrNum, CurrGrade and Cell stay NULL while the user has no status row in these books, so the
     // panel leaves them empty rather than showing a progress of zero.
     return QStringLiteral(
@@ -527,14 +534,13 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
                "CASE WHEN TotGrade = 0 THEN 0 ELSE CurrGrade * 100.0 / TotGrade END AS Cell FROM ("
                "SELECT coalesce(sum(T1.TotNum), 0) AS TotNum, coalesce(sum(T1.TotGrade), 0) AS TotGrade, "
                "sum(T2.CurrNum) AS CurrNum, sum(T2.CurrGrade) AS CurrGrade FROM "
-               "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM TWord "
-               "WHERE %1 GROUP BY Tag) AS T1 LEFT JOIN "
+               "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM (%1) GROUP BY Tag) AS T1 LEFT JOIN "
                "(SELECT T0.Tag, count(*) AS CurrNum, coalesce(sum(T0.Grade), 0) AS CurrGrade FROM "
                "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TWord.isCus, TUserStatus.UserID FROM TUserStatus "
                "LEFT JOIN TWord ON TWord.ID = TUserStatus.WordID) AS T0 "
-               "WHERE T0.UserID = %2 AND %1 GROUP BY T0.Tag) AS T2 "
+               "WHERE T0.UserID = %2 AND %3 GROUP BY T0.Tag) AS T2 "
                "ON T1.Tag = T2.Tag)")
-        .arg(cond, QString::number(userId));
+        .arg(words, QString::number(userId), cond);
 }
 
 // ---- where the database lives ----

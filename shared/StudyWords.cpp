@@ -26,6 +26,8 @@ std::vector<size_t> wordsContaining(const std::vector<StudyWord>& words, const Q
 ChoiceQuestion buildChoiceQuestion(const StudyWord& asked, int direction, int correct,
                                    const std::vector<StudyWord>& pool, int choiceCount) {
     ChoiceQuestion q;
+    q.rows = QStringList(choiceCount);
+    q.correct = correct;
     const QString& w = asked.word;
     q.question = direction == 0 ? asked.word : asked.meaning;
 
@@ -49,16 +51,13 @@ ChoiceQuestion buildChoiceQuestion(const StudyWord& asked, int direction, int co
     };
     for (int row = 0; row < choiceCount; ++row) {
         if (row == correct) {
-            q.rows << (direction == 0 ? asked.meaning : asked.word);
+            q.rows[row] = direction == 0 ? asked.meaning : asked.word;
             continue;
         }
         while (!eof && pool[list[p]].word == w) next();
-        if (list.empty()) {
-            q.rows << QString();
-            continue;
-        }
+        if (list.empty()) continue;
         const StudyWord& d = pool[list[p]];
-        q.rows << (direction == 0 ? d.meaning : d.word);
+        q.rows[row] = direction == 0 ? d.meaning : d.word;
         next();
     }
     return q;

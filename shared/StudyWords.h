@@ -22,10 +22,17 @@ std::vector<StudyWord> readStudyWords(qv::db::DataSet& ds);
 constexpr int kChoiceCount = 6;
 
 struct ChoiceQuestion {
-    QString question;  // the word (direction 0) or its meaning (direction 1)
-    QStringList rows;  // choiceCount texts; the row `correct` holds the answer
+    QString question;                              // the word (direction 0) or its meaning (direction 1)
+    QStringList rows = QStringList(kChoiceCount);  // choiceCount texts; the row `correct` holds the answer
+    int correct = 0;
     // Endings the distractor list was narrowed by, in order; "" = every word of the list.
     QStringList filterChain;
+
+    // Whether picking `row` answers right. Every row that shows the answer's text is right: a short
+    // list repeats it, other words may share the meaning, and the player cannot tell the copies apart.
+    bool isRight(int row) const {
+        return row >= 0 && row < rows.size() && correct >= 0 && correct < rows.size() && rows[row] == rows[correct];
+    }
 };
 
 // The question about `asked` with the answer in row `correct`. Distractors come from `pool` in list

@@ -71,6 +71,7 @@ QString numberCondition(const QString& column, std::vector<int> list) {
     }
     if (single.size() == 1) terms << QStringLiteral("%1 = %2").arg(column).arg(single[0]);
     if (single.size() > 1) terms << QStringLiteral("%1 IN (%2)").arg(column, joinNumbers(single));
+    if (terms.isEmpty()) return QStringLiteral("0");  // an empty list admits nothing
     return terms.size() == 1 ? terms[0] : QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
 }
 
@@ -328,7 +329,7 @@ private:
 // The graded form's words, as ids in the order they are to come (see below).
 struct Selection {
     QStringList ids;
-    int bands = 0;  // bands with a quota above 0
+    int bands = 0;  // bands that give words
 };
 
 // One pass over the user's status rows and one over the words of the books and classes: every word
@@ -360,8 +361,9 @@ Selection selectGraded(Connection& connection, int userId, int orderMode, int co
     for (int b = 1; b <= kUngradedBand; ++b) {
         const int q = quota[size_t(b - 1)];
         if (q <= 0) continue;
-        ++out.bands;
         const std::vector<const Ranked*> words = tops[size_t(b)].ordered(ranking);
+        // Band 7 keeps a share while it has no words; only the bands that give words make a union.
+        if (!words.empty()) ++out.bands;
         for (size_t i = 0; i < words.size() && i < size_t(q); ++i) out.ids << QString::number(words[i]->id);
     }
     return out;
@@ -485,7 +487,7 @@ bool SelectStudyWords(DataSet& dataSet, int userId, int orderMode, int count, co
             if (!dataSet.connection()) throw DbError(QStringLiteral("no connection"));
             const Selection chosen = selectGraded(*dataSet.connection(), userId, orderMode, count, cond);
             // The rows come as a union of the bands' selections gives them: by ID, or in the band's own
-            // order when only one band has a share.
+            // order when only one band gives words.
             const QString order = chosen.bands > 1        ? QStringLiteral("TWord.ID")
                                   : orderMode == woRandom ? orderBy(orderMode)
                                                           : orderBy(orderMode) + QStringLiteral(", TWord.ID");
@@ -515,7 +517,16 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
         classList.isEmpty() ? std::optional<std::vector<int>>(std::vector<int>{}) : ParseNumberList(classList);
     if (!books || !classes)
         throw DbError(QStringLiteral("not a list of numbers: \"%1\" / \"%2\"").arg(defBook, classList));
-    const QString b = joinNumbers(*books), c = joinNumbers(*classes);
+    // The words of the books as the study group takes them: book 18 brings the words marked for it.
+    const QString classCond = numberCondition(QStringLiteral("Class"), *classes);
+    const QString cond = QStringLiteral("%1 AND %2").arg(bookCondition(*books), classCond);
+    // The totals count the books' own words, then the marked words of other books: each part reads an
+    // index, where the condition with its OR would read every word.
+    const QString tagCond = numberCondition(QStringLiteral("Tag"), *books);
+    QString words = QStringLiteral("SELECT Tag FROM TWord WHERE %1 AND %2").arg(tagCond, classCond);
+    if (std::find(books->begin(), books->end(), UserBookTag) != books->end())
+        words += QStringLiteral(" UNION ALL SELECT Tag FROM TWord WHERE isCus <> 0 AND NOT coalesce(%1, 0) AND %2")
+                     .arg(tagCond, classCond);
     // CurrNum, CurrGrade and Cell stay NULL while the user has no status row in these books, so the
     // panel leaves them empty rather than showing a progress of zero.
     return QStringLiteral(
@@ -523,14 +534,13 @@ QString StudyStatsSql(const QString& defBook, const QString& classList, int user
                "CASE WHEN TotGrade = 0 THEN 0 ELSE CurrGrade * 100.0 / TotGrade END AS Cell FROM ("
                "SELECT coalesce(sum(T1.TotNum), 0) AS TotNum, coalesce(sum(T1.TotGrade), 0) AS TotGrade, "
                "sum(T2.CurrNum) AS CurrNum, sum(T2.CurrGrade) AS CurrGrade FROM "
-               "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM TWord "
-               "WHERE Tag IN (%1) AND Class IN (%2) GROUP BY Tag) AS T1 LEFT JOIN "
+               "(SELECT Tag, count(*) AS TotNum, count(*) * 20 AS TotGrade FROM (%1) GROUP BY Tag) AS T1 LEFT JOIN "
                "(SELECT T0.Tag, count(*) AS CurrNum, coalesce(sum(T0.Grade), 0) AS CurrGrade FROM "
-               "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TUserStatus.UserID FROM TUserStatus "
+               "(SELECT TUserStatus.Grade, TWord.Class, TWord.Tag, TWord.isCus, TUserStatus.UserID FROM TUserStatus "
                "LEFT JOIN TWord ON TWord.ID = TUserStatus.WordID) AS T0 "
-               "WHERE T0.UserID = %3 AND T0.Tag IN (%4) AND T0.Class IN (%5) GROUP BY T0.Tag) AS T2 "
+               "WHERE T0.UserID = %2 AND %3 GROUP BY T0.Tag) AS T2 "
                "ON T1.Tag = T2.Tag)")
-        .arg(b, c, QString::number(userId), b, c);
+        .arg(words, QString::number(userId), cond);
 }
 
 // ---- where the database lives ----

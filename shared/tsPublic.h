@@ -48,7 +48,8 @@ bool SelectStudyWords(qv::db::DataSet& dataSet, int userId, int orderMode, int c
 std::vector<int> GradeQuotas(int count, const std::vector<int>& found);
 
 // The study statistics query: one row with TotNum, TotGrade, CurrNum, CurrGrade and Cell (the
-// percentage as a real number). Throws qv::db::DbError when a list is not a number list (empty
+// percentage as a real number), over the words the study group takes from these books and classes
+// (book 18 with the words marked for it). Throws qv::db::DbError when a list is not a number list (empty
 // lists are allowed and count nothing).
 QString StudyStatsSql(const QString& defBook, const QString& classList, int userId);
 

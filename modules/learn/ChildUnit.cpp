@@ -124,7 +124,7 @@ void TChildFrm::syncView() {
     view_->showQuestion(model_.question(), lWordSize_);
     for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag) {
         if (tag >= 0 && tag < 6) {
-            view_->showRow(tag, model_.rows()[size_t(tag)]);
+            view_->showRow(tag, model_.rows()[tag]);
             view_->setRowSize(tag, choiceSize_);
         }
         view_->setLook(tag, tag == model_.pick() ? QuestionView::Look::Picked : QuestionView::Look::Normal);

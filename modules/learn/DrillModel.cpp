@@ -61,11 +61,7 @@ DrillModel::Built DrillModel::buildQuestion() {
     const DrillWord& cur = group_[pos_];
     curWordId_ = cur.id;
     host_.speak(cur.word);
-    correct_ = host_.randomBelow(qv::shared::kChoiceCount);
-    qv::shared::ChoiceQuestion q = qv::shared::buildChoiceQuestion(cur, dir, correct_, rand_);
-    question_ = q.question;
-    chain_ = q.filterChain;
-    for (int row = 0; row < qv::shared::kChoiceCount; ++row) rows_[size_t(row)] = q.rows[row];
+    q_ = qv::shared::buildChoiceQuestion(cur, dir, host_.randomBelow(qv::shared::kChoiceCount), rand_);
 
     ++pos_;
     ++questionNo_;
@@ -120,12 +116,13 @@ bool DrillModel::key(Key k) {
 
 void DrillModel::decide() {
     if (!playing_ || curWordId_ <= 0) return;
+    const bool right = q_.isRight(pick_);
     if (waiting_) {
-        if (pick_ == correct_) newWord();
+        if (right) newWord();
         return;
     }
-    rightMark_ = correct_;
-    if (pick_ >= 0 && pick_ < qv::shared::kChoiceCount && pick_ != correct_) {
+    rightMark_ = right ? pick_ : q_.correct;
+    if (pick_ >= 0 && pick_ < qv::shared::kChoiceCount && !right) {
         errorMark_ = pick_;
         answerRight_ = false;
         waiting_ = true;

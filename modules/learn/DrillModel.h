@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -70,11 +69,11 @@ public:
 
     // State for the view.
     bool playing() const { return playing_; }  // a question is on screen (Panel2 shown)
-    const QString& question() const { return question_; }
+    const QString& question() const { return q_.question; }
     // Counts the questions built, so a view can tell a new question from a repeated one.
     int questionNo() const { return questionNo_; }
-    const std::array<QString, 6>& rows() const { return rows_; }
-    int correctRow() const { return correct_; }
+    const QStringList& rows() const { return q_.rows; }
+    int correctRow() const { return q_.correct; }
     int direction() const { return direction_; }
     int ticks() const { return ticks_; }
     int pick() const { return pick_; }
@@ -88,7 +87,7 @@ public:
     int errorMark() const { return errorMark_; }
     const QString& status() const { return status_; }
     // Substrings the distractor list was narrowed by for the last question, in order; "" = no filter.
-    const QStringList& filterChain() const { return chain_; }
+    const QStringList& filterChain() const { return q_.filterChain; }
 
 private:
     enum class Built { Yes, KeptLast, Ended };
@@ -107,10 +106,8 @@ private:
     std::vector<DrillWord> rand_;
 
     bool playing_ = false;
-    QString question_;
+    qv::shared::ChoiceQuestion q_;
     int questionNo_ = 0;
-    std::array<QString, 6> rows_{};
-    int correct_ = 0;
     int direction_ = 0;
     int ticks_ = 0;
     int pick_ = kRowNo;
@@ -124,7 +121,6 @@ private:
     int rightMark_ = kNoMark;
     int errorMark_ = kNoMark;
     QString status_;
-    QStringList chain_;
 };
 
 }  // namespace qv::learn

@@ -138,7 +138,10 @@ void TChildFrm::buildView() {
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
     for (QLabel* c : timeCaptions_) c->hide();
     connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(tag); });
-    connect(view_, &QuestionView::rowReleased, this, [this] { Label5Click(); });
+    // A click is a press and a release over the same row; a release elsewhere takes nothing back.
+    connect(view_, &QuestionView::rowReleased, this, [this](int, bool inside) {
+        if (inside) Label5Click();
+    });
 
     connect(seSpeed(), &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
     connect(comWordFont(), &QComboBox::currentIndexChanged, this, [this] { syncView(); });
@@ -158,7 +161,7 @@ void TChildFrm::syncView() {
     const int choiceSize = model_.direction() == 0 ? QuestionView::kChoiceFont : view_->wordFontSize();
     view_->showQuestion(model_.question(), lWordSize);
     for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
-        if (tag >= 0) view_->showRow(tag, model_.rows()[size_t(tag)]);
+        if (tag >= 0) view_->showRow(tag, model_.rows()[tag]);
         view_->setRowSize(tag, choiceSize);
         const bool black = model_.correctShown() && tag == model_.correctRow();
         view_->setLook(tag, black ? QuestionView::Look::Correct : QuestionView::Look::Normal);
@@ -269,7 +272,8 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
         for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag)
             if (row(tag)->y() < y && y < row(tag)->y() + kRowHeight) Label5MouseMove(tag);
     } else if (watched == lLeft_ && event->type() == QEvent::MouseButtonRelease) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label5Click();
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() == Qt::LeftButton && lLeft_->rect().contains(m->position().toPoint())) Label5Click();
     }
     if (watched == panel1_ || watched == lLeft_) return false;
     return ModuleFrame::eventFilter(watched, event);

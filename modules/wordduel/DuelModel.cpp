@@ -19,10 +19,7 @@ void DuelModel::ask() {
     const DuelWord& cur = words_[pos_++];
     curWordId_ = cur.id;
     host_.speak(cur.word);
-    correct_ = host_.randomBelow(qv::shared::kChoiceCount);
-    const qv::shared::ChoiceQuestion q = qv::shared::buildChoiceQuestion(cur, direction_, correct_, rand_);
-    question_ = q.question;
-    for (int row = 0; row < qv::shared::kChoiceCount; ++row) rows_[size_t(row)] = q.rows[row];
+    q_ = qv::shared::buildChoiceQuestion(cur, direction_, host_.randomBelow(qv::shared::kChoiceCount), rand_);
     for (Score& s : sides_) {
         s.pick = s.cursor = kRowNo;
         s.committed = false;
@@ -83,7 +80,7 @@ void DuelModel::judge() {
     std::array<bool, 2> right{};
     for (int s : {Mouse, Keyboard}) {
         Score& side = sides_[size_t(s)];
-        right[size_t(s)] = side.pick == correct_;
+        right[size_t(s)] = q_.isRight(side.pick);
         side.mark = kNoMark;
         if (right[size_t(s)]) {
             ++side.right;

@@ -68,9 +68,9 @@ public:
     bool judging() const { return judging_; }
     bool correctShown() const { return correctShown_; }
     int questionNo() const { return questionNo_; }
-    const QString& question() const { return question_; }
-    const std::array<QString, 6>& rows() const { return rows_; }
-    int correctRow() const { return correct_; }
+    const QString& question() const { return q_.question; }
+    const QStringList& rows() const { return q_.rows; }
+    int correctRow() const { return q_.correct; }
     int direction() const { return direction_; }
     int ticks() const { return ticks_; }
     int curWordId() const { return curWordId_; }
@@ -93,9 +93,7 @@ private:
     bool judging_ = false;
     bool correctShown_ = false;
     int questionNo_ = 0;
-    QString question_;
-    std::array<QString, 6> rows_{};
-    int correct_ = 0;
+    qv::shared::ChoiceQuestion q_;
     int direction_ = 0;
     int ticks_ = 0;
     int curWordId_ = 0;

@@ -64,6 +64,20 @@ TEST(Questions, ChoiceQuestionTable) {
          {"at"},
          {"BAT", "hat", "mat", "Cat", "rat", "sat"}},
         {"an empty list leaves the other rows empty", "cat", {}, 1, 1, {"at", "t", ""}, {"", "cat", "", "", "", ""}},
+        {"the asked word last in a short list repeats the answer",
+         "cat",
+         pool({"dog", "cow", "cat"}),
+         0,
+         1,
+         {"at", "t", ""},
+         {"义dog", "义cat", "义cow", "义cat", "义cat", "义cat"}},
+        {"a word in another case is another text",
+         "May",
+         pool({"may", "day", "say", "May"}),
+         1,
+         0,
+         {"ay", "y", ""},
+         {"May", "may", "day", "say", "May", "May"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,5 +86,8 @@ TEST(Questions, ChoiceQuestionTable) {
         EXPECT_EQ(q.question, c.direction == 0 ? asked.word : asked.meaning);
         EXPECT_EQ(q.filterChain, c.chain);
         EXPECT_EQ(q.rows, c.rows);
+        // Every row showing the answer's text is a right pick; "不认识" (-1) and the rows beyond are not.
+        for (int row = -1; row <= c.rows.size(); ++row)
+            EXPECT_EQ(q.isRight(row), row >= 0 && row < c.rows.size() && c.rows[row] == c.rows[c.correct]) << row;
     }
 }

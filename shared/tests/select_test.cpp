@@ -166,7 +166,8 @@ TEST_F(SelectTest, OrderModeDecidesWhichWordsABandGives) {
 }
 
 // The selection as plain SQL over the whole word table with its grades: a counting query per band,
-// then a union of each band's first rows. Equal sort values are taken in ID order.
+// then a union of the first rows of each band that has any (one band alone keeps its order). Equal
+// sort values are taken in ID order.
 std::vector<std::vector<QVariant>> referenceSelection(qv::db::Connection& c, int user, int mode, int count,
                                                       const QString& books, const QString& classes) {
     const QString temp = QStringLiteral(
@@ -188,13 +189,15 @@ std::vector<std::vector<QVariant>> referenceSelection(qv::db::Connection& c, int
                 .toInt());
     const std::vector<int> quota = GradeQuotas(count, found);
     QStringList parts;
-    for (int b = 0; b < 7; ++b)
-        if (quota[size_t(b)] > 0)
-            parts << QStringLiteral(
-                         "SELECT * FROM (SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE %2 AND %3 "
-                         "ORDER BY %4, ID LIMIT %5) AS T")
-                         .arg(temp, bands[b], cond, order[mode])
-                         .arg(quota[size_t(b)]);
+    for (int b = 0; b < 7; ++b) {
+        if (quota[size_t(b)] <= 0) continue;
+        const QString part = QStringLiteral(
+                                 "SELECT * FROM (SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE %2 AND %3 "
+                                 "ORDER BY %4, ID LIMIT %5) AS T")
+                                 .arg(temp, bands[b], cond, order[mode])
+                                 .arg(quota[size_t(b)]);
+        if (qv::db::scalar(c, QStringLiteral("SELECT count(*) FROM (%1)").arg(part), user_).toInt() > 0) parts << part;
+    }
     if (parts.isEmpty()) parts << QStringLiteral("SELECT Temp.*, length(单词) AS TLen FROM %1 WHERE 0").arg(temp);
     DataSet ds(&c);
     ds.open(parts.join(QStringLiteral(" UNION ")), user_);
@@ -298,8 +301,10 @@ TEST_F(SelectTest, ChoosesTheRowsOfThePlainSqlInEveryOrderMode) {
     compareAll("the user's rows are few of the status table");
 }
 
+// Every row is in band 1 (grade 5), whose quota is count / 10, so that band gives the whole group:
+// the words come in the order mode's order, equal keys by the oldest answer (no date first), then
+// by ID. Each case has a book of its own; the words are added out of that order.
 TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
-    // Every row is in band 1 (grade 5), whose quota is count / 10; each case has a book of its own.
     struct Row {
         const char* word;
         double freq;
@@ -309,7 +314,7 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
         int mode;
         int count;
         std::vector<Row> rows;
-        std::set<int> expected;  // indices into rows
+        std::vector<int> expected;  // indices into rows, in the order they come
     };
     const Case cases[] = {
         // Word first, then the oldest answer; no date sorts before any date.
@@ -319,8 +324,16 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
           {"cat", 1, "2024-01-01 00:00:00"},
           {"cat", 1, nullptr},
           {"Ant", 1, "2024-09-01 00:00:00"}},
-         {1, 2, 3}},
+         {3, 2, 1}},
         {woAlphabet, 10, {{"cat", 1, "2024-03-01 00:00:00"}, {"cat", 1, "2024-01-01 00:00:00"}}, {1}},
+        // Words that differ only in case tie on the word.
+        {woAlphabet,
+         40,
+         {{"may", 1, "2024-03-01 00:00:00"},
+          {"zoo", 1, "2024-01-01 00:00:00"},
+          {"May", 1, "2024-02-01 00:00:00"},
+          {"apple", 1, "2024-05-01 00:00:00"}},
+         {3, 2, 0, 1}},
         // Length, then date before the word itself.
         {woLength,
          30,
@@ -328,7 +341,7 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
           {"cat", 1, "2024-01-01 00:00:00"},
           {"ox", 1, "2024-09-01 00:00:00"},
           {"ant", 1, nullptr}},
-         {1, 2, 3}},
+         {2, 3, 1}},
         {woLength, 10, {{"bee", 1, "2024-01-01 00:00:00"}, {"ant", 1, "2024-01-01 00:00:00"}}, {1}},
         {woReverse,
          30,
@@ -336,7 +349,7 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
           {"cat", 1, "2024-01-01 00:00:00"},
           {"cat", 1, nullptr},
           {"dog", 1, "2024-09-01 00:00:00"}},
-         {1, 2, 3}},
+         {3, 2, 1}},
         // Frequency descending, then date ascending.
         {woFrequency,
          30,
@@ -344,11 +357,18 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
           {"b", 5, "2024-01-01 00:00:00"},
           {"c", 5, nullptr},
           {"d", 9, "2024-09-01 00:00:00"}},
-         {1, 2, 3}},
+         {3, 2, 1}},
         {woFrequency,
          20,
          {{"a", 5, "2024-03-01 00:00:00"}, {"b", 5, "2024-02-01 00:00:00"}, {"c", 5, "2024-01-01 00:00:00"}},
-         {1, 2}},
+         {2, 1}},
+        {woFrequency,
+         40,
+         {{"may", 5, "2024-03-01 00:00:00"},
+          {"can", 2, "2024-01-01 00:00:00"},
+          {"May", 5, "2024-02-01 00:00:00"},
+          {"will", 8, "2024-05-01 00:00:00"}},
+         {3, 2, 0, 1}},
     };
     int book = 20;
     for (const Case& c : cases) {
@@ -361,8 +381,8 @@ TEST_F(SelectTest, LastAnswerDateOrdersEqualKeysWithinABand) {
             rowOf[id] = int(i);
         }
         ASSERT_TRUE(SelectStudyWords(ds, user, c.mode, c.count, QString::number(book), QStringLiteral("0"), true));
-        std::set<int> got;
-        for (ds.first(); !ds.eof(); ds.next()) got.insert(rowOf.at(ds.integer(QStringLiteral("ID"))));
+        std::vector<int> got;
+        for (ds.first(); !ds.eof(); ds.next()) got.push_back(rowOf.at(ds.integer(QStringLiteral("ID"))));
         EXPECT_EQ(got, c.expected) << "mode " << c.mode << " count " << c.count;
     }
 }

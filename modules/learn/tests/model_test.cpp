@@ -103,7 +103,7 @@ TEST_F(Drill, OneLetterWordTakesTheFirstOtherWordsOfTheList) {
     EXPECT_EQ(host.spoken, std::vector<QString>{"a"});
 }
 
-TEST_F(Drill, FewerThanSixWordsRepeatTheLastAndAreJudgedByPosition) {
+TEST_F(Drill, FewerThanSixWordsRepeatTheLastText) {
     start(words({"cat"}), words({"dog", "cow", "cat"}), 2);
     // After cow the list reaches "cat", which is skipped and leaves the cursor on its last row.
     EXPECT_EQ(model.rows()[0], "DOG");
@@ -111,10 +111,90 @@ TEST_F(Drill, FewerThanSixWordsRepeatTheLastAndAreJudgedByPosition) {
     EXPECT_EQ(model.rows()[2], "CAT");
     EXPECT_EQ(model.rows()[3], "CAT");
     EXPECT_EQ(model.rows()[5], "CAT");
-    model.click(3);  // the same text as the correct row, but not the correct row
-    EXPECT_EQ(model.errorMark(), 3);
-    EXPECT_TRUE(model.waiting());
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+}
+
+// With fewer than six words to offer, the rows repeat the answer's text, and other words may share
+// its meaning. Every row that shows the answer is right, however it is picked; a row showing another text is
+// wrong, even when it differs from the answer only in case ("may" for "May").
+TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRight) {
+    enum class How { Click, Keys, TimeOut, Correction };
+    struct Case {
+        const char* name;
+        ShowMode mode;
+        How how;
+        int row;
+        bool right;
+    };
+    const Case cases[] = {
+        {"a repeat of the meaning, clicked", ShowMode::EnglishToChinese, How::Click, 3, true},
+        {"the last repeat, by the keyboard", ShowMode::EnglishToChinese, How::Keys, 5, true},
+        {"a repeat hovered at the time-out", ShowMode::EnglishToChinese, How::TimeOut, 4, true},
+        {"a repeat as the corrective click", ShowMode::EnglishToChinese, How::Correction, 4, true},
+        {"the row the answer was placed in", ShowMode::EnglishToChinese, How::Click, 0, true},
+        {"another word's same meaning", ShowMode::EnglishToChinese, How::Click, 1, true},
+        {"another meaning", ShowMode::EnglishToChinese, How::Click, 2, false},
+        {"another meaning, by the keyboard", ShowMode::EnglishToChinese, How::Keys, 2, false},
+        {"another meaning as the correction", ShowMode::EnglishToChinese, How::Correction, 2, false},
+        {"a repeat of the word, clicked", ShowMode::ChineseToEnglish, How::Click, 4, true},
+        {"a repeat of the word, by the keyboard", ShowMode::ChineseToEnglish, How::Keys, 3, true},
+        {"a repeat of the word at the time-out", ShowMode::ChineseToEnglish, How::TimeOut, 5, true},
+        {"a repeat of the word as the correction", ShowMode::ChineseToEnglish, How::Correction, 3, true},
+        {"another word with the same meaning", ShowMode::ChineseToEnglish, How::Click, 1, false},
+        {"the same word in another case", ShowMode::ChineseToEnglish, How::Keys, 2, false},
+    };
+    // Asked "dad", correct row 0. Direction 0 rows: 爸爸 爸爸 老爸 爸爸 爸爸 爸爸 ("papa" means 爸爸
+    // too); direction 1 rows: dad papa Dad dad dad dad.
+    const std::vector<DrillWord> pool = {{2, "papa", "n. 爸爸"}, {3, "Dad", "n. 老爸"}, {1, "dad", "n. 爸爸"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct MarkHost : FakeHost {
+            DrillModel* m = nullptr;
+            int seenRight = DrillModel::kNoMark;
+            void showJudged() override {
+                ++judgedWaits;
+                seenRight = m->rightMark();
+            }
+        } host;
+        DrillModel model(host);
+        host.m = &model;
+        model.setShowMode(c.mode);
+        host.randoms = {0, 0};
+        ASSERT_TRUE(model.newGame({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool));
+        const QStringList shown = c.mode == ShowMode::EnglishToChinese
+                                      ? QStringList{"n. 爸爸", "n. 爸爸", "n. 老爸", "n. 爸爸", "n. 爸爸", "n. 爸爸"}
+                                      : QStringList{"dad", "papa", "Dad", "dad", "dad", "dad"};
+        for (int row = 0; row < 6; ++row) ASSERT_EQ(model.rows()[size_t(row)], shown[row]) << row;
+        switch (c.how) {
+        case How::Click: model.click(c.row); break;
+        case How::Keys:
+            for (int i = DrillModel::kRowNo; i < c.row; ++i) model.key(DrillModel::Key::Down);
+            model.key(DrillModel::Key::Enter);
+            break;
+        case How::TimeOut:
+            model.hover(c.row);
+            for (int i = model.ticks(); i > 0; --i) model.tick();
+            break;
+        case How::Correction: {
+            const int wrong = c.mode == ShowMode::EnglishToChinese ? 2 : 1;
+            model.click(wrong);
+            ASSERT_TRUE(model.waiting());
+            model.click(c.row);
+            EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));  // the correction writes nothing
+            EXPECT_EQ(model.waiting(), !c.right);
+            EXPECT_EQ(model.curWordId(), c.right ? 7 : 1);
+            continue;
+        }
+        }
+        EXPECT_EQ(host.answers, (std::vector<Answer>{{1, c.right}}));
+        EXPECT_EQ(model.waiting(), !c.right);
+        EXPECT_EQ(model.curWordId(), c.right ? 7 : 1);
+        if (c.right) {
+            EXPECT_EQ(host.seenRight, c.row);  // the mark stands at the row picked
+        } else {
+            EXPECT_EQ(model.rightMark(), 0);
+            EXPECT_EQ(model.errorMark(), c.row);
+        }
+    }
 }
 
 TEST_F(Drill, ChineseToEnglishAsksTheMeaningAndOffersWords) {

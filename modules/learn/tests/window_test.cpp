@@ -76,7 +76,50 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
     }
     int wrongRow() const { return w->model().correctRow() == 0 ? 1 : 0; }
     bool highlighted(int tag) const { return w->row(tag)->palette().color(QPalette::Window) == Qt::white; }
+    // A row's colours: white with navy text when picked, navy with white text otherwise.
+    bool looks(int tag, bool picked) const {
+        const QPalette& p = w->row(tag)->palette();
+        const QColor back = picked ? Qt::white : Qt::darkBlue, text = picked ? Qt::darkBlue : Qt::white;
+        return p.color(QPalette::Window) == back && p.color(QPalette::WindowText) == text;
+    }
+    void mouse(QWidget* target, QEvent::Type type, QPointF at = QPointF(5, 5)) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
 };
+
+// The pointer moving from row to row: the row under it is drawn picked, and every row it left,
+// "不认识" first of all, returns to its normal look.
+TEST_F(Window, ARowThePointerLeftReturnsToItsNormalLook) {
+    w->sbNew()->click();
+    ASSERT_TRUE(looks(DrillModel::kRowNo, true));
+    for (int to : {2, 4, DrillModel::kRowMastered, 0, DrillModel::kRowNo, 5}) {
+        mouse(w->row(to), QEvent::MouseMove);
+        for (int tag = DrillModel::kRowNo; tag <= DrillModel::kRowMastered; ++tag)
+            EXPECT_TRUE(looks(tag, tag == to)) << "row " << tag << " after moving to " << to;
+    }
+}
+
+// A press on a row answers only when it is released over that row: released beside it, or over
+// another row (the pressed row gets the release), it answers nothing.
+TEST_F(Window, APressReleasedOutsideTheRowAnswersNothing) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    const int correct = w->model().correctRow();
+    QLabel* r = w->row(correct);
+    for (QPointF at : {QPointF(5, -3), QPointF(5, r->height() + 3), QPointF(-3, 5), QPointF(r->width() + 3, 5),
+                       QPointF(5, 2.5 * r->height())}) {
+        mouse(r, QEvent::MouseButtonPress);
+        mouse(r, QEvent::MouseButtonRelease, at);
+        EXPECT_TRUE(w->tMove().isActive()) << at.x() << ", " << at.y();
+        EXPECT_EQ(w->model().curWordId(), id);
+        EXPECT_FALSE(grade(id).isValid());
+    }
+    mouse(r, QEvent::MouseButtonPress);
+    mouse(r, QEvent::MouseButtonRelease);  // released over the row: answered
+    EXPECT_EQ(grade(id).toInt(), 1);
+}
 
 TEST_F(Window, NewGameShowsAQuestionWithSixChoices) {
     EXPECT_FALSE(w->Panel2()->isVisible());
@@ -110,6 +153,37 @@ TEST_F(Window, KeyboardPicksAndEnterJudgesARightAnswer) {
     ASSERT_EQ(pacer.waits.size(), 1u);
     EXPECT_EQ(pacer.waits[0].ms, 1000);
     EXPECT_NE(w->model().curWordId(), id);
+}
+
+// Three nouns of other books marked for the custom book, "用户词库" alone ticked: the rows repeat the
+// answer ("n. 爸爸, n. 父亲, n. 母亲, n. 爸爸, ..."). A repeat is as right as the row the answer was put
+// in, and the panel counts the three words.
+TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordsAndARepeatedAnswerIsRight) {
+    const int father = db.addWord({QStringLiteral("father"), QStringLiteral("n. 父亲"), 1, 3, true});
+    db.addWord({QStringLiteral("mother"), QStringLiteral("n. 母亲"), 1, 5, true});
+    const int dad = db.addWord({QStringLiteral("dad"), QStringLiteral("n. 爸爸"), 1, 2, true});
+    qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
+    s.DefBook = QStringLiteral("18");
+    s.OrderMode = qv::shared::woAlphabet;  // "dad" first
+    delete w;
+    w = new TChildFrm;
+    w->ApplySystems(s);
+    w->show();
+    w->sbNew()->click();
+    ASSERT_EQ(w->model().curWordId(), dad) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "3");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "60");
+    const int correct = w->model().correctRow();
+    int repeat = -1;
+    for (int tag = 0; tag < 6; ++tag)
+        if (tag != correct && w->row(tag)->text() == w->row(correct)->text()) repeat = tag;
+    ASSERT_NE(repeat, -1);
+    click(repeat);
+    EXPECT_EQ(grade(dad).toInt(), 1);
+    EXPECT_FALSE(w->model().waiting());
+    EXPECT_EQ(w->model().curWordId(), father);
+    EXPECT_EQ(w->statText(QStringLiteral("CurrNum")), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("CurrGrade")), "1");
 }
 
 TEST_F(Window, TimeOutRecordsAWrongAnswer) {

@@ -207,6 +207,53 @@ TEST_F(Model, TheCorrectRowShowsDuringTheFirstHoldAndNothingIsTakenMeanwhile) {
     EXPECT_FALSE(idle.playing());
 }
 
+// With fewer than six words to offer, the rows repeat the answer's text, and other words may share
+// its meaning: every row that shows the answer is right, for either player; a row showing another
+// text is wrong, even when it differs from the answer only in case.
+TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRightForBothPlayers) {
+    struct Case {
+        int mode;  // 0: the rows show meanings, 1: words
+        int mouseRow, keyRow;
+        bool mouseRight, keyRight;
+    };
+    // Asked "dad", correct row 0. Direction 0 rows: 爸爸 爸爸 老爸 爸爸 爸爸 爸爸 ("papa" means 爸爸
+    // too); direction 1 rows: dad papa Dad dad dad dad.
+    const Case cases[] = {
+        {0, 3, 5, true, true}, {0, 1, 0, true, true},  {0, 2, 4, false, true}, {0, 4, 2, true, false},
+        {1, 5, 3, true, true}, {1, 1, 4, false, true}, {1, 3, 2, true, false}, {1, 0, 1, true, false},
+    };
+    const std::vector<DuelWord> pool = {{2, "papa", "n. 爸爸"}, {3, "Dad", "n. 老爸"}, {1, "dad", "n. 爸爸"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", mouse " << c.mouseRow << ", keys " << c.keyRow);
+        FakeHost host;
+        DuelModel m{host};
+        m.setPlayers(kMouseUser, kKeyUser);
+        m.setShowMode(c.mode);
+        std::array<DuelModel::Score, 2> judged;
+        host.onHold = [&] { judged = {m.side(DuelModel::Mouse), m.side(DuelModel::Keyboard)}; };
+        ASSERT_TRUE(m.newGame({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool));
+        const QStringList shown = c.mode == 0
+                                      ? QStringList{"n. 爸爸", "n. 爸爸", "n. 老爸", "n. 爸爸", "n. 爸爸", "n. 爸爸"}
+                                      : QStringList{"dad", "papa", "Dad", "dad", "dad", "dad"};
+        for (int row = 0; row < 6; ++row) ASSERT_EQ(m.rows()[size_t(row)], shown[row]) << row;
+        m.hover(c.mouseRow);
+        m.click();
+        for (int i = DuelModel::kRowNo; i < c.keyRow; ++i) m.key(DuelModel::Key::Down);
+        m.key(DuelModel::Key::Enter);
+        EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{c.mouseRight});
+        EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{c.keyRight});
+        const bool right[2] = {c.mouseRight, c.keyRight};
+        const int rows[2] = {c.mouseRow, c.keyRow};
+        for (int s : {0, 1}) {
+            EXPECT_EQ(m.side(DuelModel::Side(s)).right, right[s] ? 1 : 0) << s;
+            EXPECT_EQ(m.side(DuelModel::Side(s)).wrong, right[s] ? 0 : 1) << s;
+            EXPECT_EQ(judged[size_t(s)].mark, rows[s]) << s;
+            EXPECT_EQ(judged[size_t(s)].markRight, right[s]) << s;
+        }
+        EXPECT_EQ(m.curWordId(), 7);
+    }
+}
+
 TEST_F(Model, TheListRepeatsAndANewGameKeepsTheCounts) {
     for (int q = 0; q < 8; ++q) {
         m.hover(m.correctRow());

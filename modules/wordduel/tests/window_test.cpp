@@ -30,9 +30,9 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
         QKeyEvent e(QEvent::KeyPress, k, m);
         QCoreApplication::sendEvent(to ? to : static_cast<QObject*>(w.get()), &e);
     }
-    void mouse(QObject* target, QEvent::Type type) {
-        QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    void mouse(QObject* target, QEvent::Type type, QPointF at = QPointF(5, 5)) {
+        QMouseEvent e(type, at, at, Qt::LeftButton, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(target, &e);
     }
 };
@@ -99,6 +99,55 @@ TEST_F(Window, WithTheSignedInUserOnTheKeyboardTheGradesFollowTheKeyboardSide) {
     EXPECT_EQ(gradeOf(two), -1);  // the mouse player
     EXPECT_EQ(gradeOf(one), keyRight ? 1 : -1);
     EXPECT_EQ(w->counter(0, 1)->text(), "0");  // "不认识": wrong, but no count
+}
+
+// The mouse player commits with a click on a row or on the bar: a press released beside it, or over
+// another row (the pressed one gets the release), commits nothing.
+TEST_F(Window, APressReleasedOutsideTheRowOrTheBarCommitsNothing) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    const int correct = w->model().correctRow();
+    mouse(w->row(correct), QEvent::MouseMove);
+    for (QWidget* target : {static_cast<QWidget*>(w->row(correct)), static_cast<QWidget*>(w->lLeft())}) {
+        for (QPointF at : {QPointF(5, -3), QPointF(5, target->height() + 3), QPointF(-3, 5),
+                           QPointF(target->width() + 3, 5), QPointF(5, 2.5 * target->height())}) {
+            mouse(target, QEvent::MouseButtonPress);
+            mouse(target, QEvent::MouseButtonRelease, at);
+            EXPECT_FALSE(w->model().side(DuelModel::Mouse).committed)
+                << target->objectName().toStdString() << " " << at.x() << ", " << at.y();
+        }
+    }
+    mouse(w->lLeft(), QEvent::MouseButtonPress);
+    mouse(w->lLeft(), QEvent::MouseButtonRelease);  // released over the bar: committed
+    EXPECT_TRUE(w->model().side(DuelModel::Mouse).committed);
+    EXPECT_EQ(w->model().side(DuelModel::Mouse).pick, correct);
+}
+
+// The custom book ("用户词库") alone, holding one noun of another book marked for it: every row shows
+// its meaning, so any row the players pick is right, and both panels count the word.
+TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordAndEveryRowShowingTheAnswerIsRight) {
+    const int dad = db.addWord({QStringLiteral("dad"), QStringLiteral("n. 爸爸"), 1, 3, true});
+    ASSERT_TRUE(open(0, QStringLiteral("18")));
+    w->sbNew()->click();
+    ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "1");
+    EXPECT_EQ(w->statText(QStringLiteral("TotGrade")), "20");
+    const int correct = w->model().correctRow();
+    for (int tag = 0; tag < 6; ++tag) ASSERT_EQ(w->row(tag)->text(), "n. 爸爸") << tag;
+    const int other = correct == 5 ? 4 : 5;
+    mouse(w->row(other), QEvent::MouseMove);
+    mouse(w->row(other), QEvent::MouseButtonRelease);
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Down);  // row 2
+    key(Qt::Key_Return);
+    EXPECT_EQ(grade(one, dad), 1);
+    EXPECT_EQ(grade(two, dad), 1);
+    EXPECT_EQ(w->counter(0, 0)->text(), "1");
+    EXPECT_EQ(w->counter(1, 0)->text(), "1");
+    for (int set : {0, 1}) {
+        EXPECT_EQ(w->statText(QStringLiteral("CurrNum"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), set), "1") << set;
+        EXPECT_EQ(w->statText(QStringLiteral("Cell"), set), "5.000%") << set;
+    }
 }
 
 // Each question starts its one-second clock afresh: a tick overdue after the judgement's waits

@@ -1,6 +1,7 @@
 #pragma once
 // A duel window of type F offscreen on a test database, with the fakes of platform/ui: player one
-// "u1" (book 4, class 1) signed in, player two "u2" signed in through the second-player dialog.
+// "u1" (book 4 unless a test chooses others, class 1) signed in, player two "u2" signed in through
+// the second-player dialog.
 #include "UserTable.h"
 #include "db/testdb.h"
 #include "qvtest/app.h"
@@ -33,14 +34,14 @@ protected:
         qv::shared::SetLauncherDir({});
     }
     // Player two signs in; player one plays the mouse with mode 0, the keyboard with mode 1.
-    bool open(int mode = 0) {
+    bool open(int mode = 0, const QString& books = QStringLiteral("4")) {
         w = std::make_unique<F>();
         qv::shared::Systems s;
         s.UserID = one;
         s.UserNumber = QStringLiteral("u1");
         s.UserName = QStringLiteral("小明");
         s.HeadName = QStringLiteral("Head002");
-        s.DefBook = QStringLiteral("4");
+        s.DefBook = books;
         s.DefClass = QStringLiteral("1");
         s.Connection = &db.connection();
         answerSecondPlayer(QStringLiteral("u2"), QStringLiteral("b"), mode);

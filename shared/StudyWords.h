@@ -37,9 +37,9 @@ struct ChoiceQuestion {
 
 // The question about `asked` with the answer in row `correct`. Distractors come from `pool` in list
 // order: the words that contain the longest ending of the word (the word less at least its first
-// letter) shared by at least `choiceCount` words, failing that every word; words equal to the asked
-// one are skipped, and once the list is used up the remaining rows repeat its last text. Texts are
-// compared without regard to case, as the word database compares them.
+// letter) shared by at least `choiceCount` words, failing that every word; words spelt exactly as the
+// asked one are skipped, and once the list is used up the remaining rows repeat its last text. Endings
+// match without regard to case, as the word database compares them; "May" is not skipped for "may".
 ChoiceQuestion buildChoiceQuestion(const StudyWord& asked, int direction, int correct,
                                    const std::vector<StudyWord>& pool, int choiceCount = kChoiceCount);
 

@@ -1,13 +1,9 @@
 #include "DominoTable.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace qv::dominoes {
-
-bool SameChar(QChar a, QChar b) {
-    auto up = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c; };
-    return up(a) == up(b);
-}
 
 QSize DominoTable::tileSize(int t) const {
     const Tile& x = (*this)[t];
@@ -17,6 +13,10 @@ QSize DominoTable::tileSize(int t) const {
 QPoint DominoTable::cellPos(int t, int cell) const {
     const Tile& x = (*this)[t];
     return x.pos + tile::cellOffset(cell_, x.vert, cell);
+}
+
+QPoint DominoTable::posOnto(bool vert, int cell, int t, int onCell) const {
+    return cellPos(t, onCell) - tile::cellOffset(cell_, vert, cell);
 }
 
 bool DominoTable::anyPlaced() const {
@@ -68,8 +68,10 @@ std::optional<Hit> DominoTable::scan(int s) const {
                 if (std::abs(pc.x() - sc.x()) > h || std::abs(pc.y() - sc.y()) > h) continue;
                 const bool pBlank = P.id == k + 1;
                 const bool sBlank = S.id == j + 1;
-                if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) return Hit{p, j, k, p, pc - sc};
-                if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) return Hit{p, j, k, s, pc - sc};
+                int filled = -1;
+                if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) filled = p;
+                if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) filled = s;
+                if (filled >= 0 && liesClear(s, S.vert, S.pos + pc - sc, p, k)) return Hit{p, j, k, filled, pc - sc};
             }
         }
     }
@@ -85,6 +87,61 @@ int DominoTable::lay(int s, const Hit& hit) {
     F.id = 0;
     S.placed = true;
     return hit.filled;
+}
+
+bool DominoTable::liesClear(int s, bool vert, QPoint pos, int p, int cellP) const {
+    return PlacedLetters(*this, s).clear((*this)[s].cells(), vert, pos, p, cellP);
+}
+
+PlacedLetters::PlacedLetters(const DominoTable& table, int except) : cell_(table.cellSize()) {
+    for (int q = 0; q < table.dealCount() && q < kTileCount; ++q) {
+        const Tile& Q = table[q];
+        if (Q.placed && Q.cells() > 0 && q != except) lines_[size_t(count_++)] = line(q, Q.cells(), Q.vert, Q.pos);
+    }
+}
+
+PlacedLetters::Line PlacedLetters::line(int tile, int n, bool vert, QPoint pos) const {
+    const QPoint first = pos + tile::cellOffset(cell_, vert, 0);
+    const int along = (n - 1) * tile::pitch(cell_) + cell_;
+    return {
+        tile, first.x(), first.y(), n, vert, first.x() + (vert ? cell_ : along), first.y() + (vert ? along : cell_)};
+}
+
+namespace {
+
+// Floor division, for positions left of or above the table's origin too.
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The cells i (0 .. n-1, from `first`, a pitch apart, each `cell` long) that reach into [from, to).
+std::pair<int, int> cellsWithin(int first, int n, int cell, int pitch, int from, int to) {
+    const int lo = floorDiv(from - first - cell, pitch) + 1;
+    const int hi = floorDiv(to - first - 1, pitch);
+    return {lo < 0 ? 0 : lo, hi > n - 1 ? n - 1 : hi};
+}
+
+}  // namespace
+
+bool PlacedLetters::clear(int n, bool vert, QPoint pos, int p, int cellP) const {
+    if (n <= 0) return true;
+    const Line S = line(-1, n, vert, pos);
+    const int pitch = tile::pitch(cell_);
+    for (int i = 0; i < count_; ++i) {
+        const Line& L = lines_[size_t(i)];
+        // Most placed tiles lie apart: only those whose cells reach S's are looked at cell by cell.
+        if (L.x >= S.right || S.x >= L.right || L.y >= S.bottom || S.y >= L.bottom) continue;
+        // L's cells within S's reach, then S's cells that reach each of them; a cell of L can still
+        // fall in the gap between two of S's.
+        const auto [k0, k1] = L.vert ? cellsWithin(L.y, L.n, cell_, pitch, S.y, S.bottom)
+                                     : cellsWithin(L.x, L.n, cell_, pitch, S.x, S.right);
+        for (int k = k0; k <= k1; ++k) {
+            if (L.tile == p && k == cellP) continue;
+            const int x = L.vert ? L.x : L.x + k * pitch, y = L.vert ? L.y + k * pitch : L.y;
+            const auto [j0, j1] = S.vert ? cellsWithin(S.y, S.n, cell_, pitch, y, y + cell_)
+                                         : cellsWithin(S.x, S.n, cell_, pitch, x, x + cell_);
+            if (j0 <= j1) return false;
+        }
+    }
+    return true;
 }
 
 namespace {

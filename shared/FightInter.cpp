@@ -260,6 +260,8 @@ void TFightInterFrm::FormShow() {
     // Player two's picture matches its box from the start rather than standing empty.
     pLoadJpeg(ImageHead, cbHead->currentText().toUtf8().constData());
     headChanged_ = false;
+    // Player one is signed in already; the typing here is player two's.
+    edNumber->setFocus();
 }
 
 void TFightInterFrm::fillFrom(const UserRow& user) {

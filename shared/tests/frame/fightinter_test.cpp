@@ -84,6 +84,16 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     EXPECT_EQ(d->edName->text(), "长");
 }
 
+// Player two is the one who signs in here: the dialog opens with the typing in player two's login box.
+TEST_F(Dialog, OpensWithTheFocusInPlayerTwosLoginBox) {
+    d->activateWindow();
+    for (int i = 0; i < 100 && !d->isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(d->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "edNumber");
+}
+
 TEST_F(Dialog, TheIdListOpensUnderTheIdBoxInsideTheDialog) {
     QComboBox* ids = d->DBLookupComboBox1;
     ids->showPopup();

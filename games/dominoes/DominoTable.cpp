@@ -109,7 +109,7 @@ PlacedLetters::Line PlacedLetters::line(int tile, int n, bool vert, QPoint pos) 
 
 namespace {
 
-// Floor division, for positions left of or above the table's origin too.
+// Floor division: a place can begin before a line's first cell.
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // The cells i (0 .. n-1, from `first`, a pitch apart, each `cell` long) that reach into [from, to).

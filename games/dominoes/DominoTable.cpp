@@ -10,15 +10,6 @@ QSize DominoTable::tileSize(int t) const {
     return tile::tileSize(cell_, x.vert, x.cells());
 }
 
-QPoint DominoTable::cellPos(int t, int cell) const {
-    const Tile& x = (*this)[t];
-    return x.pos + tile::cellOffset(cell_, x.vert, cell);
-}
-
-QPoint DominoTable::posOnto(bool vert, int cell, int t, int onCell) const {
-    return cellPos(t, onCell) - tile::cellOffset(cell_, vert, cell);
-}
-
 bool DominoTable::anyPlaced() const {
     for (const Tile& t : tiles_)
         if (t.placed) return true;
@@ -100,13 +91,6 @@ PlacedLetters::PlacedLetters(const DominoTable& table, int except) : cell_(table
     }
 }
 
-PlacedLetters::Line PlacedLetters::line(int tile, int n, bool vert, QPoint pos) const {
-    const QPoint first = pos + tile::cellOffset(cell_, vert, 0);
-    const int along = (n - 1) * tile::pitch(cell_) + cell_;
-    return {
-        tile, first.x(), first.y(), n, vert, first.x() + (vert ? cell_ : along), first.y() + (vert ? along : cell_)};
-}
-
 namespace {
 
 // Floor division: a place can begin before a line's first cell.
@@ -121,25 +105,19 @@ std::pair<int, int> cellsWithin(int first, int n, int cell, int pitch, int from,
 
 }  // namespace
 
+// A cell is far wider than the 2-pixel line between two cells, so a cell that reaches into the
+// span of a tile's cells always lies on one of them: two tiles whose spans meet have letters on
+// each other, and only the crossed tile needs to know which of its cells S lies on.
 bool PlacedLetters::clear(int n, bool vert, QPoint pos, int p, int cellP) const {
     if (n <= 0) return true;
     const Line S = line(-1, n, vert, pos);
-    const int pitch = tile::pitch(cell_);
     for (int i = 0; i < count_; ++i) {
         const Line& L = lines_[size_t(i)];
-        // Most placed tiles lie apart: only those whose cells reach S's are looked at cell by cell.
         if (L.x >= S.right || S.x >= L.right || L.y >= S.bottom || S.y >= L.bottom) continue;
-        // L's cells within S's reach, then S's cells that reach each of them; a cell of L can still
-        // fall in the gap between two of S's.
-        const auto [k0, k1] = L.vert ? cellsWithin(L.y, L.n, cell_, pitch, S.y, S.bottom)
-                                     : cellsWithin(L.x, L.n, cell_, pitch, S.x, S.right);
-        for (int k = k0; k <= k1; ++k) {
-            if (L.tile == p && k == cellP) continue;
-            const int x = L.vert ? L.x : L.x + k * pitch, y = L.vert ? L.y + k * pitch : L.y;
-            const auto [j0, j1] = S.vert ? cellsWithin(S.y, S.n, cell_, pitch, y, y + cell_)
-                                         : cellsWithin(S.x, S.n, cell_, pitch, x, x + cell_);
-            if (j0 <= j1) return false;
-        }
+        if (L.tile != p) return false;
+        const auto [k0, k1] = L.vert ? cellsWithin(L.y, L.n, cell_, tile::pitch(cell_), S.y, S.bottom)
+                                     : cellsWithin(L.x, L.n, cell_, tile::pitch(cell_), S.x, S.right);
+        if (k0 < k1 || (k0 == k1 && k0 != cellP)) return false;
     }
     return true;
 }

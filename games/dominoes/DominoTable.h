@@ -86,10 +86,12 @@ public:
 
     QSize tileSize(int t) const;
     // Table position of a tile's cell.
-    QPoint cellPos(int t, int cell) const;
+    QPoint cellPos(int t, int cell) const { return (*this)[t].pos + tile::cellOffset(cell_, (*this)[t].vert, cell); }
     // Where a tile lying as a row or a column (`vert`) goes so that its cell `cell` lies on cell
     // `onCell` of tile t.
-    QPoint posOnto(bool vert, int cell, int t, int onCell) const;
+    QPoint posOnto(bool vert, int cell, int t, int onCell) const {
+        return cellPos(t, onCell) - tile::cellOffset(cell_, vert, cell);
+    }
     bool anyPlaced() const;
 
     // Hides every tile and turns it back to a row, ready for a deal.
@@ -144,7 +146,17 @@ private:
         bool vert;
         int right, bottom;  // the far edges of the last cell, exclusive
     };
-    Line line(int tile, int n, bool vert, QPoint pos) const;
+    Line line(int tile, int n, bool vert, QPoint pos) const {
+        const QPoint first = pos + tile::cellOffset(cell_, vert, 0);
+        const int along = (n - 1) * tile::pitch(cell_) + cell_;
+        return {tile,
+                first.x(),
+                first.y(),
+                n,
+                vert,
+                first.x() + (vert ? cell_ : along),
+                first.y() + (vert ? along : cell_)};
+    }
 
     int cell_;
     std::array<Line, kTileCount> lines_{};

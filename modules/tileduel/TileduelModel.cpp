@@ -51,6 +51,7 @@ std::optional<ComputerMove> searchMove(const DominoTable& table) {
         int tile, cell;
     };
     std::vector<Letter> onTable;
+    onTable.reserve(size_t(dealt) * 16);
     for (int q = 0; q < dealt; ++q)
         if (table[q].placed)
             for (int p = 0; p < table[q].cells(); ++p) onTable.push_back({FoldChar(table[q].words[p]), q, p});

@@ -18,14 +18,14 @@ void DuelFrame::applyPlayers(const SecondPlayer& player2) {
     player2_ = player2;
     if (iUserL_) {
         pLoadJpeg(iUserL_, systems().HeadName.toUtf8().constData());
-        UserL_->setText(systems().UserName);
+        UserL_->setName(systems().UserName);
         pLoadJpeg(iUserR_, player2_.HeadName.toUtf8().constData());
-        UserR_->setText(player2_.UserName);
+        UserR_->setName(player2_.UserName);
     }
     playersApplied();
 }
 
-void DuelFrame::setPlayerViews(QLabel* iUserL, QLabel* UserL, QLabel* iUserR, QLabel* UserR) {
+void DuelFrame::setPlayerViews(QLabel* iUserL, NameLabel* UserL, QLabel* iUserR, NameLabel* UserR) {
     iUserL_ = iUserL;
     UserL_ = UserL;
     iUserR_ = iUserR;

@@ -4,6 +4,7 @@
 // shows each one's statistics ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
 #include "FightInter.h"
 #include "ModuleFrame.h"
+#include "NameLabel.h"
 
 class QLabel;
 
@@ -27,7 +28,7 @@ public:
 protected:
     // Where applyPlayers shows player one's avatar and nickname (always the first pair) and player
     // two's, whichever device each plays with.
-    void setPlayerViews(QLabel* iUserL, QLabel* UserL, QLabel* iUserR, QLabel* UserR);
+    void setPlayerViews(QLabel* iUserL, NameLabel* UserL, QLabel* iUserR, NameLabel* UserR);
     // Runs after the players are known.
     virtual void playersApplied() {}
     int statsUserId(int set) const override { return set == 0 ? mouseUser() : keyboardUser(); }
@@ -35,9 +36,9 @@ protected:
 private:
     SecondPlayer player2_;
     QLabel* iUserL_ = nullptr;
-    QLabel* UserL_ = nullptr;
+    NameLabel* UserL_ = nullptr;
     QLabel* iUserR_ = nullptr;
-    QLabel* UserR_ = nullptr;
+    NameLabel* UserR_ = nullptr;
 };
 
 }  // namespace qv::shared

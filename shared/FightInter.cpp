@@ -1,5 +1,6 @@
 #include "FightInter.h"
 
+#include "NameLabel.h"
 #include "mediapak/mediapak.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
@@ -213,6 +214,8 @@ TFightInterFrm::TFightInterFrm(const Systems& systems, QWidget* parent)
 
     edNumber->installEventFilter(this);
     Edit3->installEventFilter(this);
+    // Player two may edit the nickname, so it is not elided; its tooltip shows it whole.
+    connect(edName, &QLineEdit::textChanged, edName, &QWidget::setToolTip);
     connect(DBLookupComboBox1, &QComboBox::activated, this, &TFightInterFrm::DBLookupComboBox1CloseUp);
     connect(cbHead, &QComboBox::currentTextChanged, this, &TFightInterFrm::cbHeadChange);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TFightInterFrm::ComboBox1Change);
@@ -249,7 +252,7 @@ void TFightInterFrm::FormShow() {
         DBLookupComboBox1->setCurrentIndex(-1);
     }
     Edit3->setText(systems_.UserNumber);
-    Edit1->setText(systems_.UserName);
+    showName(Edit1, systems_.UserName);
     {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->setCurrentText(systems_.HeadName);
@@ -260,10 +263,13 @@ void TFightInterFrm::FormShow() {
     // Player two's picture matches its box from the start rather than standing empty.
     pLoadJpeg(ImageHead, cbHead->currentText().toUtf8().constData());
     headChanged_ = false;
+    // Player one is signed in already; the typing here is player two's.
+    edNumber->setFocus();
 }
 
 void TFightInterFrm::fillFrom(const UserRow& user) {
     edName->setText(user.UserName.isEmpty() ? edNumber->text() : user.UserName);
+    edName->setCursorPosition(0);  // a name longer than the box shows from its beginning
     const QString head = user.headName.isEmpty() ? cbHead->itemText(0) : user.headName;
     {
         // Showing a user's own avatar is no choice of player two.

@@ -76,6 +76,12 @@ QStringList meaningLines(const QString& text, int width, const Measure& measure)
     return breakLines(text, width, measure);
 }
 
+QString elideText(const QString& text, int width, const Measure& measure) {
+    if (measure(text) <= width) return text;
+    const QString mark(QChar(0x2026));
+    return text.left(fittingPrefix(text, width, [&](const QString& t) { return measure(t + mark); })) + mark;
+}
+
 namespace {
 
 QStringList linesAt(const QString& text, int width, const Measure& measure) {

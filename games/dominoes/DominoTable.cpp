@@ -1,22 +1,13 @@
 #include "DominoTable.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace qv::dominoes {
-
-bool SameChar(QChar a, QChar b) {
-    auto up = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c; };
-    return up(a) == up(b);
-}
 
 QSize DominoTable::tileSize(int t) const {
     const Tile& x = (*this)[t];
     return tile::tileSize(cell_, x.vert, x.cells());
-}
-
-QPoint DominoTable::cellPos(int t, int cell) const {
-    const Tile& x = (*this)[t];
-    return x.pos + tile::cellOffset(cell_, x.vert, cell);
 }
 
 bool DominoTable::anyPlaced() const {
@@ -68,8 +59,10 @@ std::optional<Hit> DominoTable::scan(int s) const {
                 if (std::abs(pc.x() - sc.x()) > h || std::abs(pc.y() - sc.y()) > h) continue;
                 const bool pBlank = P.id == k + 1;
                 const bool sBlank = S.id == j + 1;
-                if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) return Hit{p, j, k, p, pc - sc};
-                if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) return Hit{p, j, k, s, pc - sc};
+                int filled = -1;
+                if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) filled = p;
+                if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) filled = s;
+                if (filled >= 0 && liesClear(s, S.vert, S.pos + pc - sc, p, k)) return Hit{p, j, k, filled, pc - sc};
             }
         }
     }
@@ -85,6 +78,48 @@ int DominoTable::lay(int s, const Hit& hit) {
     F.id = 0;
     S.placed = true;
     return hit.filled;
+}
+
+bool DominoTable::liesClear(int s, bool vert, QPoint pos, int p, int cellP) const {
+    return PlacedLetters(*this, s).clear((*this)[s].cells(), vert, pos, p, cellP);
+}
+
+PlacedLetters::PlacedLetters(const DominoTable& table, int except) : cell_(table.cellSize()) {
+    for (int q = 0; q < table.dealCount() && q < kTileCount; ++q) {
+        const Tile& Q = table[q];
+        if (Q.placed && Q.cells() > 0 && q != except) lines_[size_t(count_++)] = line(q, Q.cells(), Q.vert, Q.pos);
+    }
+}
+
+namespace {
+
+// Floor division: a place can begin before a line's first cell.
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The cells i (0 .. n-1, from `first`, a pitch apart, each `cell` long) that reach into [from, to).
+std::pair<int, int> cellsWithin(int first, int n, int cell, int pitch, int from, int to) {
+    const int lo = floorDiv(from - first - cell, pitch) + 1;
+    const int hi = floorDiv(to - first - 1, pitch);
+    return {lo < 0 ? 0 : lo, hi > n - 1 ? n - 1 : hi};
+}
+
+}  // namespace
+
+// A cell is far wider than the 2-pixel line between two cells, so a cell that reaches into the
+// span of a tile's cells always lies on one of them: two tiles whose spans meet have letters on
+// each other, and only the crossed tile needs to know which of its cells S lies on.
+bool PlacedLetters::clear(int n, bool vert, QPoint pos, int p, int cellP) const {
+    if (n <= 0) return true;
+    const Line S = line(-1, n, vert, pos);
+    for (int i = 0; i < count_; ++i) {
+        const Line& L = lines_[size_t(i)];
+        if (L.x >= S.right || S.x >= L.right || L.y >= S.bottom || S.y >= L.bottom) continue;
+        if (L.tile != p) return false;
+        const auto [k0, k1] = L.vert ? cellsWithin(L.y, L.n, cell_, tile::pitch(cell_), S.y, S.bottom)
+                                     : cellsWithin(L.x, L.n, cell_, tile::pitch(cell_), S.x, S.right);
+        if (k0 < k1 || (k0 == k1 && k0 != cellP)) return false;
+    }
+    return true;
 }
 
 namespace {

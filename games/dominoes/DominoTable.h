@@ -63,8 +63,13 @@ struct Hit {
     QPoint shift;     // what S moves by so the two cells lie exactly on each other
 };
 
-// Letters a to z match their upper case; every other character must be equal.
-bool SameChar(QChar a, QChar b);
+// Letters a to z as their upper case, every other character as it is: two characters match when
+// their folds are equal.
+inline char16_t FoldChar(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'a' && u <= u'z' ? char16_t(u - u'a' + u'A') : u;
+}
+inline bool SameChar(QChar a, QChar b) { return FoldChar(a) == FoldChar(b); }
 
 class DominoTable {
 public:
@@ -81,7 +86,12 @@ public:
 
     QSize tileSize(int t) const;
     // Table position of a tile's cell.
-    QPoint cellPos(int t, int cell) const;
+    QPoint cellPos(int t, int cell) const { return (*this)[t].pos + tile::cellOffset(cell_, (*this)[t].vert, cell); }
+    // Where a tile lying as a row or a column (`vert`) goes so that its cell `cell` lies on cell
+    // `onCell` of tile t.
+    QPoint posOnto(bool vert, int cell, int t, int onCell) const {
+        return cellPos(t, onCell) - tile::cellOffset(cell_, vert, cell);
+    }
     bool anyPlaced() const;
 
     // Hides every tile and turns it back to a row, ready for a deal.
@@ -95,8 +105,12 @@ public:
     // Lays the first tile of a game where it lies.
     void layFirst(int s);
     // The first match, in the order placed tile, S's cells, P's cells: a cell of S close to a cell
-    // of P (within half a cell on each axis) whose letter fills the other's blank.
+    // of P (within half a cell on each axis) whose letter fills the other's blank, and where S,
+    // snapped onto that cell, lies clear of every other letter.
     std::optional<Hit> scan(int s) const;
+    // Whether tile s, lying as a row or a column (`vert`) at `pos`, leaves every letter on the table
+    // in view (PlacedLetters::clear).
+    bool liesClear(int s, bool vert, QPoint pos, int p, int cellP) const;
     // Lays S as the hit says: snaps it onto P, fills the blank, marks S placed. Returns the filled
     // tile's index.
     int lay(int s, const Hit& hit);
@@ -111,6 +125,42 @@ private:
     int cell_ = 30;
     int deal_ = 0;
     unsigned zTop_ = 0;
+};
+
+// Where the letter cells of the placed tiles lie, taken once, so that a search trying many layings
+// checks each without walking the table again.
+class PlacedLetters {
+public:
+    // Every placed tile but `except`.
+    explicit PlacedLetters(const DominoTable& table, int except = -1);
+
+    // Whether a tile of n cells, lying as a row or a column (`vert`) at `pos`, leaves every letter in
+    // view: its cells lie on no cell of a placed tile but cell `cellP` of placed tile p, the one it
+    // crosses. A tile over other letters would show misspelt words.
+    bool clear(int n, bool vert, QPoint pos, int p, int cellP) const;
+
+private:
+    // A tile's cells: n squares of edge `cell_` from (x, y), a pitch apart down or across.
+    struct Line {
+        int tile, x, y, n;
+        bool vert;
+        int right, bottom;  // the far edges of the last cell, exclusive
+    };
+    Line line(int tile, int n, bool vert, QPoint pos) const {
+        const QPoint first = pos + tile::cellOffset(cell_, vert, 0);
+        const int along = (n - 1) * tile::pitch(cell_) + cell_;
+        return {tile,
+                first.x(),
+                first.y(),
+                n,
+                vert,
+                first.x() + (vert ? cell_ : along),
+                first.y() + (vert ? along : cell_)};
+    }
+
+    int cell_;
+    std::array<Line, kTileCount> lines_{};
+    int count_ = 0;
 };
 
 // The words of a deal, one per tile, before they are put on the tiles.

@@ -55,7 +55,7 @@ TChildFrm::~TChildFrm() = default;
 void TChildFrm::ApplySystems(const qv::shared::Systems& s) {
     ModuleFrame::ApplySystems(s);
     pLoadJpeg(iUser_, s.HeadName.toUtf8().constData());
-    User_->setText(s.UserName);
+    User_->setName(s.UserName);
 }
 
 void TChildFrm::buildView() {
@@ -112,7 +112,8 @@ void TChildFrm::buildScoreColumn() {
     UserL_ = label(pCircs_, QStringLiteral("UserL"), QStringLiteral("对手：电脑"));
     iUser_ = label(pCircs_, QStringLiteral("iUser"));
     iUser_->setScaledContents(true);
-    User_ = label(pCircs_, QStringLiteral("User"));
+    User_ = new qv::shared::NameLabel(pCircs_);
+    User_->setObjectName(QStringLiteral("User"));
     lHi_ = label(pCircs_, QStringLiteral("lHi"));
     lTime_ = label(pCircs_, QStringLiteral("lTime"));
     QFont big(qv::ui::installedFace(QStringLiteral("黑体")));

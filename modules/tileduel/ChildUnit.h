@@ -2,6 +2,7 @@
 // The dominoes window against the computer: the tile-table frame with the score column and the
 // turn clock; a thin view of TileduelModel. The computer's move runs on a step timer, so the
 // window stays live during it without running anything inside it.
+#include "NameLabel.h"
 #include "TileTableFrame.h"
 #include "TileduelModel.h"
 
@@ -27,7 +28,7 @@ public:
     QWidget* pCircs() const { return pCircs_; }
     QLabel* iUser() const { return iUser_; }
     QLabel* iUserL() const { return iUserL_; }
-    QLabel* User() const { return User_; }
+    qv::shared::NameLabel* User() const { return User_; }
     QLabel* UserL() const { return UserL_; }
     QLabel* lHi() const { return lHi_; }
     QLabel* lTime() const { return lTime_; }
@@ -79,7 +80,7 @@ private:
     QWidget* pCircs_ = nullptr;
     QLabel* iUser_ = nullptr;
     QLabel* iUserL_ = nullptr;
-    QLabel* User_ = nullptr;
+    qv::shared::NameLabel* User_ = nullptr;
     QLabel* UserL_ = nullptr;
     QLabel* lHi_ = nullptr;
     QLabel* lTime_ = nullptr;

@@ -6,9 +6,11 @@ namespace qv::tileduel {
 
 using qv::dominoes::drawForPlayer;
 using qv::dominoes::Filler;
+using qv::dominoes::FoldChar;
 using qv::dominoes::kFirstDeal;
 using qv::dominoes::kTileCount;
 using qv::dominoes::Look;
+using qv::dominoes::PlacedLetters;
 using qv::dominoes::SameChar;
 
 namespace {
@@ -22,6 +24,12 @@ bool inComputerHand(const DominoTable& table, int i) {
 
 std::optional<ComputerMove> searchMove(const DominoTable& table) {
     const int dealt = table.dealCount() < kTileCount ? table.dealCount() : kTileCount;
+    // C laid crosswise on T with its cell `cellC` on T's cell `cellT` must leave every other letter in view.
+    const PlacedLetters letters(table);
+    auto clear = [&table, &letters](int c, int cellC, int t, int cellT) {
+        const bool vert = !table[t].vert;
+        return letters.clear(table[c].cells(), vert, table.posOnto(vert, cellC, t, cellT), t, cellT);
+    };
     // The table's one open blank: fill it with a letter of a tile in hand.
     int open = -1;
     for (int i = 0; i < dealt && open < 0; ++i)
@@ -32,19 +40,28 @@ std::optional<ComputerMove> searchMove(const DominoTable& table) {
             if (!inComputerHand(table, c)) continue;
             const Tile& C = table[c];
             for (int p = 0; p < C.cells(); ++p)
-                if (SameChar(A.blankChar, C.words[p])) return ComputerMove{c, open, p, A.id - 1, true};
+                if (SameChar(A.blankChar, C.words[p]) && clear(c, p, open, A.id - 1))
+                    return ComputerMove{c, open, p, A.id - 1, true};
         }
     }
-    // Else lay a tile's own blank on a letter of any placed tile.
+    // Else lay a tile's own blank on a letter of any placed tile: the placed letters in scan order
+    // (tile, then cell), folded once for every tile of the hand.
+    struct Letter {
+        char16_t folded;
+        int tile, cell;
+    };
+    std::vector<Letter> onTable;
+    onTable.reserve(size_t(dealt) * 16);
+    for (int q = 0; q < dealt; ++q)
+        if (table[q].placed)
+            for (int p = 0; p < table[q].cells(); ++p) onTable.push_back({FoldChar(table[q].words[p]), q, p});
     for (int c = 0; c < dealt; ++c) {
         if (!inComputerHand(table, c) || !table[c].blankOpen()) continue;
         const Tile& C = table[c];
-        for (int q = 0; q < dealt; ++q) {
-            const Tile& P = table[q];
-            if (!P.placed) continue;
-            for (int p = 0; p < P.cells(); ++p)
-                if (SameChar(C.blankChar, P.words[p])) return ComputerMove{c, q, C.id - 1, p, false};
-        }
+        const char16_t blank = FoldChar(C.blankChar);
+        for (const Letter& l : onTable)
+            if (l.folded == blank && clear(c, C.id - 1, l.tile, l.cell))
+                return ComputerMove{c, l.tile, C.id - 1, l.cell, false};
     }
     return std::nullopt;
 }
@@ -157,7 +174,7 @@ void TileduelModel::beginComputerTurn() {
     C.faceUp = true;
     if (C.vert == table_[move_.target].vert) table_.turn(move_.tile);
     table_.bringToFront(move_.tile);
-    dest_ = C.pos + table_.cellPos(move_.target, move_.targetCell) - table_.cellPos(move_.tile, move_.tileCell);
+    dest_ = table_.posOnto(C.vert, move_.tileCell, move_.target, move_.targetCell);
     glide_ = glidePath(C.pos, dest_);
     glideAt_ = 0;
     schedule(Phase::Turned, kTurnPauseMs);

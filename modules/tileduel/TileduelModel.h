@@ -50,7 +50,8 @@ struct ComputerMove {
 };
 
 // The computer's search over the table as it stands (no drawing): the first strategy, then the
-// second; nullopt when no tile of the computer's hand fits.
+// second, each passing over a move whose tile would lie on other letters; nullopt when no tile of
+// the computer's hand fits.
 std::optional<ComputerMove> searchMove(const DominoTable& table);
 
 // Glide steps towards `dest`: the positions C passes through before it is set on `dest`. A step

@@ -86,12 +86,12 @@ void TChildFrm::buildView() {
     auto* center = new QWidget(pBack_);
     center->setObjectName(QStringLiteral("pCenter"));
     auto* c = new QVBoxLayout(center);
-    auto player = [&](QLabel*& picture, QLabel*& name, const char* pictureName, const char* labelName) {
+    auto player = [&](QLabel*& picture, qv::shared::NameLabel*& name, const char* pictureName, const char* labelName) {
         picture = new QLabel(center);
         picture->setObjectName(QString::fromLatin1(pictureName));
         picture->setFixedSize(100, 105);
         picture->setScaledContents(true);
-        name = new QLabel(center);
+        name = new qv::shared::NameLabel(center);
         name->setObjectName(QString::fromLatin1(labelName));
         name->setAlignment(Qt::AlignCenter);
         QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));

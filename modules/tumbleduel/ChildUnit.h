@@ -25,8 +25,8 @@ public:
     QWidget* pBack() const { return pBack_; }
     BoardPanel* pLeft() const { return boards_[Mouse]; }
     BoardPanel* pRight() const { return boards_[Keyboard]; }
-    QLabel* UserL() const { return userL_; }
-    QLabel* UserR() const { return userR_; }
+    qv::shared::NameLabel* UserL() const { return userL_; }
+    qv::shared::NameLabel* UserR() const { return userR_; }
     QSpinBox* spMove() const { return spMove_; }
     QTimer& tMove() { return tMove_; }
     QTimer& tBurst(Side s) { return tBurst_[size_t(s)]; }
@@ -65,8 +65,8 @@ private:
     std::array<BoardPanel*, 2> boards_{};
     QLabel* iUserL_ = nullptr;
     QLabel* iUserR_ = nullptr;
-    QLabel* userL_ = nullptr;
-    QLabel* userR_ = nullptr;
+    qv::shared::NameLabel* userL_ = nullptr;
+    qv::shared::NameLabel* userR_ = nullptr;
     QSpinBox* spMove_ = nullptr;
     bool soundPlayed_ = false;
 };

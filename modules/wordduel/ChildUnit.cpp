@@ -69,7 +69,7 @@ void TChildFrm::buildView() {
 
     // The player columns: the signed-in user beside the mouse side's counters (left), the second
     // player beside the keyboard side's (right).
-    auto playerColumn = [&](int side, const char* name, QLabel*& picture, QLabel*& user) {
+    auto playerColumn = [&](int side, const char* name, QLabel*& picture, qv::shared::NameLabel*& user) {
         auto* col = new QWidget(view_);
         col->setObjectName(QString::fromLatin1(name));
         col->setFixedWidth(kPlayerWidth);
@@ -81,7 +81,7 @@ void TChildFrm::buildView() {
         picture->setFixedSize(70, 70);
         picture->setScaledContents(true);
         v->addWidget(picture, 0, Qt::AlignHCenter);
-        user = new QLabel(col);
+        user = new qv::shared::NameLabel(col);
         user->setObjectName(side == 0 ? QStringLiteral("UserL") : QStringLiteral("UserR"));
         user->setAlignment(Qt::AlignCenter);
         v->addWidget(user);

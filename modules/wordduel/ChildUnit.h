@@ -22,8 +22,8 @@ public:
     // Controls, for the handlers and for tests.
     QLabel* lLeft() const { return lLeft_; }
     QLabel* lRight() const { return lRight_; }
-    QLabel* UserL() const { return userL_; }
-    QLabel* UserR() const { return userR_; }
+    qv::shared::NameLabel* UserL() const { return userL_; }
+    qv::shared::NameLabel* UserR() const { return userR_; }
     QLabel* iUserL() const { return iUserL_; }
     QLabel* iUserR() const { return iUserR_; }
     // Counters: side 0 mouse (left), 1 keyboard (right); 0 right, 1 wrong, 2 score, 3 seconds left.
@@ -74,8 +74,8 @@ private:
     std::array<std::array<QLabel*, 2>, 2> marks_{};
     std::array<std::array<QLabel*, 4>, 2> counters_{};
     std::array<QLabel*, 2> timeCaptions_{};
-    QLabel* userL_ = nullptr;
-    QLabel* userR_ = nullptr;
+    qv::shared::NameLabel* userL_ = nullptr;
+    qv::shared::NameLabel* userR_ = nullptr;
     QLabel* iUserL_ = nullptr;
     QLabel* iUserR_ = nullptr;
     int shownQuestion_ = 0;

@@ -141,6 +141,29 @@ TEST(TextFit, NoLineBeginsWithAnyClosingMark) {
     }
 }
 
+TEST(TextFit, ElideTable) {
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"fits", QStringLiteral("小明"), 40, QStringLiteral("小明")},
+        {"exactly as wide", QStringLiteral("chris"), 40, QStringLiteral("chris")},
+        // 5 letters and the mark (16) make 56; a sixth letter would make 64.
+        {"a login id", QStringLiteral("christopher.robinson"), 60, QStringLiteral("chris…")},
+        {"Chinese", QStringLiteral("克里斯托弗罗宾逊"), 60, QStringLiteral("克里…")},
+        {"a surrogate pair stays whole", QStringLiteral("一𠀀二三四"), 60, QStringLiteral("一𠀀…")},
+        {"narrower than one character and the mark", QStringLiteral("christopher"), 10, QStringLiteral("c…")},
+        {"empty", QString(), 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(elideText(c.text, c.width, fakeWidth).toStdString(), c.shown.toStdString());
+    }
+}
+
 TEST(TextFit, BreakAlwaysGivesTwoOrThreeLines) {
     // A text just wider than the one-line limit of its caller still fits the break width whole.
     EXPECT_EQ(breakLines(QStringLiteral("中文"), 140, fakeWidth), (QStringList{QStringLiteral("中文"), QString()}));

@@ -26,6 +26,7 @@ struct TileWindowTest : ::testing::Test, WindowFakes {
     TileWindowTest() : WindowFakes(7) {}
     FirstCharacter firstCharacter;
     int user = 0;
+    QString userName = QStringLiteral("小明");
     QPointer<Frm> w;
 
     virtual const char* appName() const = 0;
@@ -43,7 +44,7 @@ struct TileWindowTest : ::testing::Test, WindowFakes {
         qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
         s.OrderMode = qv::shared::woAlphabet;
         s.Sound = false;
-        s.UserName = QStringLiteral("小明");
+        s.UserName = userName;
         s.HeadName = QStringLiteral("Head003");
         w->ApplySystems(s);
         w->resize(1200, 800);

@@ -1,5 +1,5 @@
-// The placement scan and fill rule as a table of layouts: one placed tile P (or two), one tile S
-// from the hand, and what laying S does.
+// The placement scan and fill rule as a table of layouts: one placed tile P (and maybe a second
+// placed tile), one tile S from the hand, and what laying S does.
 #include "DominoTable.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,14 @@ struct Case {
     int filled;  // -1: refused; 0: P's blank is filled; 1: S's own
     int cellS, cellP;
     QPoint snapped;  // S's position after laying
+    Placed other{};  // tile 2, placed too when it has a word
 };
 
 // P "cat" with its 'a' blank, a row at (100, 100) with 30-pixel cells: cells at x 102, 134, 166, y 102.
 const Placed kCat{"cat", 2, false, {100, 100}};
+// A filled row "first" at (100, 100), and a column "nap" with its 'n' blank at (262, 102), just past the 't'.
+const Placed kFirst{"first", 0, false, {100, 100}};
+const Placed kNap{"nap", 1, true, {260, 99}};
 
 const Case kCases[] = {
     // S's letter fills P's blank: a column whose 'a' (cell 1) lies on P's cell 1, a few pixels off.
@@ -65,6 +69,13 @@ const Case kCases[] = {
     {"13 pixels down does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 + 13}}, -1, 0, 0, {}},
     {"13 pixels up does not", 25, kCat, {"hat", 1, true, {127, 100 - 28 - 13}}, -1, 0, 0, {}},
     {"13 pixels left does not", 25, kCat, {"hat", 1, true, {127 - 13, 100 - 28}}, -1, 0, 0, {}},
+    // A laid tile covers no letter but the one cell it crosses. P, a column " ap" whose blank lies
+    // just past the 't' of a placed row "first" (cells at x 102 ... 230, y 102): "son", laid as a
+    // row with its 'n' in that blank, would lie on "st" and make the row read "firso".
+    {"covers the letters beside the blank it fills", 30, kNap, {"son", 1, false, {199, 103}}, -1, 0, 0, {}, kFirst},
+    {"leaves the letters beside it in view", 30, kNap, {"nod", 3, false, {263, 97}}, 0, 0, 0, {260, 100}, kFirst},
+    // Along P in the same line: its 'a' fills P's blank, its 't' would lie on P's 't'.
+    {"lies along two cells of P", 30, kCat, {"bat", 1, false, {100, 100}}, -1, 0, 0, {}},
 };
 
 TEST(Rules, PlacementTable) {
@@ -76,7 +87,11 @@ TEST(Rules, PlacementTable) {
         table.layFirst(0);
         const int s = 1;
         setWord(table, s, c.s.word, c.s.blank, c.s.vert, c.s.pos);
-        table.setDealCount(s + 1);
+        if (c.other.word) {
+            setWord(table, 2, c.other.word, c.other.blank, c.other.vert, c.other.pos);
+            table.layFirst(2);
+        }
+        table.setDealCount(3);
         const Tile before = table[0];
         const std::optional<Hit> hit = table.scan(s);
         if (c.filled < 0) {
@@ -101,9 +116,9 @@ TEST(Rules, PlacementTable) {
     }
 }
 
-TEST(Rules, WhenTwoFillsAreOfferedTheFirstTileInScanOrderWins) {
-    // S, a column, lies with its blank 't' on a filled row "tea" and with its 'a' on the blank of a
-    // row "cat" below it. Only the first placed tile in index order counts, and one blank is filled.
+TEST(Rules, ATileOverTwoPlacedTilesIsRefusedWhicheverComesFirst) {
+    // S, a column, would lie with its blank 't' on a filled row "tea" and with its 'a' on the blank
+    // of a row "cat" below it: whichever tile the scan meets first, S would cover the other's cell.
     const Placed tea{"tea", 0, false, {100, 100}};  // 't' at (102, 102)
     const Placed cat{"cat", 2, false, {68, 132}};   // blank at (102, 134)
     for (bool teaFirst : {true, false}) {
@@ -117,14 +132,7 @@ TEST(Rules, WhenTwoFillsAreOfferedTheFirstTileInScanOrderWins) {
         table.layFirst(1);
         setWord(table, 2, "tap", 1, true, {100, 99});
         table.setDealCount(3);
-        const std::optional<Hit> hit = table.scan(2);
-        ASSERT_TRUE(hit.has_value());
-        EXPECT_EQ(hit->placed, 0);
-        EXPECT_EQ(hit->filled, teaFirst ? 2 : 0);
-        table.lay(2, *hit);
-        const int catTile = teaFirst ? 1 : 0;
-        EXPECT_EQ(table[catTile].id, teaFirst ? 2 : 0);
-        EXPECT_EQ(table[2].id, teaFirst ? 0 : 1);
+        EXPECT_FALSE(table.scan(2).has_value());
     }
 }
 

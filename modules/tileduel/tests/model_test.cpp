@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <deque>
 #include <functional>
 
@@ -126,10 +128,24 @@ struct Duel : ::testing::Test {
         m.press(t, kChord, {5, 5});
         m.release();
     }
-    // After a computer move: its tile lies crosswise on its target, the two cells on each other.
+    // Cells of other placed tiles that tile t's cells lie on.
+    int cellsUnder(int t) const {
+        const QSize cell(m.cellSize(), m.cellSize());
+        int n = 0;
+        for (int q = 0; q < kTileCount; ++q) {
+            if (q == t || !m.tile(q).placed) continue;
+            for (int k = 0; k < m.tile(q).cells(); ++k)
+                for (int j = 0; j < m.tile(t).cells(); ++j)
+                    n += QRect(m.table().cellPos(q, k), cell).intersects(QRect(m.table().cellPos(t, j), cell));
+        }
+        return n;
+    }
+    // After a computer move: its tile lies crosswise on its target, the two cells on each other, and
+    // on no other letter.
     void expectLaidCrosswise(const ComputerMove& mv) {
         EXPECT_NE(m.tile(mv.tile).vert, m.tile(mv.target).vert);
         EXPECT_EQ(m.table().cellPos(mv.tile, mv.tileCell), m.table().cellPos(mv.target, mv.targetCell));
+        EXPECT_EQ(cellsUnder(mv.tile), 1);
         EXPECT_TRUE(m.tile(mv.tile).placed);
         EXPECT_TRUE(m.tile(mv.tile).faceUp);
     }
@@ -229,6 +245,72 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         int i = 1;
         for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
         table.setDealCount(i - c.undealt);
+        const std::optional<ComputerMove> got = searchMove(table);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->tile, c.expected->tile);
+        EXPECT_EQ(got->target, c.expected->target);
+        EXPECT_EQ(got->tileCell, c.expected->tileCell);
+        EXPECT_EQ(got->targetCell, c.expected->targetCell);
+        EXPECT_EQ(got->fillsTarget, c.expected->fillsTarget);
+    }
+}
+
+// The computer never lays a tile over letters: a move whose tile would lie on a cell of any placed
+// tile but the one it crosses is passed over for the next. The table, with 30-pixel cells: a filled
+// row "first" at (100, 100), its letters at x 102, 134, 166, 198, 230 and y 102, and what else lies
+// placed; the computer's hand after them.
+TEST(Search, AMoveThatWouldCoverALetterIsPassedOver) {
+    struct Laid {
+        const char* word;
+        int blank;  // 1-based; 0: filled
+        bool vert;
+        QPoint pos;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Laid> placed;  // after "first"
+        std::vector<Laid> hand;
+        std::optional<ComputerMove> expected;
+    } cases[] = {
+        // "nap", a column whose blank 'n' lies just past the 't': "son" across it would lie on "st"
+        // ("firso"); "nod" leaves the row in view.
+        {"filling the blank",
+         {{"nap", 1, true, {260, 99}}},
+         {{"son", 1, false, {}}, {"nod", 3, false, {}}},
+         ComputerMove{3, 1, 0, 0, true}},
+        // "sit" would lay its blank on the 'i' of "first", but a row "ox" lies under that 'i';
+        // the 'i' of "bit" further down is clear.
+        {"laying the blank on a letter",
+         {{"ox", 0, false, {132, 132}}, {"bit", 0, false, {100, 300}}},
+         {{"sit", 2, false, {}}},
+         ComputerMove{3, 2, 1, 1, false}},
+        {"every move covers a letter", {{"ox", 0, false, {132, 132}}}, {{"sit", 2, false, {}}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DominoTable table;
+        int i = 0;
+        auto put = [&](const Laid& l, bool placed) {
+            Tile& t = table[i++];
+            t.source = QString::fromLatin1(l.word);
+            t.words = t.source;
+            t.id = l.blank;
+            if (l.blank) {
+                t.blankChar = t.source[l.blank - 1];
+                t.words[l.blank - 1] = u' ';
+            }
+            t.vert = l.vert;
+            t.pos = l.pos;
+            t.shown = true;
+            t.faceUp = placed;
+            t.placed = placed;
+            t.status = 0;
+        };
+        put({"first", 0, false, {100, 100}}, true);
+        for (const Laid& l : c.placed) put(l, true);
+        for (const Laid& l : c.hand) put(l, false);
+        table.setDealCount(i);
         const std::optional<ComputerMove> got = searchMove(table);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
         if (!got) continue;

@@ -2,6 +2,7 @@
 // computer's reply stepped by its timer, the end questions, and a close during the computer's move.
 #include "ChildUnit.h"
 #include "TileWindowTest.h"
+#include "qvtest/names.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -40,6 +41,15 @@ struct Window : qvtest::TileWindowTest<TChildFrm> {
         return steps;
     }
 };
+
+// A nickname of 50 characters (a login id left as one) stays within the score column, elided with the
+// whole name in the tooltip, and the window still fits the smallest desktop.
+TEST_F(Window, ALongNameIsElidedAndTheWindowFits) {
+    userName = qvtest::longName();
+    open();
+    qvtest::expectFitsSmallDesktop(*w);
+    qvtest::expectElided(w->User(), qvtest::longName());
+}
 
 TEST_F(Window, StartDealsFaceUpToThePlayerAndFaceDownToTheComputer) {
     open();

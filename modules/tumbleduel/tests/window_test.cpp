@@ -3,6 +3,7 @@
 #include "ChildUnit.h"
 #include "mediapak/mediapak.h"
 #include "qvtest/duel_window.h"
+#include "qvtest/names.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -47,6 +48,17 @@ struct Window : qvtest::DuelWindowTest<TChildFrm> {
 };
 
 TEST_F(Window, ACancelledSignInOpensNoWindow) { EXPECT_FALSE(cancelOpen()); }
+
+// Nicknames of 50 characters (login ids left as nicknames) stay within the centre column, elided with
+// the whole name in the tooltip, and the window still fits the smallest desktop.
+TEST_F(Window, LongNamesAreElidedAndTheWindowFits) {
+    nameBoth(qvtest::longName());
+    ASSERT_TRUE(open());
+    QCoreApplication::processEvents();
+    qvtest::expectFitsSmallDesktop(*w);
+    qvtest::expectElided(w->UserL(), qvtest::longName());
+    qvtest::expectElided(w->UserR(), qvtest::longName());
+}
 
 // A long meaning is drawn inside its picture's rounded frame: the frame's band shows the picture alone.
 TEST_F(Window, LongMeaningsStayInsideTheCellFrame) {

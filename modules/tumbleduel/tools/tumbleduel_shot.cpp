@@ -16,16 +16,17 @@ int main(int argc, char** argv) {
         qv::db::Connection& conn = shot.conn;
         qv::shared::Systems s = qvtest::demoSystems(conn);
         s.HeadName = QStringLiteral("Head001");
-        s.UserName = QStringLiteral("小明");
+        s.UserName = qvtest::shotName(QStringLiteral("小明"));
+        const QString name2 = qvtest::shotName(QStringLiteral("小红"));
         qv::db::exec(
-            conn,
-            QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
+            conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', :n, 'Head006')"),
+            {{"n", name2}});
         const int two = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
 
         qv::ui::FakePacer pacer;  // the extra word's slide runs without waiting
         TChildFrm w;
         w.qv::shared::ModuleFrame::ApplySystems(s);
-        w.applyPlayers({two, QStringLiteral("demo2"), QStringLiteral("小红"), QStringLiteral("Head006"), 0});
+        w.applyPlayers({two, QStringLiteral("demo2"), name2, QStringLiteral("Head006"), 0});
         qvtest::showWindow(w);
         w.sbNew()->click();
         // Four words landed on each board, one more falling; the keyboard cursor on a word and a meaning.

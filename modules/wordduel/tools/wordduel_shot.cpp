@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
         const QString dialogPng = shot.sibling(QStringLiteral("fightinter"));
         qv::shared::Systems s = qvtest::demoSystems(conn);
         s.HeadName = QStringLiteral("Head001");
+        const QString name2 = qvtest::shotName(QStringLiteral("小红"));
         qv::db::exec(
-            conn,
-            QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', '小红', 'Head006')"));
+            conn, QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName) VALUES ('demo2', :n, 'Head006')"),
+            {{"n", name2}});
         const int two = qv::db::scalar(conn, QStringLiteral("SELECT max(UserID) FROM TUser")).toInt();
 
         qv::ui::FakePacer pacer;  // the judgement's waits return at once
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         {
             qv::wordduel::TChildFrm w;
             w.qv::shared::ModuleFrame::ApplySystems(s);
-            w.applyPlayers({two, QStringLiteral("demo2"), QStringLiteral("小红"), QStringLiteral("Head006"), 0});
+            w.applyPlayers({two, QStringLiteral("demo2"), name2, QStringLiteral("Head006"), 0});
             qvtest::showWindow(w);
             w.sbNew()->click();
             // One judged question (counts beside the rows), then the players at work on the next.

@@ -4,6 +4,7 @@
 #include "UserTable.h"
 #include "db/testdb.h"
 #include "../support/qvtest/app.h"
+#include "../support/qvtest/names.h"
 #include "ui/prompter.h"
 
 #include <QAbstractItemView>
@@ -82,6 +83,38 @@ TEST_F(Dialog, ShowsPlayerOneAndLooksPlayerTwoUpByTheBeginningOfTheId) {
     d->DBLookupComboBox1CloseUp(1);
     EXPECT_EQ(d->edNumber->text(), "abc");
     EXPECT_EQ(d->edName->text(), "长");
+}
+
+// Player two is the one who signs in here: the dialog opens with the typing in player two's login box.
+TEST_F(Dialog, OpensWithTheFocusInPlayerTwosLoginBox) {
+    d->activateWindow();
+    for (int i = 0; i < 100 && !d->isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(d->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName().toStdString(), "edNumber");
+}
+
+// Nicknames of 50 characters (login ids left as nicknames) stay within their boxes, the whole name
+// in the tooltip; the dialog keeps its size.
+TEST(FightInterNames, ALongNameIsElidedInItsBox) {
+    qvtest::app("frame_tests");
+    TempDatabase db;
+    Systems s;
+    s.UserNumber = QStringLiteral("p1");
+    s.UserName = qvtest::longName();
+    s.Connection = &db.connection();
+    db.addUser({QStringLiteral("p2"), qvtest::longName(), QStringLiteral("pw")});
+    TFightInterFrm d(s);
+    d.show();
+    qvtest::expectElided(d.Edit1, qvtest::longName(), d.Edit1->width());
+    // Player two's box stays editable: it shows the name from its beginning, the whole name in its tooltip.
+    d.edNumber->setText(QStringLiteral("p2"));
+    d.edNumberExit();
+    EXPECT_EQ(d.edName->text(), qvtest::longName());
+    EXPECT_EQ(d.edName->cursorPosition(), 0);
+    EXPECT_EQ(d.edName->toolTip().toStdString(), qvtest::longName().toStdString());
+    EXPECT_EQ(d.size(), QSize(531, 359));
 }
 
 TEST_F(Dialog, TheIdListOpensUnderTheIdBoxInsideTheDialog) {

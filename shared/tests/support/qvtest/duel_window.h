@@ -39,7 +39,7 @@ protected:
         qv::shared::Systems s;
         s.UserID = one;
         s.UserNumber = QStringLiteral("u1");
-        s.UserName = QStringLiteral("小明");
+        s.UserName = nameOne;
         s.HeadName = QStringLiteral("Head002");
         s.DefBook = books;
         s.DefClass = QStringLiteral("1");
@@ -58,6 +58,12 @@ protected:
         answerSecondPlayer(QString(), QString());
         return w->ApplySystems(s);
     }
+    // Both players' nicknames: player one's in the settings record, player two's in the user table.
+    void nameBoth(const QString& name) {
+        nameOne = name;
+        qv::db::exec(db.connection(), QStringLiteral("UPDATE TUser SET UserName = :n WHERE UserID = :u"),
+                     {{"n", name}, {"u", two}});
+    }
     int grade(int user, int word) {
         return qv::db::scalar(db.connection(),
                               QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
@@ -71,6 +77,7 @@ protected:
     qv::ui::SeededRandom random{3};
     qv::speech::FakeEngines engines;
     int one = 0, two = 0;
+    QString nameOne = QStringLiteral("小明");
     std::unique_ptr<F> w;
 };
 

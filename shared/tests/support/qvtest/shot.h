@@ -20,9 +20,17 @@
 
 namespace qvtest {
 
-// Adds the user "demo" (shown as `userName`; all classes of book 0) to `conn` and signs it into a
-// settings record.
-inline qv::shared::Systems demoSystems(qv::db::Connection& conn, const QString& userName = QStringLiteral("demo")) {
+// A player's nickname in a picture: `usual`, or QV_SHOT_NAME when it is set (to see how a long
+// nickname shows, e.g. QV_SHOT_NAME=christopher.robinson.hundred.acre.wood@example.com).
+inline QString shotName(const QString& usual) {
+    const QString asked = qEnvironmentVariable("QV_SHOT_NAME");
+    return asked.isEmpty() ? usual : asked;
+}
+
+// Adds the user "demo" (shown as shotName(`name`); all classes of book 0) to `conn` and signs it into
+// a settings record.
+inline qv::shared::Systems demoSystems(qv::db::Connection& conn, const QString& name = QStringLiteral("demo")) {
+    const QString userName = shotName(name);
     qv::db::exec(conn,
                  QStringLiteral("INSERT INTO TUser (UserNumber, UserName, headName, defBook, defClass) "
                                 "VALUES ('demo', :name, 'Head001', '0', '5')"),

@@ -627,7 +627,8 @@ void TMainForm::addChatLine(const QString& text) {
                          RichViewEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RichViewEdit) -
                          2 * int(std::ceil(RichViewEdit->document()->documentMargin())) -
                          fm.horizontalAdvance(shown.mid(speaker.name, speaker.mark));
-        shown = fm.elidedText(shown.left(speaker.name), Qt::ElideRight, room) + shown.mid(speaker.name);
+        shown = qv::shared::elideText(shown.left(speaker.name), room, qv::shared::widthIn(RichViewEdit->font())) +
+                shown.mid(speaker.name);
     }
     // Plain text only: a peer's line is never markup.
     RichViewEdit->append(QString());

@@ -56,15 +56,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<RatioRule> rules) : rules_(std::move(rules)) {}
 
+    // With repetitions a ratio is of the medians; a single run's time otherwise.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[baseName(r)] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && r.iterations > 0)
                 times_[baseName(r)] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, median] : medians_) times_[name] = median;
         for (const RatioRule& rule : rules_) {
             const auto ref = times_.find(rule.reference);
             if (ref == times_.end() || ref->second <= 0) continue;
@@ -84,7 +90,7 @@ private:
     }
 
     std::vector<RatioRule> rules_;
-    std::map<std::string, double> times_;
+    std::map<std::string, double> times_, medians_;
 };
 
 // Runs the registered benchmarks and prints the verdicts; the body of a benchmark program's main().

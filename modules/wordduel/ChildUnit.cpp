@@ -163,7 +163,7 @@ void TChildFrm::syncView() {
     for (int tag = DuelModel::kRowNo; tag < qv::shared::kChoiceCount; ++tag) {
         if (tag >= 0) view_->showRow(tag, model_.rows()[tag]);
         view_->setRowSize(tag, choiceSize);
-        const bool black = model_.correctShown() && tag == model_.correctRow();
+        const bool black = model_.correctShown() && model_.isRight(tag);
         view_->setLook(tag, black ? QuestionView::Look::Correct : QuestionView::Look::Normal);
     }
     lWord()->setProperty("Tag", model_.correctRow());

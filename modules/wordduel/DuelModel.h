@@ -71,6 +71,8 @@ public:
     const QString& question() const { return q_.question; }
     const QStringList& rows() const { return q_.rows; }
     int correctRow() const { return q_.correct; }
+    // Whether the row shows the answer (a short list repeats it): every such row is right.
+    bool isRight(int row) const { return q_.isRight(row); }
     int direction() const { return direction_; }
     int ticks() const { return ticks_; }
     int curWordId() const { return curWordId_; }

@@ -13,6 +13,10 @@
 #include <QSpinBox>
 #include <QThread>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using qv::wordduel::DuelModel;
@@ -150,7 +154,21 @@ TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordAndEveryRowShowingTheAnswerI
     mouse(w->row(other), QEvent::MouseMove);
     mouse(w->row(other), QEvent::MouseButtonRelease);
     for (int i = 0; i < 3; ++i) key(Qt::Key_Down);  // row 2
+    // The first hold shows every row that holds the answer as the correct one.
+    struct LookPacer : qv::ui::FakePacer {
+        std::function<void()> onBlocking;
+        void blockingWait(int ms) override {
+            if (onBlocking) std::exchange(onBlocking, nullptr)();
+            FakePacer::blockingWait(ms);
+        }
+    } looks;
+    std::vector<QColor> held;
+    looks.onBlocking = [&] {
+        for (int tag = 0; tag < 6; ++tag) held.push_back(w->row(tag)->palette().color(QPalette::Window));
+    };
     key(Qt::Key_Return);
+    ASSERT_EQ(held.size(), 6u);
+    for (int tag = 0; tag < 6; ++tag) EXPECT_EQ(held[size_t(tag)], QColor(Qt::black)) << "row " << tag;
     EXPECT_EQ(grade(one, dad), 1);
     EXPECT_EQ(grade(two, dad), 1);
     EXPECT_EQ(w->counter(0, 0)->text(), "1");

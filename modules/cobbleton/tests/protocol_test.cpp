@@ -237,6 +237,35 @@ TEST(Splitter, CapIsExactlySixtyFourKibibytesLeftOpen) {
     }
 }
 
+// Streams that never finish a message, under the cap, in reads of 256 bytes: each byte is looked at a
+// bounded number of times, however much is already waiting.
+TEST(Splitter, WorkGrowsWithTheBytesNotWithWhatWaits) {
+    const auto repeat = [](const QByteArray& head, const QByteArray& unit) {
+        QByteArray s = head;
+        while (s.size() < 60 * 1024) s += unit;
+        return s;
+    };
+    const QByteArray noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
+    const QByteArray streams[] = {
+        repeat(noScore, "40"),                         // a score marker that never comes, "4" and a flag
+        repeat(noScore, "41x"),                        // ... and cell heads between letters
+        repeat("6" + kMarkRequester6 + "1001", "40"),  // an address marker that never comes
+        repeat("7" + kMarkRequester7 + "1001", "4140"),
+        repeat("41", "a"),     // a cell whose "4ARS" never comes
+        repeat("41", "x41y"),  // ... with cells opening in its text
+        repeat("40", "40"),    // ... all "40"
+    };
+    for (const QByteArray& stream : streams) {
+        Splitter s;
+        std::vector<QByteArray> out;
+        for (qsizetype at = 0; at < stream.size(); at += 256) ASSERT_TRUE(s.feed(stream.mid(at, 256), out));
+        EXPECT_LE(s.steps(), 6 * stream.size()) << stream.left(24).toHex().constData();
+        QByteArray all;
+        for (const auto& m : out) all += m;
+        EXPECT_EQ(all + s.pending(), stream);
+    }
+}
+
 TEST(Splitter, DropsThePeerPastTheCap) {
     Splitter s;
     std::vector<QByteArray> out;

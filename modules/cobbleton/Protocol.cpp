@@ -238,6 +238,19 @@ public:
         return e != kWait && parse(buf_.mid(at, e - at)).has_value();
     }
 
+    // A cell still waiting for its "4ARS" at the end of the read: a user list, chat or quit that
+    // begins in its text between a non-digit and a non-digit ends it there; kWait when none does.
+    qsizetype openEndedInText(Progress& m) {
+        for (; m.openScan + 1 < n_; ++m.openScan) {
+            ++s_.steps_;
+            const char c = buf_[m.openScan];
+            if ((c == MSG_USERLIST || c == MSG_CHAT || c == MSG_QUIT) && !isDigit(buf_[m.openScan - 1]) &&
+                !isDigit(buf_[m.openScan + 1]))
+                return m.openScan;
+        }
+        return kWait;
+    }
+
 private:
     // Positions are classified in order and kept once the bytes that decide them have arrived; the
     // last few of a read are worked out again as long as they are asked for.
@@ -262,7 +275,7 @@ private:
             if (prefixOf(buf_, at, kBoardEnd)) return n_ - at >= kBoardEnd.size() ? at + kBoardEnd.size() : kWait;
             if (!isFlag(buf_[at + 1])) return nextStart(at + 1);
             m.phase = Phase::CellText;
-            m.pos = at + 2;
+            m.pos = m.openScan = at + 2;
             return cellText(m);
         case MSG_CURSOR: return cursorEnd(at);
         case MSG_USERINFO:
@@ -497,6 +510,7 @@ bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const 
         // whole message of its own ends the cell where the read begins.
         if (first && awaiting && (end == kWait || !parse(buf_.mid(at, end - at))) && scan.beginsWhole(readStart))
             end = readStart;
+        if (end == kWait && msg_.phase == Phase::CellText) end = scan.openEndedInText(msg_);
         if (end == kWait) break;
         out.push_back(buf_.mid(at, end - at));
         at = end;
@@ -508,7 +522,7 @@ bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const 
         // What went out leaves the buffer; the message that waits keeps its place in what remains.
         buf_.remove(0, at);
         classes_.erase(classes_.begin(), classes_.begin() + at);
-        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark})
+        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.openScan})
             if (*p >= 0) *p -= at;
         msg_.heads.erase(msg_.heads.begin(), msg_.heads.begin() + qsizetype(msg_.headsFront));
         msg_.headsFront = 0;

@@ -113,8 +113,9 @@ using ScoreCheck = std::function<bool(const QByteArray& number, qint64 score)>;
 //   cell the last "40" or "41" of its digits);
 // - a message whose marker is missing ends where the next one plainly begins; inside a cell's text a
 //   cell opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and
-//   meanings stay text; a cell still waiting for its "4ARS" also ends where a later read begins with a
-//   whole message of its own that does not finish it (each message is written whole);
+//   meanings stay text; a cell still waiting for its "4ARS" also ends where a later read that does not
+//   finish it begins with a whole message of its own (each message is written whole), or, when a read
+//   ends, where a user list, chat or quit begins in its text between a non-digit and a non-digit;
 // - kinds 0, 8, 9 and an unknown first byte run to the end of the read.
 // A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
 // address or cursor row, what has arrived is taken as the whole number. No byte is changed, dropped or
@@ -143,6 +144,7 @@ private:
         qsizetype mark = -1;           // "4ARS", or the marker before a score or an address
         qsizetype firstOpen = -1;      // the first cell opening in a cell's text
         qsizetype nameMark = -1;       // kinds 2 and 3: the name marker
+        qsizetype openScan = -1;       // a cell's text: where the look for a user list, chat or quit goes on
         std::vector<qsizetype> heads;  // "4" and a flag since the last field marker, from headsFront on
         size_t headsFront = 0;
     };

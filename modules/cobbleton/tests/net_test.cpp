@@ -165,6 +165,8 @@ TEST_F(Net, MessagesAfterACellWithoutItsMarkerAreRead) {
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("word"));
     model.receive(NetModel::kClientConn, "41abc" + proto::cell(true, "next", 0, 0, 0));
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("next"));
+    model.receive(NetModel::kClientConn, "40another-broken8hello");  // the chat in the same read
+    EXPECT_EQ(model.messages().back(), QStringLiteral("hello"));
 }
 
 // The server announces a new game with "1", right after a score it relayed or sent: the score the

@@ -166,8 +166,9 @@ TEST(Splitter, KindsSixAndSevenCutBeforeTheirAddressMarker) {
     }
 }
 
-// A message whose marker never comes ends where the next message plainly begins, or where a read
-// that begins a whole message of its own comes in; the messages after it are read.
+// A message whose marker never comes ends where the next message plainly begins, where a read that
+// begins a whole message of its own comes in, or where a chat begins in what has arrived of it; the
+// messages after it are read.
 TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     const QByteArray info = userInfo('2', "1001", "bob", 15),
                      noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
@@ -180,6 +181,8 @@ TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     EXPECT_EQ(splitReads({"41abc", all}), want);
     EXPECT_EQ(splitReads({"41abc", "52-1"}), (std::vector<QByteArray>{"41abc", "52-1"}));
     EXPECT_EQ(splitReads({"41abc", "8hello"}), (std::vector<QByteArray>{"41abc", "8hello"}));
+    EXPECT_EQ(splitReads({"40another-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
+    EXPECT_EQ(splitReads({"40another", "-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
     EXPECT_EQ(splitReads({"41abc" + info}), (std::vector<QByteArray>{"41abc", info}));
     EXPECT_EQ(splitReads({noScore + msgs[0]}), (std::vector<QByteArray>{noScore, msgs[0]}));
     EXPECT_EQ(splitReads({noScore + info}), (std::vector<QByteArray>{noScore, info}));
@@ -208,7 +211,10 @@ TEST(Splitter, NumbersInTextsStayText) {
     EXPECT_EQ(splitReads({a + b + c + d}), (std::vector<QByteArray>{a, b, c, d}));
     EXPECT_EQ(splitReads({info + a}), (std::vector<QByteArray>{info, a}));
     EXPECT_EQ(splitReads({info + d}), (std::vector<QByteArray>{info, d}));
-    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));  // "41word00" | "40..."
+    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));    // "41word00" | "40..."
+    EXPECT_EQ(splitReads({a.left(10), a.mid(10) + b}), (std::vector<QByteArray>{a, b}));  // "41word0040" | "4ARS..."
+    const QByteArray olympics = cell(true, "2008" + hex("C4EA"), 6, 1, 1);                // "2008年" | "4ARS611"
+    EXPECT_EQ(splitReads({olympics.chopped(7), olympics.right(7)}), std::vector<QByteArray>{olympics});
     EXPECT_EQ(splitReads({b.left(4), b.mid(4)}), std::vector<QByteArray>{b});
 }
 

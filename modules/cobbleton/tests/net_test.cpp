@@ -192,6 +192,26 @@ TEST_F(Net, NewGameGluedAfterAScoreStartsTheGame) {
     EXPECT_EQ(host.newGames, 2);
 }
 
+// A score ending in "1" that its player could have, arriving at the end of a read, is all score.
+TEST_F(Net, ScoreEndingInOneIsNotANewGame) {
+    model.becomeClient();
+    const struct {
+        const char* number;
+        int before, score;
+    } cases[] = {{"1002", 10, 11}, {"1002", 20, 21}, {"1001", 11, 11}, {"1001", 21, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        const bool own = QByteArray(c.number) == "1001";
+        if (own)
+            model.scoreChanged(c.before);  // the server sends the player's own score back
+        else
+            model.receive(NetModel::kClientConn, proto::userInfo('2', c.number, "bob", c.before));
+        model.receive(NetModel::kClientConn, proto::userInfo('2', c.number, own ? "张三" : "bob", c.score));
+        EXPECT_EQ(model.rivalScore(), c.score);
+        EXPECT_EQ(host.newGames, 0);
+    }
+}
+
 TEST_F(Net, ViewRequestGluedAfterAScoreIsAnswered) {
     model.becomeServer();
     model.clientConnected(4);

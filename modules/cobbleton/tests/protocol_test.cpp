@@ -94,8 +94,10 @@ TEST(Parse, RejectsMalformedMessages) {
         "2" + kMarkNumber2 + "1001" + kMarkScore2 + "4",                       // no name marker
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "x",  // score not a number
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "99999999999",
-        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "-1",  // negative score
-        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "07",  // score with a leading zero
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "4294967297",  // ten digits: it would overflow
+        "524294967297",                                                                 // a row of ten digits
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "-1",          // negative score
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "07",          // score with a leading zero
         "2junk",
         "6" + kMarkRequester6 + "1001",  // no address marker
         "7short",
@@ -127,6 +129,10 @@ TEST(Splitter, TwoMessagesInOneRead) {
     EXPECT_EQ(splitReads({a + kBoardEnd}), (std::vector<QByteArray>{a, kBoardEnd}));
     EXPECT_EQ(splitReads({QByteArray("1") + cell(true, "y", 1, 0, 1) + "52-1"}),
               (std::vector<QByteArray>{"1", "41y4ARS101", "52-1"}));
+    // A cursor at row 1 and the next board in one read: the row is one digit, the cells stay cells.
+    const QByteArray first = cell(true, "x", 0, 0, 1), hidden = cell(false, "", 0, 0, 0);
+    EXPECT_EQ(splitReads({cursor(1, 1) + first + hidden}), (std::vector<QByteArray>{"511", first, hidden}));
+    EXPECT_EQ(splitReads({cursor(5, 1) + hidden + first}), (std::vector<QByteArray>{"551", hidden, first}));
 }
 
 TEST(Splitter, OneMessageOverThreeReads) {
@@ -208,7 +214,10 @@ TEST(Splitter, NumbersInTextsStayText) {
     const QByteArray a = cell(true, "word0040", 3, 1, 0), b = cell(true, hex("D2E2") + "41", 12, 5, 1);
     const QByteArray c = cell(false, "MP3 4x4", 0, 0, 1), d = cell(true, "", 7, 2, 0);
     const QByteArray info = userInfo('2', "1401", "bob41", 3);
+    const QByteArray year = cell(true, "1941" + hex("C4EA"), 4, 2, 1),
+                     year2 = cell(true, "1940" + hex("C4EA"), 5, 3, 1);
     EXPECT_EQ(splitReads({a + b + c + d}), (std::vector<QByteArray>{a, b, c, d}));
+    EXPECT_EQ(splitReads({d + year + year2 + a}), (std::vector<QByteArray>{d, year, year2, a}));  // "1941年"
     EXPECT_EQ(splitReads({info + a}), (std::vector<QByteArray>{info, a}));
     EXPECT_EQ(splitReads({info + d}), (std::vector<QByteArray>{info, d}));
     EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));    // "41word00" | "40..."

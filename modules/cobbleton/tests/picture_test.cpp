@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -217,12 +219,12 @@ struct Intruder : Windows {
         game.connectToHost(QHostAddress::LocalHost, ports().game);
         ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
     }
-    // Sends `m`, then a player information that the server shows once it has read both.
+    // Sends `m`, then a chat line that the server shows once it has read both ("44end" ends any
+    // number at the end of `m`).
     void send(const QByteArray& m) {
-        game.write(m);
-        const QByteArray number = "9" + QByteArray::number(++sent);
-        game.write(proto::userInfo('2', number, "eve", 0));
-        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == number; }));
+        const QString line = QStringLiteral("sync%1").arg(++sent);
+        game.write(m + proto::kBoardEnd + "8" + line.toLatin1());
+        ASSERT_TRUE(waitFor([&] { return server->net().messages().contains(line); }));
         for (int i = 0; i < 20; ++i) {  // room for a fetch or a capture to begin
             QCoreApplication::processEvents();
             QThread::msleep(5);
@@ -252,6 +254,24 @@ TEST_F(Intruder, ViewRequestFromAnotherConnectionServesNothing) {
     ASSERT_TRUE(fetch.bind(address));
     fetch.connectToHost(QHostAddress::LocalHost, ports().picture);
     EXPECT_FALSE(fetch.waitForConnected(2000));
+}
+
+// The third machine's board, cursor, identity and a quit in the opponent's name change nothing the
+// server's player sees (the model's tests show that nothing of it reaches the opponent either).
+TEST_F(Intruder, GameMessagesChangeNothingTheServerShows) {
+    QByteArray board;
+    for (int r = 0; r < proto::kBoardRows; ++r)
+        for (int c = 0; c < proto::kBoardCols; ++c) board += proto::cell(true, "evil", r, c, 0);
+    send(proto::userInfo('2', "1003", "eve", 0) + board + proto::cursor(2, -1));
+    game.write(proto::quit("1002"));
+    waitFor([] { return false; }, 100);  // a quit runs to the end of its read: the server reads it alone
+    send({});
+    EXPECT_EQ(server->net().rivalNumber(), "1002");
+    EXPECT_NE(server->rivalLabel(0, 0)->text(), "evil");
+    EXPECT_FALSE(server->imgRi()->isVisibleTo(server->pnlRival()));
+    ASSERT_EQ(server->dbgOnlineUser()->rowCount(), 2);
+    EXPECT_EQ(server->dbgOnlineUser()->item(1, 1)->text(), "1002");
+    EXPECT_FALSE(server->mMessage()->toPlainText().contains(QStringLiteral("退出游戏")));
 }
 
 TEST_F(Intruder, FileServerAnswersTheGamePeerOnly) {

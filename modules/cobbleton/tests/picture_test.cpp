@@ -172,7 +172,6 @@ struct Windows : ::testing::Test, qvtest::WindowFakes {
         s.DefBook = "4";
         s.Connection = &db.connection();
         w->ApplySystems(s);
-        w->setLocalIP("127.0.0.1");
         w->show();
         return w;
     }
@@ -200,6 +199,14 @@ TEST_F(Windows, ViewRequestBringsTheBoardPicture) {
     client->close();
     EXPECT_FALSE(QFile::exists(db.dir() + "/Temp/1001.jpg"));
     EXPECT_FALSE(QFile::exists(db.dir() + "/Temp/A1001.Jpg"));
+}
+
+// Both windows on one machine, the game over 127.0.0.1: the answer names the address the game
+// connection uses here, whatever the machine's network address is.
+TEST_F(Windows, ViewRequestOverLoopbackWithANetworkAddress) {
+    server->setLocalIP("192.0.2.2");
+    client->net().sendToPeer(proto::viewRequest("1001", "1002", "127.0.0.1"));
+    EXPECT_TRUE(waitFor([&] { return !client->imgRival()->pixmap().isNull(); }));
 }
 
 TEST_F(Windows, ViewAnswerNamingAnotherAddressIsIgnored) {

@@ -1,5 +1,7 @@
 #include "Protocol.h"
 
+#include <array>
+
 namespace qv::cobbleton::proto {
 
 namespace {
@@ -12,6 +14,7 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 constexpr qsizetype kMaxNumberRun = 16;  // a score's digits or an address's digits and dots, with room
 constexpr qsizetype kCellReach = 512;    // how far a cell's "4ARS" is looked for when telling its start
 constexpr qsizetype kWait = -1;          // a message's end has not arrived yet
+constexpr qsizetype kMaxClassSpan = 11;  // the longest marker, "服务IP地址:"
 
 // A decimal number as the wire writes it: optional "-", digits, no leading zeros, fits an int.
 std::optional<int> number(const QByteArray& s) {
@@ -45,12 +48,12 @@ const QByteArray& numberMark(char kind) { return kind == MSG_USERINFO ? kMarkNum
 // The marker before a view message's address.
 const QByteArray& addressMark(char kind) { return kind == MSG_VIEWREADY ? kMarkServerIp : kMarkClientIp; }
 
-bool bytesAt(const QByteArray& buf, qsizetype at, const QByteArray& what) {
-    return buf.size() - at >= what.size() && QByteArrayView(buf).sliced(at, what.size()) == QByteArrayView(what);
+bool bytesAt(QByteArrayView buf, qsizetype at, const QByteArray& what) {
+    return buf.size() - at >= what.size() && buf.sliced(at, what.size()) == QByteArrayView(what);
 }
 
 // The bytes that have arrived from `at` could still be `what` (letters in either case).
-bool prefixOf(const QByteArray& buf, qsizetype at, const QByteArray& what) {
+bool prefixOf(QByteArrayView buf, qsizetype at, const QByteArray& what) {
     const qsizetype have = std::min(buf.size() - at, what.size());
     for (qsizetype i = 0; i < have; ++i)
         if (upper(buf[at + i]) != upper(what[i])) return false;
@@ -69,7 +72,7 @@ enum Class : quint8 {
     kAddressMark = 1 << 7,  // "服务IP地址:" or "客户IP地址:"
 };
 
-// How many bytes from a position decide its class.
+// How many bytes from a position decide its class, at most kMaxClassSpan.
 qsizetype classSpan(char c) {
     switch (c) {
     case MSG_CELL: return kBoardEnd.size();  // "44end", "4ARS", a head with the byte after its flag
@@ -84,43 +87,50 @@ qsizetype classSpan(char c) {
     }
 }
 
-// The class of `p` from the bytes that have arrived: a class only gains bits as more arrive.
-quint8 classify(const QByteArray& buf, qsizetype p) {
+// The bytes that can start something the splitter looks for: a cell's "4", a kind with a marker,
+// and the first bytes of the markers that stand inside a message.
+constexpr std::array<bool, 256> kMayStart = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {char(MSG_CELL), char(MSG_USERINFO), char(MSG_HOSTINFO), char(MSG_VIEWREADY),
+                         char(MSG_VIEWREQUEST), '\xC7', '\xB7', '\xBF'})
+        t[quint8(c)] = true;
+    return t;
+}();
+
+// The markers that may start at `p` (whose byte may start one) other than a cell head.
+quint8 classifyMarker(QByteArrayView buf, qsizetype p, char next) {
     const qsizetype n = buf.size();
-    quint8 c = 0;
     switch (buf[p]) {
     case MSG_CELL:
-        if (bytesAt(buf, p, kMarkCell)) c |= kCellMark;
-        if (n - p >= kBoardEnd.size() && prefixOf(buf, p, kBoardEnd)) c |= kMarkedStart | kStop;
-        if (p + 1 < n && isFlag(buf[p + 1])) {
-            c |= kCellHead;
-            if (p >= 1 && p + 2 < n && !isDigit(buf[p - 1]) && !isDigit(buf[p + 2])) c |= kOpensInText;
-        }
-        break;
+        if (next == 'A' && bytesAt(buf, p, kMarkCell)) return kCellMark;
+        if (next == MSG_CELL && n - p >= kBoardEnd.size() && prefixOf(buf, p, kBoardEnd)) return kMarkedStart | kStop;
+        return 0;
     case MSG_USERINFO:
     case MSG_HOSTINFO:
-        if (bytesAt(buf, p, nameMark(buf[p]))) c |= kNameMark | kStop;
-        if (bytesAt(buf, p, scoreMark(buf[p]))) c |= kScoreMark | kStop;
-        if (bytesAt(buf, p + 1, numberMark(buf[p]))) c |= kMarkedStart | kStop;
-        break;
-    case MSG_VIEWREADY:
-        if (bytesAt(buf, p + 1, kMarkRequester6)) c |= kMarkedStart | kStop;
-        break;
+        if (next == buf[p]) return bytesAt(buf, p + 1, numberMark(buf[p])) ? kMarkedStart | kStop : 0;
+        if (bytesAt(buf, p, nameMark(buf[p]))) return kNameMark | kStop;
+        if (bytesAt(buf, p, scoreMark(buf[p]))) return kScoreMark | kStop;
+        return 0;
+    case MSG_VIEWREADY: return next == MSG_VIEWREADY && bytesAt(buf, p + 1, kMarkRequester6) ? kMarkedStart | kStop : 0;
     case MSG_VIEWREQUEST:
-        if (bytesAt(buf, p + 1, kMarkRequester7)) c |= kMarkedStart | kStop;
-        break;
-    case '\xC7':
-        if (bytesAt(buf, p, kMarkRequester)) c |= kStop;
-        break;
-    case '\xB7':
-        if (bytesAt(buf, p, kMarkServerIp)) c |= kStop | kAddressMark;
-        break;
-    case '\xBF':
-        if (bytesAt(buf, p, kMarkClientIp)) c |= kStop | kAddressMark;
-        break;
-    default: break;
+        return next == MSG_VIEWREQUEST && bytesAt(buf, p + 1, kMarkRequester7) ? kMarkedStart | kStop : 0;
+    case '\xC7': return bytesAt(buf, p, kMarkRequester) ? kStop : 0;
+    case '\xB7': return bytesAt(buf, p, kMarkServerIp) ? kStop | kAddressMark : 0;
+    case '\xBF': return bytesAt(buf, p, kMarkClientIp) ? kStop | kAddressMark : 0;
+    default: return 0;
     }
-    return c;
+}
+
+// The class of `p` from the bytes that have arrived: a class only gains bits as more arrive. Most
+// bytes start nothing, and most of the rest are "4" and a flag.
+inline quint8 classify(QByteArrayView buf, qsizetype p) {
+    const char b = buf[p];
+    if (!kMayStart[quint8(b)]) return 0;
+    const qsizetype n = buf.size();
+    const char next = p + 1 < n ? buf[p + 1] : '\0';
+    if (b != MSG_CELL || !isFlag(next)) return classifyMarker(buf, p, next);
+    const bool betweenNonDigits = p >= 1 && p + 2 < n && !isDigit(buf[p - 1]) && !isDigit(buf[p + 2]);
+    return kCellHead | (betweenNonDigits ? kOpensInText : 0);
 }
 
 }  // namespace
@@ -175,36 +185,6 @@ QByteArray quit(const QByteArray& number) { return QByteArray(1, MSG_QUIT) + num
 
 namespace {
 
-// The cell heads ("4" and a flag) that a scan has passed since its last field marker, oldest first
-// from `front` on. A "4ARS" opens a cell at the first of them it is within reach of.
-struct Heads {
-    std::vector<qsizetype>& at;
-    size_t& front;
-
-    void clear() { front = at.size(); }
-    void push(qsizetype p) {
-        dropBefore(p);
-        at.push_back(p);
-    }
-    // The head that a "4ARS" at `mark` closes, or -1.
-    qsizetype closedBy(qsizetype mark) {
-        dropBefore(mark);
-        return front < at.size() ? at[front] : -1;
-    }
-    // Forgets the heads before `front` (never while a scan may still take back what it did).
-    void compact() {
-        if (2 * front < at.size() + 64) return;
-        at.erase(at.begin(), at.begin() + qsizetype(front));
-        front = 0;
-    }
-
-private:
-    // Heads out of reach of anything from `p` on.
-    void dropBefore(qsizetype p) {
-        while (front < at.size() && at[front] + 2 + kCellReach < p) ++front;
-    }
-};
-
 // What one number's look ahead for a "4ARS" has found, so that the heads in its digits share one look.
 struct Ahead {
     qsizetype next = -1;  // the first position not looked at yet
@@ -216,7 +196,8 @@ struct Ahead {
 // The rules of the splitter over what has arrived; one scanner serves one read.
 class Splitter::Scanner {
 public:
-    Scanner(Splitter& s, const ScoreCheck& check) : s_(s), buf_(s.buf_), n_(s.buf_.size()), check_(check) {}
+    Scanner(Splitter& s, const ScoreCheck& check)
+        : s_(s), buf_(s.buf_), n_(s.buf_.size()), settledBelow_(n_ - kMaxClassSpan), check_(check) {}
 
     // Where the message `m` ends, or kWait; `m` keeps how far it got.
     qsizetype end(Progress& m) {
@@ -235,7 +216,7 @@ public:
         Progress probe;
         probe.start = probe.pos = at;
         const qsizetype e = end(probe);
-        return e != kWait && parse(buf_.mid(at, e - at)).has_value();
+        return e != kWait && parse(buf_.sliced(at, e - at).toByteArray()).has_value();
     }
 
     // A cell still waiting for its "4ARS" at the end of the read: a user list, chat or quit that
@@ -252,19 +233,38 @@ public:
     }
 
 private:
-    // Positions are classified in order and kept once the bytes that decide them have arrived; the
-    // last few of a read are worked out again as long as they are asked for.
     quint8 classAt(qsizetype p) {
+        const std::vector<quint8>& classes = s_.classes_;
+        return p < qsizetype(classes.size()) ? classes[size_t(p)] : classifyFrom(p);
+    }
+    // Positions are classified once the bytes that decide them have arrived, all that have at once,
+    // and kept; the last few of a read are worked out again as long as they are asked for.
+    Q_NEVER_INLINE quint8 classifyFrom(qsizetype p) {
         std::vector<quint8>& classes = s_.classes_;
-        while (qsizetype(classes.size()) <= p && settled(qsizetype(classes.size()))) {
-            ++s_.steps_;
-            classes.push_back(classify(buf_, qsizetype(classes.size())));
-        }
-        if (p < qsizetype(classes.size())) return classes[size_t(p)];
+        const qsizetype from = classes.size();
+        qsizetype to = std::max(from, settledBelow_);
+        while (to < n_ && settled(to)) ++to;
+        classes.resize(size_t(to));
+        // Locals, so that storing a class does not make the compiler read the bytes' place again.
+        const QByteArrayView buf = buf_;
+        quint8* const out = classes.data();
+        for (qsizetype q = from; q < to; ++q) out[q] = classify(buf, q);
+        s_.steps_ += to - from;
+        if (p < to) return classes[size_t(p)];
         ++s_.steps_;
         return classify(buf_, p);
     }
-    bool settled(qsizetype p) const { return p + classSpan(buf_[p]) <= n_; }
+    // The cell head ("4" and a flag) that a "4ARS" at `mark` closes: the first after the last field
+    // marker `stop` and within reach; -1 when none. `lastHead` is the last head a scan passed, so the
+    // look back is made only when it finds a cell, once a message.
+    qsizetype headClosedBy(qsizetype mark, qsizetype stop, qsizetype lastHead) {
+        if (lastHead <= stop || lastHead + 2 + kCellReach < mark) return -1;
+        for (qsizetype p = std::max(stop + 1, mark - 2 - kCellReach);; ++p) {
+            ++s_.steps_;
+            if (classAt(p) & kCellHead) return p;
+        }
+    }
+    bool settled(qsizetype p) const { return p < settledBelow_ || p + classSpan(buf_[p]) <= n_; }
 
     qsizetype start(Progress& m) {
         const qsizetype at = m.start;
@@ -290,6 +290,7 @@ private:
             if (n_ < at + 1 + kMarkSize) return kWait;
             m.phase = Phase::Fields;
             m.pos = at + 1 + kMarkSize;
+            m.lastStop = m.pos - 1;
             return fields(m);
         }
         default: return n_;  // kinds 0, 8, 9 and anything unknown run to the end of the read
@@ -300,29 +301,32 @@ private:
     // still looks at the last few of the read, since what they already show is so, but what it
     // gathers there is taken back unless it ends the message.
     struct Kept {
-        qsizetype pos = -1, firstOpen = -1, nameMark = -1;
-        size_t heads = 0, headsFront = 0;
+        qsizetype pos = -1, firstOpen = -1, nameMark = -1, lastStop = -1, lastHead = -1;
     };
-    void keep(const Progress& m, Kept& k) const {
-        if (k.pos < 0 && !settled(m.pos)) k = {m.pos, m.firstOpen, m.nameMark, m.heads.size(), m.headsFront};
-    }
-    static void restore(Progress& m, const Kept& k) {
-        if (k.pos < 0) return;
-        m.pos = k.pos;
-        m.firstOpen = k.firstOpen;
-        m.nameMark = k.nameMark;
-        m.heads.resize(k.heads);
-        m.headsFront = k.headsFront;
+    // Counts a scan's steps in a register and adds them up once.
+    struct Tally {
+        qint64& total;
+        qint64 n = 0;
+        ~Tally() { total += n; }
+    };
+    // The end of the positions a waiting scan may keep as progress: the first not settled from `pos`.
+    qsizetype keepable(qsizetype pos) const {
+        qsizetype end = std::max(pos, settledBelow_);
+        while (end < n_ && settled(end)) ++end;
+        return end;
     }
 
     // A cell's text up to its "4ARS". A marked message ends it early, and so does a cell opening in
     // it once the text is known not to end first.
     qsizetype cellText(Progress& m) {
+        const qsizetype keep = keepable(m.pos);
         Kept kept;
+        Tally tally{s_.steps_};
         for (; m.pos < n_; ++m.pos) {
-            keep(m, kept);
-            ++s_.steps_;
+            ++tally.n;
+            if (m.pos == keep) kept = {m.pos, m.firstOpen};
             const quint8 c = classAt(m.pos);
+            if (!c) continue;
             if (c & kCellMark) {
                 if (m.firstOpen >= 0) return m.firstOpen;
                 m.mark = m.pos;
@@ -332,7 +336,10 @@ private:
             if (c & kMarkedStart) return m.firstOpen >= 0 ? m.firstOpen : m.pos;
             if ((c & kOpensInText) && m.firstOpen < 0) m.firstOpen = m.pos;
         }
-        restore(m, kept);
+        if (kept.pos >= 0) {
+            m.pos = kept.pos;
+            m.firstOpen = kept.firstOpen;
+        }
         return kWait;
     }
 
@@ -356,14 +363,21 @@ private:
         const char kind = buf_[m.start];
         const bool info = kind == MSG_USERINFO || kind == MSG_HOSTINFO;
         const char own = info ? kind : addressMark(kind)[0];  // the first byte of this kind's markers
-        Heads heads{m.heads, m.headsFront};
+        const quint8 numberMark = info ? kScoreMark : kAddressMark;
+        const qsizetype keep = keepable(m.pos);
         Kept kept;
+        Tally tally{s_.steps_};
         for (; m.pos < n_; ++m.pos) {
-            keep(m, kept);
-            ++s_.steps_;
+            ++tally.n;
+            if (m.pos == keep) kept = {m.pos, -1, m.nameMark, m.lastStop, m.lastHead};
             const quint8 c = classAt(m.pos);
+            if (c == kCellHead) {
+                m.lastHead = m.pos;
+                continue;
+            }
+            if (!c) continue;
             const bool ours = buf_[m.pos] == own;
-            if (ours && (c & (info ? kScoreMark : kAddressMark))) {
+            if (ours && (c & numberMark)) {
                 m.mark = m.pos;
                 m.phase = Phase::Number;
                 return number(m);
@@ -371,15 +385,20 @@ private:
             if (c & kMarkedStart) return m.pos;
             if (c & kStop) {
                 if (info && ours && (c & kNameMark) && m.nameMark < 0) m.nameMark = m.pos;
-                heads.clear();
+                m.lastStop = m.pos;
             } else if (c & kCellMark) {
-                if (const qsizetype head = heads.closedBy(m.pos); head >= 0) return lastHeadInDigits(head);
+                if (const qsizetype head = headClosedBy(m.pos, m.lastStop, m.lastHead); head >= 0)
+                    return lastHeadInDigits(head);
             } else if (c & kCellHead) {
-                if (kept.pos < 0) heads.compact();
-                heads.push(m.pos);
+                m.lastHead = m.pos;
             }
         }
-        restore(m, kept);
+        if (kept.pos >= 0) {
+            m.pos = kept.pos;
+            m.nameMark = kept.nameMark;
+            m.lastStop = kept.lastStop;
+            m.lastHead = kept.lastHead;
+        }
         return kWait;
     }
 
@@ -396,7 +415,7 @@ private:
         if (check_ && e - from >= 2 && buf_[e - 1] == '1' && plain) {
             const qsizetype user = m.start + 1 + kMarkSize;
             const qsizetype userEnd = m.nameMark >= 0 ? m.nameMark : m.mark;
-            if (!check_(buf_.mid(user, userEnd - user), buf_.mid(from, e - from).toLongLong()))
+            if (!check_(buf_.sliced(user, userEnd - user).toByteArray(), buf_.sliced(from, e - from).toLongLong()))
                 --e;  // the "1" is a new game
         }
         return e;
@@ -416,20 +435,18 @@ private:
     // fixed parts: a marked message, or a cell whose "4ARS" follows within reach; the end of the read
     // when nowhere.
     qsizetype nextStart(qsizetype from) {
-        std::vector<qsizetype> at;
-        size_t front = 0;
-        Heads heads{at, front};
+        qsizetype lastStop = from - 1, lastHead = -1;
         for (qsizetype p = from; p < n_; ++p) {
             ++s_.steps_;
             const quint8 c = classAt(p);
             if (c & kMarkedStart) return p;
             if (c & kStop) {
-                heads.clear();
+                lastStop = p;
             } else if (c & kCellMark) {
-                if (const qsizetype head = heads.closedBy(p); head >= 0) return lastHeadInDigits(head);
+                if (const qsizetype head = headClosedBy(p, lastStop, lastHead); head >= 0)
+                    return lastHeadInDigits(head);
             } else if (c & kCellHead) {
-                heads.compact();
-                heads.push(p);
+                lastHead = p;
             }
         }
         return n_;
@@ -492,8 +509,9 @@ private:
     }
 
     Splitter& s_;
-    const QByteArray& buf_;
+    const QByteArrayView buf_;  // what has arrived; it does not change while the scanner works
     const qsizetype n_;
+    const qsizetype settledBelow_;  // every position before this has all the bytes that decide it
     const ScoreCheck& check_;
 };
 
@@ -522,11 +540,9 @@ bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const 
         // What went out leaves the buffer; the message that waits keeps its place in what remains.
         buf_.remove(0, at);
         classes_.erase(classes_.begin(), classes_.begin() + at);
-        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.openScan})
+        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.openScan,
+                             &msg_.lastStop, &msg_.lastHead})
             if (*p >= 0) *p -= at;
-        msg_.heads.erase(msg_.heads.begin(), msg_.heads.begin() + qsizetype(msg_.headsFront));
-        msg_.headsFront = 0;
-        for (qsizetype& h : msg_.heads) h -= at;
     }
     if (buf_.size() > kMaxPending) {
         buf_.clear();

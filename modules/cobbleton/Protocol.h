@@ -140,13 +140,13 @@ private:
     struct Progress {
         qsizetype start = 0;
         Phase phase = Phase::Start;
-        qsizetype pos = 0;             // the next position a scan looks at
-        qsizetype mark = -1;           // "4ARS", or the marker before a score or an address
-        qsizetype firstOpen = -1;      // the first cell opening in a cell's text
-        qsizetype nameMark = -1;       // kinds 2 and 3: the name marker
-        qsizetype openScan = -1;       // a cell's text: where the look for a user list, chat or quit goes on
-        std::vector<qsizetype> heads;  // "4" and a flag since the last field marker, from headsFront on
-        size_t headsFront = 0;
+        qsizetype pos = 0;         // the next position a scan looks at
+        qsizetype mark = -1;       // "4ARS", or the marker before a score or an address
+        qsizetype firstOpen = -1;  // the first cell opening in a cell's text
+        qsizetype nameMark = -1;   // kinds 2 and 3: the name marker
+        qsizetype openScan = -1;   // a cell's text: where the look for a user list, chat or quit goes on
+        qsizetype lastStop = -1;   // kinds 2, 3, 6 and 7: the last field marker
+        qsizetype lastHead = -1;   // ... and the last "4" and a flag
     };
 
     QByteArray buf_;

@@ -1,7 +1,8 @@
 // The card-column game's channel on loopback: the round trip of a player-information message through
 // both sides' receive splitter and handler (the server relays it back, as the game does) against a
-// bare QTcpSocket echo of the same bytes; and how long a board send (79 cell messages and the
-// terminator, plus the cursor) holds the window's thread, from a pointer move over a running game.
+// bare QTcpSocket echo of the same bytes; how long a board send (79 cell messages and the terminator,
+// plus the cursor) holds the window's thread, from a pointer move over a running game; and what a peer
+// that never finishes a message costs the receiver, against the same bytes of chat.
 #include "qvtest/app.h"
 #include "BoardView.h"
 #include "ChildUnit.h"
@@ -14,6 +15,8 @@
 #include "ui/clock.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+
+#include "ratio.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,6 +152,7 @@ void BM_BoardSendHold(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["max_ms"] = maxMs;
+    qvbench::verdict("BM_BoardSendHold longest", maxMs, "ms", "", 2.0);
     client->tMove().stop();
     server->tMove().stop();
     client.reset();
@@ -157,6 +161,51 @@ void BM_BoardSendHold(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardSendHold)->UseRealTime()->Iterations(500);
 
+// 60 KiB from the game peer in reads of 256 bytes, through the client's splitter and handler.
+struct QuietHost : NetHost {
+    void write(int, const QByteArray&) override {}
+    void closeConnection(int) override {}
+    void startNewGame() override {}
+    void viewRequested(int, const QByteArray&) override {}
+    void viewReady(int, const QByteArray&) override {}
+    void changed() override {}
+};
+
+constexpr qsizetype kStreamBytes = 60 * 1024, kReadBytes = 256;
+
+void receiveInReads(benchmark::State& state, const QByteArray& stream) {
+    std::vector<QByteArray> reads;
+    for (qsizetype at = 0; at < stream.size(); at += kReadBytes) reads.push_back(stream.mid(at, kReadBytes));
+    for (auto _ : state) {
+        QuietHost host;
+        NetModel model(host, "1001", "player");
+        model.becomeClient();
+        for (const QByteArray& read : reads)
+            if (!model.receive(NetModel::kClientConn, read)) state.SkipWithError("the peer was dropped");
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+
+// A player information without its score marker, then "40" over and over: a message that never ends,
+// under the 64 KiB that would drop the peer.
+void BM_HostileReads(benchmark::State& state) {
+    QByteArray stream = "2" + proto::kMarkNumber2 + "1002" + proto::kMarkName2 + "player";
+    while (stream.size() < kStreamBytes) stream += "40";
+    receiveInReads(state, stream.left(kStreamBytes));
+}
+BENCHMARK(BM_HostileReads);
+
+// The same bytes as chat lines, one a read.
+void BM_ChatReads(benchmark::State& state) {
+    QByteArray stream;
+    while (stream.size() < kStreamBytes) stream += "8" + QByteArray(kReadBytes - 1, 'c');
+    receiveInReads(state, stream.left(kStreamBytes));
+}
+BENCHMARK(BM_ChatReads);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv,
+                                  {{"BM_GameRoundTrip", "BM_BareEcho", 1.5}, {"BM_HostileReads", "BM_ChatReads", 2.0}});
+}

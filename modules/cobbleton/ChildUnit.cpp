@@ -480,7 +480,13 @@ void TChildFrm::viewRequested(int conn, const QByteArray& requester) {
     // The picture is served to the asking peer's address only; with no file server there is no answer.
     QTcpSocket* s = socketOf(conn);
     if (!picture_ || !s || !picture_->serve(pBack_->grab().toImage(), s->peerAddress())) return;
-    net_->sendToPeer(proto::viewReady(requester, localIp_.toLatin1()));
+    // The answer names the address the peer already reaches this machine at: the game connection's
+    // own end. With both windows on one machine that is 127.0.0.1, so the download comes from the
+    // address that is served, where the machine's network address would not be.
+    bool v4 = false;
+    const quint32 local = s->localAddress().toIPv4Address(&v4);
+    const QString address = v4 ? QHostAddress(local).toString() : localIp_;
+    net_->sendToPeer(proto::viewReady(requester, address.toLatin1()));
 }
 
 void TChildFrm::viewReady(int conn, const QByteArray& peerIp) {

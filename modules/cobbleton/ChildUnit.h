@@ -37,7 +37,7 @@ public:
     const BoardModel& model() const { return model_; }
     NetModel& net() const { return *net_; }
     const QString& LocalIP() const { return localIp_; }
-    // Tests over loopback answer view requests with 127.0.0.1.
+    // Tests give the window a network address of their choosing.
     void setLocalIP(const QString& ip) { localIp_ = ip; }
     PictureLink& pictureLink() const { return *picture_; }
 

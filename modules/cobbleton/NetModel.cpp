@@ -162,6 +162,12 @@ void NetModel::handle(int conn, const QByteArray& message) {
     const auto parsed = proto::parse(message);
     if (!parsed) return;
     const bool server = role_ == Role::Server;
+    // The game is between the server and its game peer: what another connection sends about it (an
+    // identity, a board, a cursor, a new game, a quit) is neither acted on nor passed on. A user list
+    // and a chat are for every connection.
+    const bool aboutTheGame =
+        !std::holds_alternative<proto::UserList>(*parsed) && !std::holds_alternative<proto::Chat>(*parsed);
+    if (server && aboutTheGame && !isGamePeer(conn)) return;
     std::visit(Visit{
                    [&](const proto::UserList& m) {
                        const QString body = peerText(m.body, kMaxChatText);

@@ -1,5 +1,7 @@
 #include "Protocol.h"
 
+#include <array>
+
 namespace qv::cobbleton::proto {
 
 namespace {
@@ -11,6 +13,8 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 constexpr qsizetype kMaxNumberRun = 16;  // a score's digits or an address's digits and dots, with room
 constexpr qsizetype kCellReach = 512;    // how far a cell's "4ARS" is looked for when telling its start
+constexpr qsizetype kWait = -1;          // a message's end has not arrived yet
+constexpr qsizetype kMaxClassSpan = 11;  // the longest marker, "服务IP地址:"
 
 // A decimal number as the wire writes it: optional "-", digits, no leading zeros, fits an int.
 std::optional<int> number(const QByteArray& s) {
@@ -41,117 +45,92 @@ void appendNumber(QByteArray& out, qint64 v) {
 const QByteArray& nameMark(char kind) { return kind == MSG_USERINFO ? kMarkName2 : kMarkName3; }
 const QByteArray& scoreMark(char kind) { return kind == MSG_USERINFO ? kMarkScore2 : kMarkScore3; }
 const QByteArray& numberMark(char kind) { return kind == MSG_USERINFO ? kMarkNumber2 : kMarkNumber3; }
+// The marker before a view message's address.
+const QByteArray& addressMark(char kind) { return kind == MSG_VIEWREADY ? kMarkServerIp : kMarkClientIp; }
 
-bool bytesAt(const QByteArray& buf, qsizetype at, const QByteArray& what) {
-    return buf.size() - at >= what.size() && QByteArrayView(buf).sliced(at, what.size()) == QByteArrayView(what);
+bool bytesAt(QByteArrayView buf, qsizetype at, const QByteArray& what) {
+    return buf.size() - at >= what.size() && buf.sliced(at, what.size()) == QByteArrayView(what);
 }
 
 // The bytes that have arrived from `at` could still be `what` (letters in either case).
-bool prefixOf(const QByteArray& buf, qsizetype at, const QByteArray& what) {
+bool prefixOf(QByteArrayView buf, qsizetype at, const QByteArray& what) {
     const qsizetype have = std::min(buf.size() - at, what.size());
     for (qsizetype i = 0; i < have; ++i)
         if (upper(buf[at + i]) != upper(what[i])) return false;
     return true;
 }
 
-// A message with a fixed opening begins at `at`: "44end", or a kind 2, 3, 6 or 7 with its marker.
-bool markedStart(const QByteArray& buf, qsizetype at) {
-    switch (buf[at]) {
-    case MSG_CELL: return buf.size() - at >= kBoardEnd.size() && prefixOf(buf, at, kBoardEnd);
-    case MSG_USERINFO: return bytesAt(buf, at + 1, kMarkNumber2);
-    case MSG_HOSTINFO: return bytesAt(buf, at + 1, kMarkNumber3);
-    case MSG_VIEWREADY: return bytesAt(buf, at + 1, kMarkRequester6);
-    case MSG_VIEWREQUEST: return bytesAt(buf, at + 1, kMarkRequester7);
-    default: return false;
+// What starts at a position of the stream, worked out once from the bytes there and after it.
+enum Class : quint8 {
+    kCellMark = 1 << 0,     // "4ARS": a cell's text ends here
+    kMarkedStart = 1 << 1,  // "44end", or a kind 2, 3, 6 or 7 with the marker that opens it
+    kStop = 1 << 2,         // never in a cell's text: a marked start or a field marker of kinds 2, 3, 6, 7
+    kCellHead = 1 << 3,     // "4" and a flag
+    kOpensInText = 1 << 4,  // a cell head between a non-digit and a non-digit
+    kNameMark = 1 << 5,     // "2用户昵称" or "3用户昵称" (the byte there tells which)
+    kScoreMark = 1 << 6,    // "2用户积分" or "3用户积分"
+    kAddressMark = 1 << 7,  // "服务IP地址:" or "客户IP地址:"
+};
+
+// How many bytes from a position decide its class, at most kMaxClassSpan.
+qsizetype classSpan(char c) {
+    switch (c) {
+    case MSG_CELL: return kBoardEnd.size();  // "44end", "4ARS", a head with the byte after its flag
+    case MSG_USERINFO:
+    case MSG_HOSTINFO:
+    case MSG_VIEWREADY:
+    case MSG_VIEWREQUEST: return 1 + kMarkSize;  // the kind and the marker that opens it
+    case '\xC7': return kMarkRequester.size();
+    case '\xB7': return kMarkServerIp.size();
+    case '\xBF': return kMarkClientIp.size();
+    default: return 1;
     }
 }
 
-// What a cell's text never holds: a marked start, or a field marker of kinds 2, 3, 6 and 7.
-bool notCellText(const QByteArray& buf, qsizetype at) {
-    switch (buf[at]) {
-    case MSG_USERINFO: return bytesAt(buf, at, kMarkName2) || bytesAt(buf, at, kMarkScore2) || markedStart(buf, at);
-    case MSG_HOSTINFO: return bytesAt(buf, at, kMarkName3) || bytesAt(buf, at, kMarkScore3) || markedStart(buf, at);
-    case '\xC7': return bytesAt(buf, at, kMarkRequester);
-    case '\xB7': return bytesAt(buf, at, kMarkServerIp);
-    case '\xBF': return bytesAt(buf, at, kMarkClientIp);
-    default: return markedStart(buf, at);
-    }
-}
+// The bytes that can start something the splitter looks for: a cell's "4", a kind with a marker,
+// and the first bytes of the markers that stand inside a message.
+constexpr std::array<bool, 256> kMayStart = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {char(MSG_CELL), char(MSG_USERINFO), char(MSG_HOSTINFO), char(MSG_VIEWREADY),
+                         char(MSG_VIEWREQUEST), '\xC7', '\xB7', '\xBF'})
+        t[quint8(c)] = true;
+    return t;
+}();
 
-// A cell could begin at `at`: "4", its flag, then a text up to a "4ARS" that starts no later than `limit`.
-bool cellAhead(const QByteArray& buf, qsizetype at, qsizetype limit) {
+// The markers that may start at `p` (whose byte may start one) other than a cell head.
+quint8 classifyMarker(QByteArrayView buf, qsizetype p, char next) {
     const qsizetype n = buf.size();
-    if (at + 1 >= n || buf[at] != MSG_CELL || !isFlag(buf[at + 1])) return false;
-    const qsizetype last = std::min({limit, n - kMarkCell.size(), at + 2 + kCellReach});
-    for (qsizetype i = at + 2; i <= last; ++i) {
-        if (bytesAt(buf, i, kMarkCell)) return true;
-        if (notCellText(buf, i)) return false;
+    switch (buf[p]) {
+    case MSG_CELL:
+        if (next == 'A' && bytesAt(buf, p, kMarkCell)) return kCellMark;
+        if (next == MSG_CELL && n - p >= kBoardEnd.size() && prefixOf(buf, p, kBoardEnd)) return kMarkedStart | kStop;
+        return 0;
+    case MSG_USERINFO:
+    case MSG_HOSTINFO:
+        if (next == buf[p]) return bytesAt(buf, p + 1, numberMark(buf[p])) ? kMarkedStart | kStop : 0;
+        if (bytesAt(buf, p, nameMark(buf[p]))) return kNameMark | kStop;
+        if (bytesAt(buf, p, scoreMark(buf[p]))) return kScoreMark | kStop;
+        return 0;
+    case MSG_VIEWREADY: return next == MSG_VIEWREADY && bytesAt(buf, p + 1, kMarkRequester6) ? kMarkedStart | kStop : 0;
+    case MSG_VIEWREQUEST:
+        return next == MSG_VIEWREQUEST && bytesAt(buf, p + 1, kMarkRequester7) ? kMarkedStart | kStop : 0;
+    case '\xC7': return bytesAt(buf, p, kMarkRequester) ? kStop : 0;
+    case '\xB7': return bytesAt(buf, p, kMarkServerIp) ? kStop | kAddressMark : 0;
+    case '\xBF': return bytesAt(buf, p, kMarkClientIp) ? kStop | kAddressMark : 0;
+    default: return 0;
     }
-    return false;
 }
 
-// A number may run straight on into a cell: its "4", its flag and the digits its text starts with.
-// Of the "40" and "41" in the digits from `at` (before `limit`), the cell takes the last that can open
-// one; -1 when none can.
-qsizetype cellInDigits(const QByteArray& buf, qsizetype at, qsizetype limit) {
-    qsizetype cell = -1;
-    for (qsizetype i = at; i < limit && i < buf.size() && i - at < kMaxNumberRun && isDigit(buf[i]); ++i)
-        if (cellAhead(buf, i, buf.size())) cell = i;
-    return cell;
-}
-
-// "40" or "41" inside a word or meaning that opens a cell of its own: it stands between a non-digit and
-// a text that does not start with a digit, so that numbers in texts ("word0040", "意40") stay text.
-bool opensInText(const QByteArray& buf, qsizetype at) {
-    return at >= 1 && at + 2 < buf.size() && buf[at] == MSG_CELL && isFlag(buf[at + 1]) && !isDigit(buf[at - 1]) &&
-           !isDigit(buf[at + 2]);
-}
-
-// Where, in [from, to), the next message plainly begins when the one before lacks its marker or its
-// fixed parts; `to` when nowhere. In a cell's text (`cellText`: `to` is that cell's "4ARS") a cell opens
-// as opensInText() says; elsewhere as cellAhead() says, taking the last "40" or "41" of a digit run.
-qsizetype nextStart(const QByteArray& buf, qsizetype from, qsizetype to, bool cellText) {
-    for (qsizetype i = from; i < to; ++i) {
-        const char c = buf[i];
-        if (c != MSG_CELL && c != MSG_USERINFO && c != MSG_HOSTINFO && c != MSG_VIEWREADY && c != MSG_VIEWREQUEST)
-            continue;
-        if (markedStart(buf, i)) return i;
-        if (c != MSG_CELL) continue;
-        if (cellText) {
-            if (opensInText(buf, i)) return i;
-        } else if (cellAhead(buf, i, to)) {
-            return std::max(i, cellInDigits(buf, i, to));
-        }
-    }
-    return to;
-}
-
-// The end of a number of `allowed` characters from `at`: where a marked message begins, where a cell
-// that the number runs into begins, or after its last character. `plain` tells whether a message
-// plainly begins there (or the read ends).
-qsizetype numberEnd(const QByteArray& buf, qsizetype at, bool (*allowed)(char), bool* plain = nullptr) {
+// The class of `p` from the bytes that have arrived: a class only gains bits as more arrive. Most
+// bytes start nothing, and most of the rest are "4" and a flag.
+inline quint8 classify(QByteArrayView buf, qsizetype p) {
+    const char b = buf[p];
+    if (!kMayStart[quint8(b)]) return 0;
     const qsizetype n = buf.size();
-    qsizetype i = at;
-    qsizetype cell = -1;
-    while (i < n && i - at < kMaxNumberRun && allowed(buf[i])) {
-        if (i > at && markedStart(buf, i)) break;
-        if (i > at && cell < 0 && isDigit(buf[i])) cell = cellInDigits(buf, i, n);
-        ++i;
-    }
-    if (cell > at) i = cell;
-    if (plain) *plain = i == n || cell > at || markedStart(buf, i);
-    return i;
-}
-
-// The first message of `bytes` is complete and passes its checks.
-bool beginsWhole(const QByteArray& bytes, const ScoreCheck& check) {
-    const qsizetype end = messageEnd(bytes, 0, check);
-    return end > 0 && parse(bytes.left(end)).has_value();
-}
-
-// What is left of a read is a cell that still waits for its "4ARS".
-bool cellAwaitingMarker(const QByteArray& pending) {
-    return pending.size() >= 2 && pending[0] == MSG_CELL && isFlag(pending[1]) && pending.indexOf(kMarkCell, 2) < 0;
+    const char next = p + 1 < n ? buf[p + 1] : '\0';
+    if (b != MSG_CELL || !isFlag(next)) return classifyMarker(buf, p, next);
+    const bool betweenNonDigits = p >= 1 && p + 2 < n && !isDigit(buf[p - 1]) && !isDigit(buf[p + 2]);
+    return kCellHead | (betweenNonDigits ? kOpensInText : 0);
 }
 
 }  // namespace
@@ -204,101 +183,371 @@ QByteArray viewRequest(const QByteArray& target, const QByteArray& requester, co
 
 QByteArray quit(const QByteArray& number) { return QByteArray(1, MSG_QUIT) + number; }
 
-qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& check) {
-    const qsizetype n = buf.size();
-    if (at >= n) return 0;
-    // A message whose fixed parts do not match, or whose marker is missing, ends where the next begins.
-    const auto malformed = [&](qsizetype from) { return nextStart(buf, from, n, false); };
-    const char kind = buf[at];
-    switch (kind) {
-    case MSG_NEWGAME: return at + 1;
-    case MSG_CELL: {
-        if (prefixOf(buf, at, kBoardEnd)) return n - at >= kBoardEnd.size() ? at + kBoardEnd.size() : 0;
-        if (!isFlag(buf[at + 1])) return malformed(at + 1);
-        const qsizetype mark = buf.indexOf(kMarkCell, at + 2);
-        const qsizetype text = mark < 0 ? n : mark;
-        const qsizetype next = mark < 0 ? nextStart(buf, at + 2, n, false) : nextStart(buf, at + 2, mark, true);
-        if (next < text) return next;
-        if (mark < 0) return 0;
-        const qsizetype d = mark + kMarkCell.size();
-        if (n - d < 3) return 0;
-        const char d1 = buf[d], d2 = buf[d + 1], d3 = buf[d + 2];
+namespace {
+
+// What one number's look ahead for a "4ARS" has found, so that the heads in its digits share one look.
+struct Ahead {
+    qsizetype next = -1;  // the first position not looked at yet
+    qsizetype hit = -1;   // the first "4ARS" or field marker found
+};
+
+}  // namespace
+
+// The rules of the splitter over what has arrived; one scanner serves one read.
+class Splitter::Scanner {
+public:
+    Scanner(Splitter& s, const ScoreCheck& check)
+        : s_(s), buf_(s.buf_), n_(s.buf_.size()), settledBelow_(n_ - kMaxClassSpan), check_(check) {}
+
+    // Where the message `m` ends, or kWait; `m` keeps how far it got.
+    qsizetype end(Progress& m) {
+        switch (m.phase) {
+        case Phase::Start: return start(m);
+        case Phase::CellText: return cellText(m);
+        case Phase::CellTail: return cellTail(m);
+        case Phase::Fields: return fields(m);
+        case Phase::Number: return number(m);
+        }
+        return kWait;
+    }
+
+    // The message at `at` is complete and passes its checks.
+    bool beginsWhole(qsizetype at) {
+        Progress probe;
+        probe.start = probe.pos = at;
+        const qsizetype e = end(probe);
+        return e != kWait && parse(buf_.sliced(at, e - at).toByteArray()).has_value();
+    }
+
+    // A cell still waiting for its "4ARS" at the end of the read: a user list, chat or quit that
+    // begins in its text between a non-digit and a non-digit ends it there; kWait when none does.
+    qsizetype openEndedInText(Progress& m) {
+        for (; m.openScan + 1 < n_; ++m.openScan) {
+            ++s_.steps_;
+            const char c = buf_[m.openScan];
+            if ((c == MSG_USERLIST || c == MSG_CHAT || c == MSG_QUIT) && !isDigit(buf_[m.openScan - 1]) &&
+                !isDigit(buf_[m.openScan + 1]))
+                return m.openScan;
+        }
+        return kWait;
+    }
+
+private:
+    quint8 classAt(qsizetype p) {
+        const std::vector<quint8>& classes = s_.classes_;
+        return p < qsizetype(classes.size()) ? classes[size_t(p)] : classifyFrom(p);
+    }
+    // Positions are classified once the bytes that decide them have arrived, all that have at once,
+    // and kept; the last few of a read are worked out again as long as they are asked for.
+    Q_NEVER_INLINE quint8 classifyFrom(qsizetype p) {
+        std::vector<quint8>& classes = s_.classes_;
+        const qsizetype from = classes.size();
+        qsizetype to = std::max(from, settledBelow_);
+        while (to < n_ && settled(to)) ++to;
+        classes.resize(size_t(to));
+        // Locals, so that storing a class does not make the compiler read the bytes' place again.
+        const QByteArrayView buf = buf_;
+        quint8* const out = classes.data();
+        for (qsizetype q = from; q < to; ++q) out[q] = classify(buf, q);
+        s_.steps_ += to - from;
+        if (p < to) return classes[size_t(p)];
+        ++s_.steps_;
+        return classify(buf_, p);
+    }
+    // The cell head ("4" and a flag) that a "4ARS" at `mark` closes: the first after the last field
+    // marker `stop` and within reach; -1 when none. `lastHead` is the last head a scan passed, so the
+    // look back is made only when it finds a cell, once a message.
+    qsizetype headClosedBy(qsizetype mark, qsizetype stop, qsizetype lastHead) {
+        if (lastHead <= stop || lastHead + 2 + kCellReach < mark) return -1;
+        for (qsizetype p = std::max(stop + 1, mark - 2 - kCellReach);; ++p) {
+            ++s_.steps_;
+            if (classAt(p) & kCellHead) return p;
+        }
+    }
+    bool settled(qsizetype p) const { return p < settledBelow_ || p + classSpan(buf_[p]) <= n_; }
+
+    qsizetype start(Progress& m) {
+        const qsizetype at = m.start;
+        const char kind = buf_[at];
+        switch (kind) {
+        case MSG_NEWGAME: return at + 1;
+        case MSG_CELL:
+            if (prefixOf(buf_, at, kBoardEnd)) return n_ - at >= kBoardEnd.size() ? at + kBoardEnd.size() : kWait;
+            if (!isFlag(buf_[at + 1])) return nextStart(at + 1);
+            m.phase = Phase::CellText;
+            m.pos = m.openScan = at + 2;
+            return cellText(m);
+        case MSG_CURSOR: return cursorEnd(at);
+        case MSG_USERINFO:
+        case MSG_HOSTINFO:
+        case MSG_VIEWREADY:
+        case MSG_VIEWREQUEST: {
+            // The receiver does not read the nine bytes that open a view request.
+            const QByteArray* opening = kind == MSG_VIEWREQUEST ? nullptr
+                                        : kind == MSG_VIEWREADY ? &kMarkRequester6
+                                                                : &numberMark(kind);
+            if (opening && !prefixOf(buf_, at + 1, *opening)) return nextStart(at + 1);
+            if (n_ < at + 1 + kMarkSize) return kWait;
+            m.phase = Phase::Fields;
+            m.pos = at + 1 + kMarkSize;
+            m.lastStop = m.pos - 1;
+            return fields(m);
+        }
+        default: return n_;  // kinds 0, 8, 9 and anything unknown run to the end of the read
+        }
+    }
+
+    // A scan that waits keeps as progress only the positions whose class cannot change any more. It
+    // still looks at the last few of the read, since what they already show is so, but what it
+    // gathers there is taken back unless it ends the message.
+    struct Kept {
+        qsizetype pos = -1, firstOpen = -1, nameMark = -1, lastStop = -1, lastHead = -1;
+    };
+    // Counts a scan's steps in a register and adds them up once.
+    struct Tally {
+        qint64& total;
+        qint64 n = 0;
+        ~Tally() { total += n; }
+    };
+    // The end of the positions a waiting scan may keep as progress: the first not settled from `pos`.
+    qsizetype keepable(qsizetype pos) const {
+        qsizetype end = std::max(pos, settledBelow_);
+        while (end < n_ && settled(end)) ++end;
+        return end;
+    }
+
+    // A cell's text up to its "4ARS". A marked message ends it early, and so does a cell opening in
+    // it once the text is known not to end first.
+    qsizetype cellText(Progress& m) {
+        const qsizetype keep = keepable(m.pos);
+        Kept kept;
+        Tally tally{s_.steps_};
+        for (; m.pos < n_; ++m.pos) {
+            ++tally.n;
+            if (m.pos == keep) kept = {m.pos, m.firstOpen};
+            const quint8 c = classAt(m.pos);
+            if (!c) continue;
+            if (c & kCellMark) {
+                if (m.firstOpen >= 0) return m.firstOpen;
+                m.mark = m.pos;
+                m.phase = Phase::CellTail;
+                return cellTail(m);
+            }
+            if (c & kMarkedStart) return m.firstOpen >= 0 ? m.firstOpen : m.pos;
+            if ((c & kOpensInText) && m.firstOpen < 0) m.firstOpen = m.pos;
+        }
+        if (kept.pos >= 0) {
+            m.pos = kept.pos;
+            m.firstOpen = kept.firstOpen;
+        }
+        return kWait;
+    }
+
+    // The row, the column and the status after "4ARS".
+    qsizetype cellTail(Progress& m) {
+        const qsizetype d = m.mark + kMarkCell.size();
+        if (n_ - d < 3) return kWait;
+        const char d1 = buf_[d], d2 = buf_[d + 1], d3 = buf_[d + 2];
         const auto col = [](char c) { return c >= '0' && c <= '5'; };
         if (d1 == '1' && d2 >= '0' && d2 <= '2' && col(d3)) {
-            if (n - d < 4) return 0;
-            if (isFlag(buf[d + 3])) return d + 4;
+            if (n_ - d < 4) return kWait;
+            if (isFlag(buf_[d + 3])) return d + 4;
         }
         if (isDigit(d1) && col(d2) && isFlag(d3)) return d + 3;
-        return malformed(d);
+        return nextStart(d);
     }
-    case MSG_CURSOR: {
-        const qsizetype r = at + 2;
-        if (r >= n) return 0;
-        if (buf[r] == '-') return r + 1 < n ? r + 2 : 0;
-        if (buf[r] == '1' && r + 1 < n && buf[r + 1] >= '0' && buf[r + 1] <= '2' && !markedStart(buf, r + 1))
-            return r + 2;
-        return r + 1;
+
+    // Kinds 2, 3, 6 and 7 up to the marker before their number; a marked message, or a cell that
+    // starts before it, ends the message early.
+    qsizetype fields(Progress& m) {
+        const char kind = buf_[m.start];
+        const bool info = kind == MSG_USERINFO || kind == MSG_HOSTINFO;
+        const char own = info ? kind : addressMark(kind)[0];  // the first byte of this kind's markers
+        const quint8 numberMark = info ? kScoreMark : kAddressMark;
+        const qsizetype keep = keepable(m.pos);
+        Kept kept;
+        Tally tally{s_.steps_};
+        for (; m.pos < n_; ++m.pos) {
+            ++tally.n;
+            if (m.pos == keep) kept = {m.pos, -1, m.nameMark, m.lastStop, m.lastHead};
+            const quint8 c = classAt(m.pos);
+            if (c == kCellHead) {
+                m.lastHead = m.pos;
+                continue;
+            }
+            if (!c) continue;
+            const bool ours = buf_[m.pos] == own;
+            if (ours && (c & numberMark)) {
+                m.mark = m.pos;
+                m.phase = Phase::Number;
+                return number(m);
+            }
+            if (c & kMarkedStart) return m.pos;
+            if (c & kStop) {
+                if (info && ours && (c & kNameMark) && m.nameMark < 0) m.nameMark = m.pos;
+                m.lastStop = m.pos;
+            } else if (c & kCellMark) {
+                if (const qsizetype head = headClosedBy(m.pos, m.lastStop, m.lastHead); head >= 0)
+                    return lastHeadInDigits(head);
+            } else if (c & kCellHead) {
+                m.lastHead = m.pos;
+            }
+        }
+        if (kept.pos >= 0) {
+            m.pos = kept.pos;
+            m.nameMark = kept.nameMark;
+            m.lastStop = kept.lastStop;
+            m.lastHead = kept.lastHead;
+        }
+        return kWait;
     }
-    case MSG_USERINFO:
-    case MSG_HOSTINFO: {
-        if (!prefixOf(buf, at + 1, numberMark(kind))) return malformed(at + 1);
-        const qsizetype fields = at + 1 + kMarkSize;
-        if (n < fields) return 0;
-        const qsizetype sm = buf.indexOf(scoreMark(kind), fields);
-        const qsizetype to = sm < 0 ? n : sm;
-        const qsizetype next = nextStart(buf, fields, to, false);
-        if (next < to) return next;
-        if (sm < 0) return 0;
-        const qsizetype digits = sm + kMarkSize;
-        if (digits >= n) return 0;
+
+    // The score or the address after its marker.
+    qsizetype number(Progress& m) {
+        const char kind = buf_[m.start];
+        const bool info = kind == MSG_USERINFO || kind == MSG_HOSTINFO;
+        const qsizetype from = m.mark + (info ? kMarkSize : addressMark(kind).size());
+        if (from >= n_) return kWait;
         bool plain = false;
-        qsizetype e = numberEnd(buf, digits, isDigit, &plain);
-        if (e == digits) return malformed(digits);
-        if (check && e - digits >= 2 && buf[e - 1] == '1' && plain) {
-            const qsizetype nm = buf.indexOf(nameMark(kind), fields);
-            const QByteArray user = buf.mid(fields, (nm >= 0 && nm < sm ? nm : sm) - fields);
-            if (!check(user, buf.mid(digits, e - digits).toLongLong())) --e;  // the "1" is a new game
+        qsizetype e = numberEnd(from, info ? isDigit : ipChar, plain);
+        if (!info) return e;
+        if (e == from) return nextStart(from);
+        if (check_ && e - from >= 2 && buf_[e - 1] == '1' && plain) {
+            const qsizetype user = m.start + 1 + kMarkSize;
+            const qsizetype userEnd = m.nameMark >= 0 ? m.nameMark : m.mark;
+            if (!check_(buf_.sliced(user, userEnd - user).toByteArray(), buf_.sliced(from, e - from).toLongLong()))
+                --e;  // the "1" is a new game
         }
         return e;
     }
-    case MSG_VIEWREADY:
-    case MSG_VIEWREQUEST: {
-        const bool ready = kind == MSG_VIEWREADY;
-        if (ready && !prefixOf(buf, at + 1, kMarkRequester6)) return malformed(at + 1);
-        const qsizetype fields = at + 1 + kMarkSize;
-        if (n < fields) return 0;
-        const QByteArray& ipMark = ready ? kMarkServerIp : kMarkClientIp;
-        const qsizetype m = buf.indexOf(ipMark, fields);
-        const qsizetype to = m < 0 ? n : m;
-        const qsizetype next = nextStart(buf, fields, to, false);
-        if (next < to) return next;
-        if (m < 0) return 0;
-        const qsizetype address = m + ipMark.size();
-        if (address >= n) return 0;
-        return numberEnd(buf, address, ipChar);
+
+    qsizetype cursorEnd(qsizetype at) {
+        const qsizetype r = at + 2;
+        if (r >= n_) return kWait;
+        if (buf_[r] == '-') return r + 1 < n_ ? r + 2 : kWait;
+        if (buf_[r] == '1' && r + 1 < n_ && buf_[r + 1] >= '0' && buf_[r + 1] <= '2' &&
+            !(classAt(r + 1) & kMarkedStart))
+            return r + 2;
+        return r + 1;
     }
-    default: return n;  // kinds 0, 8, 9 and anything unknown run to the end of the read
+
+    // Where, from `from`, the next message plainly begins after one that lacks its marker or its
+    // fixed parts: a marked message, or a cell whose "4ARS" follows within reach; the end of the read
+    // when nowhere.
+    qsizetype nextStart(qsizetype from) {
+        qsizetype lastStop = from - 1, lastHead = -1;
+        for (qsizetype p = from; p < n_; ++p) {
+            ++s_.steps_;
+            const quint8 c = classAt(p);
+            if (c & kMarkedStart) return p;
+            if (c & kStop) {
+                lastStop = p;
+            } else if (c & kCellMark) {
+                if (const qsizetype head = headClosedBy(p, lastStop, lastHead); head >= 0)
+                    return lastHeadInDigits(head);
+            } else if (c & kCellHead) {
+                lastHead = p;
+            }
+        }
+        return n_;
     }
-}
+
+    // A number may run straight on into a cell: of the heads in the digits from `head`, the cell
+    // takes the last.
+    qsizetype lastHeadInDigits(qsizetype head) {
+        qsizetype cell = head;
+        for (qsizetype i = head; i < n_ && i - head < kMaxNumberRun && isDigit(buf_[i]); ++i) {
+            ++s_.steps_;
+            if (classAt(i) & kCellHead) cell = i;
+        }
+        return cell;
+    }
+
+    // The end of a number of `allowed` characters from `at`: where a marked message begins, where a
+    // cell that the number runs into begins, or after its last character. `plain`: a message plainly
+    // begins there, or the read ends.
+    qsizetype numberEnd(qsizetype at, bool (*allowed)(char), bool& plain) {
+        qsizetype i = at;
+        qsizetype cell = -1;
+        qsizetype looked = at + 1;  // the heads before this open no cell
+        Ahead ahead;
+        while (i < n_ && i - at < kMaxNumberRun && allowed(buf_[i])) {
+            ++s_.steps_;
+            if (i > at && (classAt(i) & kMarkedStart)) break;
+            if (i > at && cell < 0 && isDigit(buf_[i])) {
+                // Of the heads in the digits from i, the cell takes the last that a "4ARS" follows.
+                qsizetype j = std::max(i, looked);
+                for (; j < n_ && j - i < kMaxNumberRun && isDigit(buf_[j]); ++j) {
+                    ++s_.steps_;
+                    if ((classAt(j) & kCellHead) && cellAhead(j, ahead)) cell = j;
+                }
+                looked = j;
+            }
+            ++i;
+        }
+        if (cell > at) i = cell;
+        plain = i == n_ || cell > at || (classAt(i) & kMarkedStart);
+        return i;
+    }
+
+    // A "4ARS" follows the head at `head` within reach, with no field marker before it.
+    bool cellAhead(qsizetype head, Ahead& a) {
+        const qsizetype from = head + 2;
+        const qsizetype last = std::min(n_ - kMarkCell.size(), head + 2 + kCellReach);
+        if (a.hit < from) {
+            a.hit = -1;
+            for (qsizetype p = std::max(from, a.next); p <= last; ++p) {
+                ++s_.steps_;
+                a.next = p + 1;
+                if (classAt(p) & (kCellMark | kStop)) {
+                    a.hit = p;
+                    break;
+                }
+            }
+        }
+        return a.hit >= 0 && a.hit <= last && (classAt(a.hit) & kCellMark);
+    }
+
+    Splitter& s_;
+    const QByteArrayView buf_;  // what has arrived; it does not change while the scanner works
+    const qsizetype n_;
+    const qsizetype settledBelow_;  // every position before this has all the bytes that decide it
+    const ScoreCheck& check_;
+};
 
 bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const ScoreCheck& check) {
-    // A cell that the read does not finish, where the read begins a whole message of its own, lacks
-    // its "4ARS": it goes out as it is (parse() refuses it) and the read is split on its own.
-    if (cellAwaitingMarker(pending_) && !beginsWhole(pending_ + read, check) && beginsWhole(read, check)) {
-        out.push_back(pending_);
-        pending_.clear();
-    }
-    pending_ += read;
-    qsizetype at = 0;
-    while (at < pending_.size()) {
-        const qsizetype end = messageEnd(pending_, at, check);
-        if (end == 0) break;
-        out.push_back(pending_.mid(at, end - at));
+    const qsizetype readStart = buf_.size();
+    // A cell that earlier reads left waiting for its "4ARS".
+    const bool awaiting = msg_.phase == Phase::CellText;
+    buf_ += read;
+    Scanner scan(*this, check);
+    qsizetype at = msg_.start;
+    for (bool first = true; at < buf_.size(); first = false) {
+        qsizetype end = scan.end(msg_);
+        // Each message is written whole: a read that does not finish such a cell but begins with a
+        // whole message of its own ends the cell where the read begins.
+        if (first && awaiting && (end == kWait || !parse(buf_.mid(at, end - at))) && scan.beginsWhole(readStart))
+            end = readStart;
+        if (end == kWait && msg_.phase == Phase::CellText) end = scan.openEndedInText(msg_);
+        if (end == kWait) break;
+        out.push_back(buf_.mid(at, end - at));
         at = end;
+        msg_ = Progress{};
+        msg_.start = msg_.pos = at;
+        if (qsizetype(classes_.size()) < at) classes_.resize(size_t(at));
     }
-    pending_.remove(0, at);
-    if (pending_.size() > kMaxPending) {
-        pending_.clear();
+    if (at > 0) {
+        // What went out leaves the buffer; the message that waits keeps its place in what remains.
+        buf_.remove(0, at);
+        classes_.erase(classes_.begin(), classes_.begin() + at);
+        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.openScan,
+                             &msg_.lastStop, &msg_.lastHead})
+            if (*p >= 0) *p -= at;
+    }
+    if (buf_.size() > kMaxPending) {
+        buf_.clear();
+        classes_.clear();
+        msg_ = Progress{};
         return false;
     }
     return true;

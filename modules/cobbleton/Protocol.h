@@ -4,6 +4,7 @@
 // splits what it reads by the shape each kind allows (Splitter) and checks every field before use.
 #include <QByteArray>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -108,28 +109,50 @@ using ScoreCheck = std::function<bool(const QByteArray& number, qint64 score)>;
 //   cursor with its row ("-1", or one digit, or "10".."12" unless a marked message starts at the second
 //   digit); these stop early where a message plainly begins: "44end", a kind 2, 3, 6 or 7 with the
 //   marker that opens it ("2用户标识", "3用户标识", "6请求用户", "7请求用户"), or a cell whose "4ARS"
-//   has arrived with no field marker before it (a number running into a cell gives the cell the last
-//   "40" or "41" of its digits);
+//   comes within 512 bytes with no field marker before it (a number running into a cell gives the
+//   cell the last "40" or "41" of its digits);
 // - a message whose marker is missing ends where the next one plainly begins; inside a cell's text a
 //   cell opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and
-//   meanings stay text; a cell still waiting for its "4ARS" also ends when a read comes in that does
-//   not finish it and begins with a whole message of its own (each message is written whole);
-// - kinds 0, 8, 9 and an unknown first byte run to the end of what was read.
+//   meanings stay text; a cell still waiting for its "4ARS" also ends where a later read that does not
+//   finish it begins with a whole message of its own (each message is written whole), or, when a read
+//   ends, where a user list, chat or quit begins in its text between a non-digit and a non-digit;
+// - kinds 0, 8, 9 and an unknown first byte run to the end of the read.
 // A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
 // address or cursor row, what has arrived is taken as the whole number. No byte is changed, dropped or
 // added: malformed messages come out too, and parse() refuses them.
+//
+// The splitter keeps its place between reads: each position is classified once (what marker, if any,
+// starts there), and a message that waits goes on from where the last read left it, so a peer's bytes
+// cost the same however they are cut and however long a message waits.
 class Splitter {
 public:
     // Appends a read and hands out the whole messages; false when what is left unfinished passes
     // kMaxPending (the caller drops the peer).
     bool feed(const QByteArray& read, std::vector<QByteArray>& out, const ScoreCheck& check = {});
-    const QByteArray& pending() const { return pending_; }
+    const QByteArray& pending() const { return buf_; }
+    // Positions classified or scanned so far: tests check that this grows with the bytes read.
+    qint64 steps() const { return steps_; }
 
 private:
-    QByteArray pending_;
-};
+    class Scanner;  // the rules above, over one read (Protocol.cpp)
+    enum class Phase : quint8 { Start, CellText, CellTail, Fields, Number };
+    // How far the message at the front of pending() has been read; positions are offsets in pending().
+    struct Progress {
+        qsizetype start = 0;
+        Phase phase = Phase::Start;
+        qsizetype pos = 0;         // the next position a scan looks at
+        qsizetype mark = -1;       // "4ARS", or the marker before a score or an address
+        qsizetype firstOpen = -1;  // the first cell opening in a cell's text
+        qsizetype nameMark = -1;   // kinds 2 and 3: the name marker
+        qsizetype openScan = -1;   // a cell's text: where the look for a user list, chat or quit goes on
+        qsizetype lastStop = -1;   // kinds 2, 3, 6 and 7: the last field marker
+        qsizetype lastHead = -1;   // ... and the last "4" and a flag
+    };
 
-// Where the message starting at `at` ends: its end offset, 0 when it is not complete yet.
-qsizetype messageEnd(const QByteArray& buf, qsizetype at, const ScoreCheck& check = {});
+    QByteArray buf_;
+    std::vector<quint8> classes_;  // of buf_'s first positions, each settled by the bytes after it
+    Progress msg_;
+    qint64 steps_ = 0;
+};
 
 }  // namespace qv::cobbleton::proto

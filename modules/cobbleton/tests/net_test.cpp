@@ -144,6 +144,35 @@ TEST_F(Net, ViewMessagesFromAnotherConnectionChangeNothing) {
     EXPECT_EQ(host.requests, std::vector<QByteArray>{"1003"});
 }
 
+// A server plays its first connection; what another connection sends about the game changes nothing
+// and is not passed on.
+TEST_F(Net, GameMessagesFromAnotherConnectionChangeNothing) {
+    model.becomeServer();
+    model.clientConnected(4);
+    model.clientConnected(5);
+    model.receive(4, proto::userInfo('2', "1002", qv::text::toGb2312(QStringLiteral("小红")), 2));
+    model.receive(4, proto::cell(true, "mine", 0, 0, 0) + proto::kBoardEnd + proto::cursor(3, 4));
+    host.writes.clear();
+    const auto messages = model.messages();
+    for (const QByteArray& m :
+         {proto::userInfo('2', "1003", "eve", 9), proto::userInfo('3', "1003", "eve", 9),
+          proto::cell(true, "evil", 0, 0, 1) + proto::cell(true, "evil", 12, 5, 1) + proto::kBoardEnd,
+          proto::cursor(2, -1), proto::quit("1002"), QByteArray("1")})
+        model.receive(5, m);
+    EXPECT_TRUE(host.writes.empty());
+    EXPECT_EQ(host.newGames, 0);
+    EXPECT_EQ(model.rivalNumber(), "1002");
+    EXPECT_EQ(model.rivalScore(), 2);
+    EXPECT_EQ(model.rivalCell(0, 0).text, "mine");
+    EXPECT_FALSE(model.rivalCell(12, 5).shown);
+    EXPECT_EQ(model.cursorColumn(), 3);
+    EXPECT_EQ(model.cursorRow(), 4);
+    ASSERT_EQ(model.users().size(), 2u);
+    EXPECT_EQ(model.users()[1].number, "1002");
+    EXPECT_EQ(model.messages(), messages);
+    EXPECT_TRUE(model.rivalShown());
+}
+
 TEST_F(Net, ViewMessagesBeforeAConnectionChangeNothing) {
     model.receive(NetModel::kClientConn, proto::viewRequest("1001", "1002", "10.0.0.2"));
     model.receive(NetModel::kClientConn, proto::viewReady("1001", "10.0.0.2"));
@@ -165,6 +194,8 @@ TEST_F(Net, MessagesAfterACellWithoutItsMarkerAreRead) {
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("word"));
     model.receive(NetModel::kClientConn, "41abc" + proto::cell(true, "next", 0, 0, 0));
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("next"));
+    model.receive(NetModel::kClientConn, "40another-broken8hello");  // the chat in the same read
+    EXPECT_EQ(model.messages().back(), QStringLiteral("hello"));
 }
 
 // The server announces a new game with "1", right after a score it relayed or sent: the score the
@@ -188,6 +219,26 @@ TEST_F(Net, NewGameGluedAfterAScoreStartsTheGame) {
     model.receive(NetModel::kClientConn, proto::userInfo('3', "1003", "eve", 21));
     EXPECT_EQ(model.rivalScore(), 21);
     EXPECT_EQ(host.newGames, 2);
+}
+
+// A score ending in "1" that its player could have, arriving at the end of a read, is all score.
+TEST_F(Net, ScoreEndingInOneIsNotANewGame) {
+    model.becomeClient();
+    const struct {
+        const char* number;
+        int before, score;
+    } cases[] = {{"1002", 10, 11}, {"1002", 20, 21}, {"1001", 11, 11}, {"1001", 21, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        const bool own = QByteArray(c.number) == "1001";
+        if (own)
+            model.scoreChanged(c.before);  // the server sends the player's own score back
+        else
+            model.receive(NetModel::kClientConn, proto::userInfo('2', c.number, "bob", c.before));
+        model.receive(NetModel::kClientConn, proto::userInfo('2', c.number, own ? "张三" : "bob", c.score));
+        EXPECT_EQ(model.rivalScore(), c.score);
+        EXPECT_EQ(host.newGames, 0);
+    }
 }
 
 TEST_F(Net, ViewRequestGluedAfterAScoreIsAnswered) {

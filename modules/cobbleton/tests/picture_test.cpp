@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -170,7 +172,6 @@ struct Windows : ::testing::Test, qvtest::WindowFakes {
         s.DefBook = "4";
         s.Connection = &db.connection();
         w->ApplySystems(s);
-        w->setLocalIP("127.0.0.1");
         w->show();
         return w;
     }
@@ -200,6 +201,14 @@ TEST_F(Windows, ViewRequestBringsTheBoardPicture) {
     EXPECT_FALSE(QFile::exists(db.dir() + "/Temp/A1001.Jpg"));
 }
 
+// Both windows on one machine, the game over 127.0.0.1: the answer names the address the game
+// connection uses here, whatever the machine's network address is.
+TEST_F(Windows, ViewRequestOverLoopbackWithANetworkAddress) {
+    server->setLocalIP("192.0.2.2");
+    client->net().sendToPeer(proto::viewRequest("1001", "1002", "127.0.0.1"));
+    EXPECT_TRUE(waitFor([&] { return !client->imgRival()->pixmap().isNull(); }));
+}
+
 TEST_F(Windows, ViewAnswerNamingAnotherAddressIsIgnored) {
     client->net().sendToPeer(proto::viewReady("1001", "10.9.9.9"));  // to the server, whose number it names
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -217,12 +226,12 @@ struct Intruder : Windows {
         game.connectToHost(QHostAddress::LocalHost, ports().game);
         ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
     }
-    // Sends `m`, then a player information that the server shows once it has read both.
+    // Sends `m`, then a chat line that the server shows once it has read both ("44end" ends any
+    // number at the end of `m`).
     void send(const QByteArray& m) {
-        game.write(m);
-        const QByteArray number = "9" + QByteArray::number(++sent);
-        game.write(proto::userInfo('2', number, "eve", 0));
-        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == number; }));
+        const QString line = QStringLiteral("sync%1").arg(++sent);
+        game.write(m + proto::kBoardEnd + "8" + line.toLatin1());
+        ASSERT_TRUE(waitFor([&] { return server->net().messages().contains(line); }));
         for (int i = 0; i < 20; ++i) {  // room for a fetch or a capture to begin
             QCoreApplication::processEvents();
             QThread::msleep(5);
@@ -252,6 +261,24 @@ TEST_F(Intruder, ViewRequestFromAnotherConnectionServesNothing) {
     ASSERT_TRUE(fetch.bind(address));
     fetch.connectToHost(QHostAddress::LocalHost, ports().picture);
     EXPECT_FALSE(fetch.waitForConnected(2000));
+}
+
+// The third machine's board, cursor, identity and a quit in the opponent's name change nothing the
+// server's player sees (the model's tests show that nothing of it reaches the opponent either).
+TEST_F(Intruder, GameMessagesChangeNothingTheServerShows) {
+    QByteArray board;
+    for (int r = 0; r < proto::kBoardRows; ++r)
+        for (int c = 0; c < proto::kBoardCols; ++c) board += proto::cell(true, "evil", r, c, 0);
+    send(proto::userInfo('2', "1003", "eve", 0) + board + proto::cursor(2, -1));
+    game.write(proto::quit("1002"));
+    waitFor([] { return false; }, 100);  // a quit runs to the end of its read: the server reads it alone
+    send({});
+    EXPECT_EQ(server->net().rivalNumber(), "1002");
+    EXPECT_NE(server->rivalLabel(0, 0)->text(), "evil");
+    EXPECT_FALSE(server->imgRi()->isVisibleTo(server->pnlRival()));
+    ASSERT_EQ(server->dbgOnlineUser()->rowCount(), 2);
+    EXPECT_EQ(server->dbgOnlineUser()->item(1, 1)->text(), "1002");
+    EXPECT_FALSE(server->mMessage()->toPlainText().contains(QStringLiteral("退出游戏")));
 }
 
 TEST_F(Intruder, FileServerAnswersTheGamePeerOnly) {

@@ -94,8 +94,10 @@ TEST(Parse, RejectsMalformedMessages) {
         "2" + kMarkNumber2 + "1001" + kMarkScore2 + "4",                       // no name marker
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "x",  // score not a number
         "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "99999999999",
-        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "-1",  // negative score
-        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "07",  // score with a leading zero
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "4294967297",  // ten digits: it would overflow
+        "524294967297",                                                                 // a row of ten digits
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "-1",          // negative score
+        "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob" + kMarkScore2 + "07",          // score with a leading zero
         "2junk",
         "6" + kMarkRequester6 + "1001",  // no address marker
         "7short",
@@ -127,6 +129,10 @@ TEST(Splitter, TwoMessagesInOneRead) {
     EXPECT_EQ(splitReads({a + kBoardEnd}), (std::vector<QByteArray>{a, kBoardEnd}));
     EXPECT_EQ(splitReads({QByteArray("1") + cell(true, "y", 1, 0, 1) + "52-1"}),
               (std::vector<QByteArray>{"1", "41y4ARS101", "52-1"}));
+    // A cursor at row 1 and the next board in one read: the row is one digit, the cells stay cells.
+    const QByteArray first = cell(true, "x", 0, 0, 1), hidden = cell(false, "", 0, 0, 0);
+    EXPECT_EQ(splitReads({cursor(1, 1) + first + hidden}), (std::vector<QByteArray>{"511", first, hidden}));
+    EXPECT_EQ(splitReads({cursor(5, 1) + hidden + first}), (std::vector<QByteArray>{"551", hidden, first}));
 }
 
 TEST(Splitter, OneMessageOverThreeReads) {
@@ -166,8 +172,9 @@ TEST(Splitter, KindsSixAndSevenCutBeforeTheirAddressMarker) {
     }
 }
 
-// A message whose marker never comes ends where the next message plainly begins, or where a read
-// that begins a whole message of its own comes in; the messages after it are read.
+// A message whose marker never comes ends where the next message plainly begins, where a read that
+// begins a whole message of its own comes in, or where a chat begins in what has arrived of it; the
+// messages after it are read.
 TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     const QByteArray info = userInfo('2', "1001", "bob", 15),
                      noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
@@ -180,6 +187,8 @@ TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     EXPECT_EQ(splitReads({"41abc", all}), want);
     EXPECT_EQ(splitReads({"41abc", "52-1"}), (std::vector<QByteArray>{"41abc", "52-1"}));
     EXPECT_EQ(splitReads({"41abc", "8hello"}), (std::vector<QByteArray>{"41abc", "8hello"}));
+    EXPECT_EQ(splitReads({"40another-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
+    EXPECT_EQ(splitReads({"40another", "-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
     EXPECT_EQ(splitReads({"41abc" + info}), (std::vector<QByteArray>{"41abc", info}));
     EXPECT_EQ(splitReads({noScore + msgs[0]}), (std::vector<QByteArray>{noScore, msgs[0]}));
     EXPECT_EQ(splitReads({noScore + info}), (std::vector<QByteArray>{noScore, info}));
@@ -205,10 +214,16 @@ TEST(Splitter, NumbersInTextsStayText) {
     const QByteArray a = cell(true, "word0040", 3, 1, 0), b = cell(true, hex("D2E2") + "41", 12, 5, 1);
     const QByteArray c = cell(false, "MP3 4x4", 0, 0, 1), d = cell(true, "", 7, 2, 0);
     const QByteArray info = userInfo('2', "1401", "bob41", 3);
+    const QByteArray year = cell(true, "1941" + hex("C4EA"), 4, 2, 1),
+                     year2 = cell(true, "1940" + hex("C4EA"), 5, 3, 1);
     EXPECT_EQ(splitReads({a + b + c + d}), (std::vector<QByteArray>{a, b, c, d}));
+    EXPECT_EQ(splitReads({d + year + year2 + a}), (std::vector<QByteArray>{d, year, year2, a}));  // "1941年"
     EXPECT_EQ(splitReads({info + a}), (std::vector<QByteArray>{info, a}));
     EXPECT_EQ(splitReads({info + d}), (std::vector<QByteArray>{info, d}));
-    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));  // "41word00" | "40..."
+    EXPECT_EQ(splitReads({a.left(6), a.mid(6) + b}), (std::vector<QByteArray>{a, b}));    // "41word00" | "40..."
+    EXPECT_EQ(splitReads({a.left(10), a.mid(10) + b}), (std::vector<QByteArray>{a, b}));  // "41word0040" | "4ARS..."
+    const QByteArray olympics = cell(true, "2008" + hex("C4EA"), 6, 1, 1);                // "2008年" | "4ARS611"
+    EXPECT_EQ(splitReads({olympics.chopped(7), olympics.right(7)}), std::vector<QByteArray>{olympics});
     EXPECT_EQ(splitReads({b.left(4), b.mid(4)}), std::vector<QByteArray>{b});
 }
 
@@ -234,6 +249,35 @@ TEST(Splitter, CapIsExactlySixtyFourKibibytesLeftOpen) {
         const QByteArray unfinished = "41" + QByteArray(open - 2, 'a');  // a cell whose "4ARS" never comes
         EXPECT_EQ(s.feed(whole + unfinished, out), open == kMaxPending) << open;
         EXPECT_EQ(out, std::vector<QByteArray>{whole});
+    }
+}
+
+// Streams that never finish a message, under the cap, in reads of 256 bytes: each byte is looked at a
+// bounded number of times, however much is already waiting.
+TEST(Splitter, WorkGrowsWithTheBytesNotWithWhatWaits) {
+    const auto repeat = [](const QByteArray& head, const QByteArray& unit) {
+        QByteArray s = head;
+        while (s.size() < 60 * 1024) s += unit;
+        return s;
+    };
+    const QByteArray noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
+    const QByteArray streams[] = {
+        repeat(noScore, "40"),                         // a score marker that never comes, "4" and a flag
+        repeat(noScore, "41x"),                        // ... and cell heads between letters
+        repeat("6" + kMarkRequester6 + "1001", "40"),  // an address marker that never comes
+        repeat("7" + kMarkRequester7 + "1001", "4140"),
+        repeat("41", "a"),     // a cell whose "4ARS" never comes
+        repeat("41", "x41y"),  // ... with cells opening in its text
+        repeat("40", "40"),    // ... all "40"
+    };
+    for (const QByteArray& stream : streams) {
+        Splitter s;
+        std::vector<QByteArray> out;
+        for (qsizetype at = 0; at < stream.size(); at += 256) ASSERT_TRUE(s.feed(stream.mid(at, 256), out));
+        EXPECT_LE(s.steps(), 6 * stream.size()) << stream.left(24).toHex().constData();
+        QByteArray all;
+        for (const auto& m : out) all += m;
+        EXPECT_EQ(all + s.pending(), stream);
     }
 }
 

@@ -381,30 +381,23 @@ void failOpen(const DbError* error = nullptr) {
 // ---- answers and settings ----
 
 void RecordAnswer(Connection& connection, int userId, int wordId, int step, bool right) {
-    DataSet ds;
-    const qv::db::Params key{{"UserId", userId}, {"WordId", wordId}, {"Step", step}};
-    qv::db::Command c(&connection);
-    if (!readStatus(connection, userId, wordId, ds)) {
-        c.execute(
-            right ? QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
-                                   "VALUES (:UserId, :WordId, 1, :Step, 0, datetime('now', 'localtime'))")
-                  : QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime, EndDate) "
-                                   "VALUES (:UserId, :WordId, -1, 0, :Step, datetime('now', 'localtime'))"),
-            key);
-        return;
-    }
-    const int grade = ds.integer(QStringLiteral("Grade"));
-    QString set;
-    if (right && grade < MasteredGrade)
-        set = QStringLiteral("Grade = Grade + :Step, RightTime = RightTime + :Step");
-    else if (right)
-        set = QStringLiteral("RightTime = RightTime + :Step");
+    // One statement: the unique (UserID, WordID) index turns the first answer's row into an update
+    // of the row that is there, so no other writer gets between a look-up and the write.
+    const QString insert = QStringLiteral(
+        "INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime, EndDate) VALUES "
+        "(:UserId, :WordId, %1, datetime('now', 'localtime')) "
+        "ON CONFLICT (UserID, WordID) DO UPDATE SET %2, EndDate = excluded.EndDate");
+    if (right)
+        qv::db::exec(connection,
+                     insert.arg(QStringLiteral("1, :Step, 0"),
+                                QStringLiteral("Grade = CASE WHEN Grade < :Mastered THEN Grade + :Step ELSE Grade END, "
+                                               "RightTime = RightTime + :Step")),
+                     {{"UserId", userId}, {"WordId", wordId}, {"Step", step}, {"Mastered", MasteredGrade}});
     else
-        set = QStringLiteral("Grade = Grade - :Step, MistakeTime = MistakeTime + :Step");
-    c.execute(QStringLiteral("UPDATE TUserStatus SET %1, EndDate = datetime('now', 'localtime') "
-                             "WHERE UserID = :UserId AND WordID = :WordId")
-                  .arg(set),
-              key);
+        qv::db::exec(connection,
+                     insert.arg(QStringLiteral("-1, 0, :Step"),
+                                QStringLiteral("Grade = Grade - :Step, MistakeTime = MistakeTime + :Step")),
+                     {{"UserId", userId}, {"WordId", wordId}, {"Step", step}});
 }
 
 void SetWordMastered(Connection& connection, int userId, int wordId) {

@@ -38,14 +38,6 @@ QString& launcherDirOverride() {
     return dir;
 }
 
-// The rows of the user's status row of a word; at most one thanks to the unique index.
-bool readStatus(Connection& c, int userId, int wordId, DataSet& ds) {
-    ds.setConnection(&c);
-    ds.open(QStringLiteral("SELECT * FROM TUserStatus WHERE UserID = :UserId AND WordID = :WordId"),
-            {{"UserId", userId}, {"WordId", wordId}});
-    return !ds.isEmpty();
-}
-
 QString joinNumbers(const std::vector<int>& list) {
     QStringList parts;
     for (int n : list) parts << QString::number(n);
@@ -401,17 +393,11 @@ void RecordAnswer(Connection& connection, int userId, int wordId, int step, bool
 }
 
 void SetWordMastered(Connection& connection, int userId, int wordId) {
-    DataSet ds;
-    const qv::db::Params key{{"UserId", userId}, {"WordId", wordId}, {"Grade", MasteredGrade}};
-    if (!readStatus(connection, userId, wordId, ds))
-        qv::db::exec(connection,
-                     QStringLiteral("INSERT INTO TUserStatus (USerID, WordID, Grade, RightTime, MistakeTime) "
-                                    "VALUES (:UserId, :WordId, :Grade, 0, 0)"),
-                     key);
-    else
-        qv::db::exec(
-            connection,
-            QStringLiteral("UPDATE TUserStatus SET Grade = :Grade WHERE UserID = :UserId AND WordID = :WordId"), key);
+    qv::db::exec(connection,
+                 QStringLiteral("INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime) "
+                                "VALUES (:UserId, :WordId, :Grade, 0, 0) "
+                                "ON CONFLICT (UserID, WordID) DO UPDATE SET Grade = excluded.Grade"),
+                 {{"UserId", userId}, {"WordId", wordId}, {"Grade", MasteredGrade}});
 }
 
 void SaveDefClass(Connection& connection, const QString& classes, int userId) {

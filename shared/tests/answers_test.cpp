@@ -68,21 +68,23 @@ TEST(Answers, GradeTable) {
     }
 }
 
-// Another program sharing the file can write the user's row of the word after the answer looked for it
-// (a trigger stands in for it here, writing the row just before ours): the answer then moves that
-// row's grade rather than failing on the unique index.
+// Another program sharing the file can write the user's row of the word after an answer looked for it
+// (a trigger stands in for it here, writing the row just before ours): the answer or the mastery
+// then moves that row rather than failing on the unique index.
 TEST(Answers, ARowWrittenBeforeOursIsMovedOn) {
+    enum Act { Right, Wrong, Mastered };
     struct Case {
-        const char* name;
-        bool right;
+        Act act;
         int grade, rightTime, mistakeTime;
+        bool newDate;
     };
     const Case cases[] = {
-        {"right", true, 6, 6, 0},
-        {"wrong", false, 4, 5, 1},
+        {Right, 6, 6, 0, true},
+        {Wrong, 4, 5, 1, true},
+        {Mastered, 20, 5, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.act);
         TempDatabase t;
         const int user = t.addUser({QStringLiteral("a")});
         const int word = t.addWord({QStringLiteral("apple"), QStringLiteral("苹果")});
@@ -90,15 +92,18 @@ TEST(Answers, ARowWrittenBeforeOursIsMovedOn) {
                      QStringLiteral("CREATE TEMP TRIGGER OtherProgram BEFORE INSERT ON TUserStatus BEGIN "
                                     "INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime, EndDate) "
                                     "VALUES (NEW.UserID, NEW.WordID, 5, 5, 0, '2024-01-02 03:04:05'); END"));
-        RecordAnswer(t.connection(), user, word, 1, c.right);
+        if (c.act == Mastered)
+            SetWordMastered(t.connection(), user, word);
+        else
+            RecordAnswer(t.connection(), user, word, 1, c.act == Right);
         const Status s = readStatus(t, user, word);
         EXPECT_EQ(s.grade, c.grade);
         EXPECT_EQ(s.right, c.rightTime);
         EXPECT_EQ(s.mistake, c.mistakeTime);
         EXPECT_EQ(
-            qv::db::scalar(t.connection(), QStringLiteral("SELECT EndDate > '2024-01-02 03:04:05' FROM TUserStatus"))
-                .toInt(),
-            1);
+            qv::db::scalar(t.connection(), QStringLiteral("SELECT EndDate <> '2024-01-02 03:04:05' FROM TUserStatus"))
+                .toBool(),
+            c.newDate);
     }
 }
 

@@ -59,9 +59,9 @@ def compiled_together(build):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
     units = compiled_together(build)
-    files = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True,
+    files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"], cwd=ROOT, capture_output=True, text=True,
                            check=True).stdout.split()
-    files = [f for f in files if SOURCE.search(f)]
+    files = sorted({f for f in files if SOURCE.search(f) and os.path.isfile(os.path.join(ROOT, f))})
     by_suffix = {}
     for f in files:
         parts = f.split("/")

@@ -30,7 +30,7 @@ qv::shared::FrameConfig learnConfig() {
     c.caption = QStringLiteral("Quillstead");
     c.selection = qv::shared::FrameConfig::Selection::Graded;
     c.secondList = true;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.holdClockOnQuit = true;

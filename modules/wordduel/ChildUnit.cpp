@@ -31,7 +31,7 @@ qv::shared::FrameConfig duelConfig() {
     c.caption = QStringLiteral("Quillstead对战");
     c.selection = qv::shared::FrameConfig::Selection::Flat;
     c.secondList = true;
-    c.statsQueries = 2;
+    c.stats = qv::shared::FrameConfig::Stats::Duel;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::None;
     c.hint = QStringLiteral(

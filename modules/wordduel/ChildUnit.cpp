@@ -64,7 +64,7 @@ TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
 TChildFrm::~TChildFrm() { tMove_.stop(); }
 
 void TChildFrm::buildView() {
-    view_ = new QuestionView(*this, 20, 15);
+    view_ = new QuestionView(*this, DuelModel::kLongestSeconds, DuelModel::kDefaultSeconds);
     const int signHeight = view_->signHeight();
 
     // The player columns: the signed-in user beside the mouse side's counters (left), the second

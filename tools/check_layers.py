@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that includes run one way through the tree's layers and that no files include each other
-in a loop.
+"""Checks that includes run one way through the tree's layers and that nothing includes itself
+through others: no loop of files, and no loop of folders.
 
 Layers, lowest first: platform/, libs/, shared/, games/, then modules/ and launcher/ side by side
 (each module folder on its own: none includes another's, and the launcher includes none of them),
@@ -44,24 +44,64 @@ def compiled_together(build):
                              check=True).stdout
     except (OSError, subprocess.CalledProcessError):
         return []
-    units, current = [], None
+    sources, current = [], None
     for line in out.splitlines():
         if not line.startswith(" "):
             current = set()
-            units.append(current)
+            sources.append(current)
         elif current is not None:
             path = os.path.relpath(os.path.normpath(os.path.join(build, line.strip())), ROOT)
             if not path.startswith(".."):
                 current.add(path)
-    return units
+    return sources
+
+
+def loops(graph):
+    """The groups of nodes that reach each other (Tarjan's strongly connected components)."""
+    index, low, stack, on, found = {}, {}, [], set(), []
+
+    def enter(v, work):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on.add(v)
+        work.append((v, iter(sorted(graph.get(v, ())))))
+
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = []
+        enter(start, work)
+        while work:
+            node, nexts = work[-1]
+            for w in nexts:
+                if w not in index:
+                    enter(w, work)
+                    break
+                if w in on:
+                    low[node] = min(low[node], index[w])
+            else:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                if low[node] == index[node]:
+                    group = []
+                    while True:
+                        w = stack.pop()
+                        on.discard(w)
+                        group.append(w)
+                        if w == node:
+                            break
+                    if len(group) > 1 or node in graph.get(node, ()):
+                        found.append(sorted(group))
+    return found
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-    units = compiled_together(build)
-    files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"], cwd=ROOT, capture_output=True, text=True,
-                           check=True).stdout.split()
-    files = sorted({f for f in files if SOURCE.search(f) and os.path.isfile(os.path.join(ROOT, f))})
+    sources = compiled_together(build)
+    listed = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
+                            capture_output=True, text=True, check=True).stdout.split()
+    files = sorted({f for f in listed if SOURCE.search(f) and os.path.isfile(os.path.join(ROOT, f))})
     by_suffix = {}
     for f in files:
         parts = f.split("/")
@@ -69,8 +109,8 @@ def main():
             by_suffix.setdefault("/".join(parts[i:]), []).append(f)
 
     edges = {f: set() for f in files}
-    breaches = []
-    unresolved = set()
+    folders = {}
+    breaches, unresolved = [], set()
     for f in files:
         with open(os.path.join(ROOT, f), encoding="utf-8", errors="replace") as src:
             text = src.read()
@@ -81,12 +121,12 @@ def main():
             else:
                 found = by_suffix.get(name, [])
                 # Among several headers of one name the includer's own unit wins (its include path
-                # comes first); anything else is named as found.
+                # comes first), else the one the compiler took beside this file.
                 own = [c for c in found if unit(c) == unit(f)]
                 if own:
                     found = own
                 elif len(found) > 1:
-                    taken = [c for c in found if any(f in u and c in u for u in units)]
+                    taken = [c for c in found if any(f in s and c in s for s in sources)]
                     found = taken or found
             if not found:
                 unresolved.add((f, name))
@@ -95,65 +135,26 @@ def main():
                 edges[f].add(target)
                 if unit(target) == unit(f):
                     continue
+                folders.setdefault(unit(f), set()).add(unit(target))
                 up = layer(target) > layer(f)
-                side = layer(target) == layer(f) and layer(f) in (LAYERS["modules"],)
-                if up or side:
+                beside = layer(target) == layer(f) == LAYERS["modules"]
+                if up or beside:
                     breaches.append(f"{f}: includes \"{name}\" of {unit(target)}"
                                     f" ({'a higher layer' if up else 'a folder beside it'})")
 
-    # Loops of files including each other (Tarjan's strongly connected components).
-    index, low, stack, on, loops = {}, {}, [], set(), []
-    counter = [0]
-
-    def visit(v):
-        work = [(v, iter(sorted(edges[v])))]
-        index[v] = low[v] = counter[0]
-        counter[0] += 1
-        stack.append(v)
-        on.add(v)
-        while work:
-            node, it = work[-1]
-            advanced = False
-            for w in it:
-                if w not in index:
-                    index[w] = low[w] = counter[0]
-                    counter[0] += 1
-                    stack.append(w)
-                    on.add(w)
-                    work.append((w, iter(sorted(edges[w]))))
-                    advanced = True
-                    break
-                if w in on:
-                    low[node] = min(low[node], index[w])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                comp = []
-                while True:
-                    w = stack.pop()
-                    on.discard(w)
-                    comp.append(w)
-                    if w == node:
-                        break
-                if len(comp) > 1 or node in edges[node]:
-                    loops.append(sorted(comp))
-
-    for f in sorted(edges):
-        if f not in index:
-            visit(f)
-
+    file_loops, folder_loops = loops(edges), loops(folders)
     for b in breaches:
         print(b)
-    for comp in loops:
-        print("include loop: " + " <-> ".join(comp))
+    for group in file_loops:
+        print("files including each other: " + ", ".join(group))
+    for group in folder_loops:
+        print("folders including each other: " + ", ".join(group))
     for f, name in sorted(unresolved):
         print(f"note: {f}: \"{name}\" is no file of the tree (generated or outside)")
-    print(f"{len(files)} files, {sum(len(e) for e in edges.values())} includes: "
-          f"{len(breaches)} against the layers, {len(loops)} loops")
-    return 1 if breaches or loops else 0
+    print(f"{len(files)} files, {sum(len(e) for e in edges.values())} includes, {len(folders)} folders: "
+          f"{len(breaches)} against the layers, {len(file_loops)} loops of files, "
+          f"{len(folder_loops)} loops of folders")
+    return 1 if breaches or file_loops or folder_loops else 0
 
 
 if __name__ == "__main__":

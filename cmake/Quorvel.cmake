@@ -111,9 +111,9 @@ endfunction()
 
 
 # qv_add_module_tests(<Name> VIEW <lib> [MODEL <lib>] [WINDOW_LIBS <targets...>]): a module's usual
-# tests, from its tests/ folder: <name>_model_tests (model_test.cpp on MODEL, when given), <name>_tests
-# (window_test.cpp on VIEW with the test database) and, when the launcher is built, <name>_launcher_tests
-# (launcher_test.cpp: the launcher starting the built <Name>.so).
+# tests, from its tests/ folder: <name>_model_tests (model_test.cpp on MODEL, when given) and
+# <name>_tests (window_test.cpp on VIEW with the test database). The launcher starting the built
+# <Name>.so is a row of launcher/tests/modules.
 function(qv_add_module_tests name)
   cmake_parse_arguments(M "" "VIEW;MODEL" "WINDOW_LIBS" ${ARGN})
   string(TOLOWER ${name} lower)
@@ -121,10 +121,6 @@ function(qv_add_module_tests name)
     qv_add_test(${lower}_model_tests SOURCES tests/model_test.cpp LIBS ${M_MODEL})
   endif()
   qv_add_test(${lower}_tests SOURCES tests/window_test.cpp LIBS ${M_VIEW} qv_testdb ${M_WINDOW_LIBS})
-  if(TARGET lintrel_core)
-    qv_add_test(${lower}_launcher_tests SOURCES tests/launcher_test.cpp LIBS lintrel_core qv_testdb TIMEOUT 120)
-    add_dependencies(${lower}_launcher_tests ${name})
-  endif()
 endfunction()
 
 # qv_add_shot(<name> LIBS <targets...>): the screenshot helper tools/<name>.cpp of a

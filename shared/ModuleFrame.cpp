@@ -1,5 +1,7 @@
 #include "ModuleFrame.h"
 
+#include "SideColumn.h"
+#include "StudyPanel.h"
 #include "tsPublic.h"
 #include "ui/busycursor.h"
 #include "ui/prompter.h"
@@ -8,30 +10,19 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QListWidget>
 #include <QPixmapCache>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <functional>
 
 namespace qv::shared {
 
@@ -39,70 +30,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("提示...");
 
-const std::array<QString, 5> kStatFields = {QStringLiteral("TotNum"), QStringLiteral("TotGrade"),
-                                            QStringLiteral("CurrGrade"), QStringLiteral("Cell"),
-                                            QStringLiteral("CurrNum")};
-const std::array<QString, 5> kStatLabels = {QStringLiteral("目标词库单词总数"), QStringLiteral("全部掌握所需熟悉程度"),
-                                            QStringLiteral("目标词库当前熟悉程度"), QStringLiteral("熟悉程度百分比"),
-                                            QStringLiteral("当前词库已学单词")};
-
-// A click on a section header.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) onClick_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
-// A section's header line: a rounded band under its caption.
-class SectionHeader : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x3a, 0x6e, 0xa5));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
-// The side column's scroll area: exactly the column's width, widened by the scroll bar while the
-// bar shows, so the column itself keeps its width and the play area gives way.
-class SideScroll : public QScrollArea {
-public:
-    SideScroll(int columnWidth, QWidget* parent) : QScrollArea(parent), columnWidth_(columnWidth) {
-        setObjectName(QStringLiteral("sbRight"));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setWidgetResizable(true);
-        viewport()->setAutoFillBackground(false);
-        verticalScrollBar()->installEventFilter(this);
-        fitWidth();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-            fitWidth();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-private:
-    void fitWidth() {
-        const QScrollBar* bar = verticalScrollBar();
-        setFixedWidth(columnWidth_ + (bar->isVisibleTo(this) ? bar->sizeHint().width() : 0));
-    }
-    int columnWidth_;
-};
+// The speech speed bar's positions 0, 1, 2 give the engine these speeds.
+constexpr int kSlowestVoiceSpeed = 130;
+constexpr int kVoiceSpeedStep = 10;
 
 }  // namespace
 
@@ -113,7 +43,7 @@ ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
     setWindowTitle(config_.caption);
     buildLayout();
     qv::ui::applySkin(this);
-    clearGroupTitles();
+    pStudy_->fitGroupTitles();
     // Maximized is asked for when shown; without a window manager to honour it the window still
     // starts as large as the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableGeometry().size());
@@ -136,6 +66,8 @@ ModuleFrame::~ModuleFrame() {
     if (QCoreApplication::instance()) QPixmapCache::clear();
 }
 
+// The play area with its button bar on the left, beyond a splitter the side column with the rules,
+// the options and the statistics, and under both a row across the window for a module's status bar.
 void ModuleFrame::buildLayout() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +77,39 @@ void ModuleFrame::buildLayout() {
     windowBottom_ = new QVBoxLayout;
     root->addLayout(windowBottom_);
 
-    auto* left = new QWidget(splitter);
+    QWidget* left = buildPlayColumn(splitter);
+    side_ = new SideColumn(config_.columnWidth, config_.headerArrows, splitter);
+    QWidget* column = side_->column();
+
+    mHint_ = new QTextEdit(column);
+    mHint_->setObjectName(QStringLiteral("mHint"));
+    mHint_->setReadOnly(true);
+    mHint_->setPlainText(config_.hint);
+    // When the column is short the rules give way first, but keep a few lines to read.
+    mHint_->setMinimumHeight(5 * mHint_->fontMetrics().lineSpacing() + 2 * mHint_->frameWidth() +
+                             2 * int(mHint_->document()->documentMargin()));
+    addSection(config_.helpHeader, mHint_);
+    addSection(config_.optionsHeader, buildOptions(), config_.optionsOpen);
+    pStudy_ = new StudyPanel(config_.stats == FrameConfig::Stats::Duel, column);
+    if (config_.stats != FrameConfig::Stats::None)
+        addSection(config_.studyHeader, pStudy_, config_.studyOpen);
+    else
+        pStudy_->hide();
+    side_->finish();
+
+    splitter->addWidget(left);
+    splitter->addWidget(side_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    // The splitter shares out the width by the sizes it holds; without them the first layout gives the
+    // fixed column a wider slot than it fills, leaving an empty strip at the window's edge.
+    splitter->setSizes({QWIDGETSIZE_MAX / 2, config_.columnWidth});
+}
+
+// The play area over the bar of "新游戏", "暂停" and "退出".
+QWidget* ModuleFrame::buildPlayColumn(QWidget* parent) {
+    auto* left = new QWidget(parent);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     playArea_ = new QWidget(left);
@@ -179,28 +143,13 @@ void ModuleFrame::buildLayout() {
     connect(sbNew_, &QPushButton::clicked, this, [this] { sbNewClick(); });
     connect(sbStop_, &QPushButton::clicked, this, [this] { sbStopClick(); });
     connect(quit_, &QPushButton::clicked, this, [this] { spQuitClick(); });
+    return left;
+}
 
-    // The side column scrolls when its sections cannot all stand at full height (a 1024x768
-    // desktop), so the window never asks for more than the screen.
-    auto* scroll = new SideScroll(config_.columnWidth, splitter);
-    auto* column = new QWidget(scroll);
-    column->setObjectName(QStringLiteral("pRight"));
-    column->setFixedWidth(config_.columnWidth);
-    column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(2, 2, 2, 2);
-    column_->setSpacing(2);
-    column_->addStretch(1);
-
-    mHint_ = new QTextEdit(column);
-    mHint_->setObjectName(QStringLiteral("mHint"));
-    mHint_->setReadOnly(true);
-    mHint_->setPlainText(config_.hint);
-    // When the column is short the rules give way first, but keep a few lines to read.
-    mHint_->setMinimumHeight(5 * mHint_->fontMetrics().lineSpacing() + 2 * mHint_->frameWidth() +
-                             2 * int(mHint_->document()->documentMargin()));
-    addSection(config_.helpHeader, mHint_);
-
-    auto* options = new QWidget(column);
+// The options section "pOption": a module's first options, "词类：" with the class list, a module's
+// note on the classes, "语速：" with the speed bar, then the module's own options.
+QWidget* ModuleFrame::buildOptions() {
+    auto* options = new QWidget(side_->column());
     options->setObjectName(QStringLiteral("pOption"));
     auto* opt = new QVBoxLayout(options);
     opt->setContentsMargins(2, 2, 2, 2);
@@ -232,108 +181,15 @@ void ModuleFrame::buildLayout() {
     opt->addWidget(trackBar_);
     ownOptions_ = new QVBoxLayout;
     opt->addLayout(ownOptions_);
-    addSection(config_.optionsHeader, options, config_.optionsOpen);
-
-    pStudy_ = new QWidget(column);
-    pStudy_->setObjectName(QStringLiteral("pStudy"));
-    buildStudy();
-    if (config_.statsQueries > 0)
-        addSection(config_.studyHeader, pStudy_, config_.studyOpen);
-    else
-        pStudy_->hide();
-
-    scroll->setWidget(column);
-    column->setAutoFillBackground(false);  // the window's background, as without the scroll area
-    splitter->addWidget(left);
-    splitter->addWidget(scroll);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setCollapsible(0, false);
-    // The splitter shares out the width by the sizes it holds; without them the first layout gives the
-    // fixed column a wider slot than it fills, leaving an empty strip at the window's edge.
-    splitter->setSizes({QWIDGETSIZE_MAX / 2, config_.columnWidth});
+    return options;
 }
 
-// A box under its label; the duel layout puts the players' boxes into group boxes.
-void ModuleFrame::buildStudy() {
-    auto* study = new QVBoxLayout(pStudy_);
-    study->setContentsMargins(2, 2, 2, 2);
-    auto addBox = [this](QVBoxLayout* into, QWidget* parent, size_t field, int set) {
-        into->addWidget(new QLabel(kStatLabels[field], parent));
-        auto* box = new QLineEdit(parent);
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setObjectName(QStringLiteral("db%1%2").arg(kStatFields[field], set == 0 ? "" : "R"));
-        into->addWidget(box);
-        statBoxes_[size_t(set)][field] = box;
-    };
-    if (config_.statsQueries < 2) {
-        for (size_t i = 0; i < kStatFields.size(); ++i) addBox(study, pStudy_, i, 0);
-        return;
-    }
-    addBox(study, pStudy_, 0, 0);  // TotNum
-    addBox(study, pStudy_, 1, 0);  // TotGrade
-    const char* players[2] = {"鼠标玩家", "键盘玩家"};
-    for (int set = 0; set < 2; ++set) {
-        auto* group = new QGroupBox(QString::fromUtf8(players[set]), pStudy_);
-        group->setObjectName(set == 0 ? QStringLiteral("gbMouse") : QStringLiteral("gbKeyboard"));
-        auto* g = new QVBoxLayout(group);
-        g->setContentsMargins(2, 2, 2, 2);
-        for (size_t i = 2; i < kStatFields.size(); ++i) addBox(g, group, i, set);
-        study->addWidget(group);
-    }
-}
+QVBoxLayout* ModuleFrame::sideColumn() const { return side_->sections(); }
 
-// The players' group boxes start their first label below the title, whatever room the skin's frame
-// leaves above their contents.
-void ModuleFrame::clearGroupTitles() {
-    for (QGroupBox* group : pStudy_->findChildren<QGroupBox*>()) {
-        group->ensurePolished();
-        QStyleOptionGroupBox opt;
-        opt.initFrom(group);
-        opt.text = group->title();
-        opt.lineWidth = 1;
-        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        opt.textAlignment = group->alignment();
-        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
-        const QRect contents =
-            group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, group);
-        QLayout* l = group->layout();
-        const QMargins m = l->contentsMargins();
-        l->setContentsMargins(m.left(), std::max(m.top(), title.bottom() + 1 + 3 - contents.top()), m.right(),
-                              m.bottom());
-    }
-}
+QWidget* ModuleFrame::pStudy() const { return pStudy_; }
 
 QWidget* ModuleFrame::addSection(const QString& title, QWidget* body, bool open, int position) {
-    QWidget* parent = column_->parentWidget();
-    auto* header = new SectionHeader(parent);
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(6, 2, 6, 2);
-    const bool arrows = config_.headerArrows;
-    auto caption = [title, arrows](bool shown) {
-        return arrows ? title + (shown ? QStringLiteral("<<") : QStringLiteral(">>")) : title;
-    };
-    auto* label = new QLabel(caption(open), header);
-    label->setObjectName(QStringLiteral("header") + body->objectName());
-    qv::ui::setTextColor(label, Qt::white);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setCursor(Qt::PointingHandCursor);
-    hl->addWidget(label);
-    label->installEventFilter(new ClickFilter(label, [caption, label, body] {
-        body->setVisible(!body->isVisibleTo(body->parentWidget()));
-        label->setText(caption(body->isVisibleTo(body->parentWidget())));
-    }));
-    body->setParent(parent);
-    body->setVisible(open);
-    // The stretch stays last, so sections stack from the top.
-    const int end = column_->count() - 1;
-    const int at = position < 0 || position > end ? end : position;
-    column_->insertWidget(at, header);
-    column_->insertWidget(at + 1, body);
-    return header;
+    return side_->addSection(title, body, open, position);
 }
 
 void ModuleFrame::ApplySystems(const Systems& systems) {
@@ -388,8 +244,10 @@ bool ModuleFrame::selectLists() {
 }
 
 void ModuleFrame::openStats() {
-    if (config_.statsQueries >= 1) qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(0)));
-    if (config_.statsQueries >= 2) qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(1)));
+    if (config_.stats != FrameConfig::Stats::None)
+        qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(0)));
+    if (config_.stats == FrameConfig::Stats::Duel)
+        qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(1)));
     showStats();
 }
 
@@ -412,31 +270,9 @@ void ModuleFrame::requeryStats() {
     showStats();
 }
 
-void ModuleFrame::showStats() {
-    for (int s = 0; s < 2; ++s) {
-        const qv::db::DataSet& q = s == 0 ? qGrade : qGradeR;
-        for (size_t i = 0; i < kStatFields.size(); ++i) {
-            QLineEdit* box = statBoxes_[s][i];
-            if (!box) continue;
-            const QVariant v = q.isOpen() && !q.isEmpty() ? q.value(kStatFields[i]) : QVariant();
-            if (v.isNull())
-                box->clear();
-            else if (kStatFields[i] == QLatin1String("Cell"))
-                box->setText(QString::number(v.toDouble(), 'f', 3) + u'%');
-            else
-                box->setText(v.toString());
-        }
-    }
-}
+void ModuleFrame::showStats() { pStudy_->showValues(qGrade, qGradeR); }
 
-QString ModuleFrame::statText(const QString& field, int set) const {
-    for (size_t i = 0; i < kStatFields.size(); ++i) {
-        if (kStatFields[i] != field) continue;
-        QLineEdit* box = statBoxes_[size_t(set)][i] ? statBoxes_[size_t(set)][i] : statBoxes_[0][i];
-        return box ? box->text() : QString();
-    }
-    return {};
-}
+QString ModuleFrame::statText(const QString& field, int set) const { return pStudy_->text(field, set); }
 
 void ModuleFrame::speakWord(const QString& word) {
     if (!tts_ || !systems_.Speak) return;
@@ -445,7 +281,7 @@ void ModuleFrame::speakWord(const QString& word) {
 }
 
 void ModuleFrame::TrackBarChange(int position) {
-    if (tts_ && systems_.Speak) tts_->SetVoiceSpeed(130 + 10 * position);
+    if (tts_ && systems_.Speak) tts_->SetVoiceSpeed(kSlowestVoiceSpeed + kVoiceSpeedStep * position);
 }
 
 void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
@@ -454,25 +290,18 @@ void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
 
 void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connection, systems_.UserID, wordId); }
 
-// Two questions can be open at once (a game's clock runs on under the quit question), and the
-// window can be closed or deleted while a question waits (by the other question, or by the launcher
-// unloading the module): an answer acts only on a window that is still open.
-bool ModuleFrame::ask(const QString& title, const QString& text, bool& yes) {
-    const QPointer<ModuleFrame> self(this);
-    yes = qv::ui::prompter().confirm(this, title, text);
-    return self && !self->closed_;
-}
-
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;
     const bool was = hold ? holdClock() : false;
-    bool yes = false;
-    if (!ask(kTitle, QStringLiteral("点击[是]回到主界面，[否]继续游戏！"), yes)) return;
-    if (yes) {
+    switch (guard_.askQuit()) {
+    case QuitGuard::Answer::Gone: break;
+    case QuitGuard::Answer::Yes:
         quitConfirmed();
         close();
-    } else if (hold) {
-        resumeClock(was);
+        break;
+    case QuitGuard::Answer::No:
+        if (hold) resumeClock(was);
+        break;
     }
 }
 
@@ -480,17 +309,15 @@ void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    bool yes = false;
-    if (ask(kTitle, config_.masteryQuestion, yes) && yes) SetMasteredFor(wordId);
+    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) SetMasteredFor(wordId);
 }
 
 void ModuleFrame::gameOver() {
-    bool yes = false;
-    if (!ask(QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"), yes)) return;
-    if (yes)
-        restartGame();
-    else
-        close();
+    switch (guard_.ask(QStringLiteral("游戏结束"), QStringLiteral("是否继续新游戏？"))) {
+    case QuitGuard::Answer::Gone: break;
+    case QuitGuard::Answer::Yes: restartGame(); break;
+    case QuitGuard::Answer::No: close(); break;
+    }
 }
 
 void ModuleFrame::setPauseCaption(bool paused) {
@@ -499,7 +326,7 @@ void ModuleFrame::setPauseCaption(bool paused) {
 
 void ModuleFrame::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    closed_ = false;
+    guard_.setClosed(false);
     if (shownOnce_) return;
     shownOnce_ = true;
     try {
@@ -530,7 +357,7 @@ void ModuleFrame::closeEvent(QCloseEvent* e) {
     if (tts_ && systems_.Speak && config_.stopSpeechAtClose) tts_->StopSpeaking();
     freeGameControls();
     tts_.reset();
-    closed_ = true;
+    guard_.setClosed(true);
     e->accept();
 }
 

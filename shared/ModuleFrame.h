@@ -3,15 +3,16 @@
 // the new-group step, the study statistics panel, the speech speed bar, the collapsible side
 // sections, the pause and quit buttons, the mastery and game-over questions, and the clean-up at
 // close. A module derives its TChildFrm from ModuleFrame, describes its differences in FrameConfig
-// and puts its game into playArea().
+// and puts its game into playArea(). The side column (SideColumn), the statistics panel
+// (StudyPanel) and the questions' guard (QuitGuard) are parts of their own.
 #include "PubRecord.h"
+#include "QuitGuard.h"
 #include "TTTS.h"
 #include "db/db.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class QAction;
@@ -28,15 +29,19 @@ class QVBoxLayout;
 
 namespace qv::shared {
 
+class SideColumn;
+class StudyPanel;
+
 struct FrameConfig {
     QString caption;
     bool classList = true;
     enum class Selection { Graded, Flat, None };
     Selection selection = Selection::Graded;
     bool secondList = false;  // dsRand, flat
-    // 0: no statistics; 1: qGrade; 2: the duel layout, totals above and a group box per player
-    // ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
-    int statsQueries = 1;
+    // The statistics panel: none, the user's on qGrade, or the duel layout, totals above and a group
+    // box per player ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
+    enum class Stats { None, OnePlayer, Duel };
+    Stats stats = Stats::OnePlayer;
     QString quitName = QStringLiteral("sbQuit");
     enum class Pause { Enabled, DisabledAtStart, AlwaysDisabled, None };
     Pause pause = Pause::Enabled;
@@ -120,7 +125,7 @@ public:
     QListWidget* clbClass() const { return clbClass_; }
     QSlider* TrackBar() const { return trackBar_; }
     QTextEdit* mHint() const { return mHint_; }
-    QWidget* pStudy() const { return pStudy_; }
+    QWidget* pStudy() const;
     // Above the class list in the options section (a module's options that come first).
     QVBoxLayout* ownOptionsTop() const { return ownOptionsTop_; }
     // Right under the class list (where there is one) in the options section, above the speech
@@ -128,7 +133,7 @@ public:
     QVBoxLayout* underClassList() const { return underClassList_; }
     // The side column, and a collapsible section added to it at `position` (an index into the
     // column's layout; -1: after the last one).
-    QVBoxLayout* sideColumn() const { return column_; }
+    QVBoxLayout* sideColumn() const;
     QWidget* addSection(const QString& title, QWidget* body, bool open = true, int position = -1);
 
     qv::db::DataSet dsCK, dsRand, qGrade, qGradeR;
@@ -161,11 +166,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // A Yes/No question; false when the window was closed or deleted while it was open.
-    bool ask(const QString& title, const QString& text, bool& yes);
     void buildLayout();
-    void buildStudy();
-    void clearGroupTitles();
+    QWidget* buildPlayColumn(QWidget* parent);
+    QWidget* buildOptions();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
     void showStats();
@@ -174,14 +177,14 @@ private:
     Systems systems_;
     std::unique_ptr<TTTS> tts_;
     bool shownOnce_ = false;
-    bool closed_ = false;
+    QuitGuard guard_{*this};
 
     QWidget* playArea_ = nullptr;
     QVBoxLayout* ownOptions_ = nullptr;
     QVBoxLayout* ownOptionsTop_ = nullptr;
     QVBoxLayout* underClassList_ = nullptr;
     QHBoxLayout* buttonBar_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
+    SideColumn* side_ = nullptr;
     QVBoxLayout* windowBottom_ = nullptr;
     QPushButton* sbNew_ = nullptr;
     QPushButton* sbStop_ = nullptr;
@@ -189,9 +192,8 @@ private:
     QListWidget* clbClass_ = nullptr;
     QSlider* trackBar_ = nullptr;
     QTextEdit* mHint_ = nullptr;
-    QWidget* pStudy_ = nullptr;
+    StudyPanel* pStudy_ = nullptr;
     QAction* actAlready_ = nullptr;
-    std::array<std::array<QLineEdit*, 5>, 2> statBoxes_{};  // set 1 has no boxes of its own for the totals
 };
 
 }  // namespace qv::shared

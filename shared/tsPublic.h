@@ -1,11 +1,13 @@
 #pragma once
 // The study routines the modules share: word selection by grade quotas, answer recording, mastery,
 // the word-class setting and the study statistics query. All of them run on the launcher's
-// connection (Systems::Connection) on the user-interface thread.
+// connection (Systems::Connection) on the user-interface thread. Also where the launcher's files
+// are, and the local address for the network games.
+#include "hostscan/localip.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,17 +65,9 @@ void SetLauncherDir(const QString& dir);
 // <LauncherDir>/Words/ck.db: the file the word selection checks for.
 QString WordDatabasePath();
 
-// Where the local IPv4 addresses come from, as dotted texts in the order the system gives them.
-struct AddressSource {
-    std::function<QStringList()> hostName;    // the addresses the host name resolves to
-    std::function<QStringList()> interfaces;  // the addresses of the network interfaces
-};
-// The host's resolver (gethostname, getaddrinfo) and interface list (getifaddrs).
-AddressSource SystemAddresses();
-
-// The local IPv4 address a peer on the network can reach: the last non-loopback address of the
-// host name (which Debian maps to 127.0.1.1), else the last non-loopback address of the network
-// interfaces, else empty.
-QString GetLocalIP(const AddressSource& source = SystemAddresses());
+// The local IPv4 address a peer on the network can reach (platform/hostscan), for the network games.
+using qv::hostscan::AddressSource;
+using qv::hostscan::GetLocalIP;
+using qv::hostscan::SystemAddresses;
 
 }  // namespace qv::shared

@@ -25,7 +25,7 @@ qv::shared::FrameConfig tileFrameConfig(const QString& caption) {
     qv::shared::FrameConfig c;
     c.caption = caption;
     c.selection = qv::shared::FrameConfig::Selection::Graded;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.quitName = QStringLiteral("sbQuit");
     c.pause = qv::shared::FrameConfig::Pause::AlwaysDisabled;
     c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");

@@ -2,9 +2,12 @@
 
 #include "ModuleFile.h"
 
+#include <QtGlobal>
+
 #include <dlfcn.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace lintrel {
 
@@ -27,16 +30,16 @@ ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void
     return Result::Called;
 }
 
-void ModuleSlots::freeAll() {
-    try {
-        for (auto& h : handles_) {
-            if (!h) continue;
-            void* lib = h;
-            h = nullptr;
-            if (dlclose(lib) != 0) throw std::runtime_error(dlerror());
-        }
-    } catch (...) {
+int ModuleSlots::freeAll() {
+    int failed = 0;
+    for (int slot = 0; slot < kCount; ++slot) {
+        void* lib = std::exchange(handles_[std::size_t(slot)], nullptr);
+        if (!lib || close_(lib) == 0) continue;
+        ++failed;
+        const char* why = dlerror();
+        qWarning("Lintrel: module slot %d did not close: %s", slot, why ? why : "unknown error");
     }
+    return failed;
 }
 
 }  // namespace lintrel

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <dlfcn.h>
+
 #include "PubRecord.h"
 
 namespace lintrel {
@@ -15,7 +17,10 @@ public:
 
     enum class Result { Called, NotLoaded, NoEntry };
 
-    ModuleSlots() { handles_.fill(nullptr); }
+    // How a slot's library is closed (dlclose; tests put in one that fails).
+    using CloseLibrary = int (*)(void*);
+
+    explicit ModuleSlots(CloseLibrary close = &dlclose) : close_(close) { handles_.fill(nullptr); }
     ~ModuleSlots() = default;  // the close sequence frees the slots explicitly
     ModuleSlots(const ModuleSlots&) = delete;
     ModuleSlots& operator=(const ModuleSlots&) = delete;
@@ -25,12 +30,14 @@ public:
     // the caller.
     Result loadAndShow(const QString& path, int slot, void* application, const TRSystems& systems);
 
-    // Frees every slot in ascending order; the first failure ends the loop.
-    void freeAll();
+    // Frees every slot in ascending order. A library that fails to close is reported and its slot
+    // emptied all the same, and the slots after it are freed; returns how many failed.
+    int freeAll();
 
     void* handle(int slot) const { return handles_.at(std::size_t(slot)); }
 
 private:
+    CloseLibrary close_;
     std::array<void*, kCount> handles_;
 };
 

@@ -48,7 +48,7 @@ qv::shared::FrameConfig cobbletonConfig() {
     qv::shared::FrameConfig c;
     c.caption = QStringLiteral("网络Tarrowind");
     c.selection = qv::shared::FrameConfig::Selection::Graded;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.quitName = QStringLiteral("sbQuit");
     c.pause = qv::shared::FrameConfig::Pause::None;  // enabled by a game, but never shown here
     c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");

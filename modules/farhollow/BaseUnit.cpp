@@ -34,7 +34,7 @@ qv::shared::FrameConfig cardConfig(const QString& rules) {
     qv::shared::FrameConfig c;
     c.caption = QStringLiteral("Cardmere");
     c.selection = qv::shared::FrameConfig::Selection::Graded;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");
     c.speechSpeed = 125;

@@ -30,7 +30,7 @@ qv::shared::FrameConfig learnConfig() {
     c.caption = QStringLiteral("Quillstead");
     c.selection = qv::shared::FrameConfig::Selection::Graded;
     c.secondList = true;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.holdClockOnQuit = true;
@@ -57,7 +57,8 @@ TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this) {
 TChildFrm::~TChildFrm() { tMove_.stop(); }
 
 void TChildFrm::buildView() {
-    view_ = new QuestionView(*this, 10, 5, {{QStringLiteral("LabelS"), QStringLiteral("将该单词熟悉程度设为最高级")}});
+    view_ = new QuestionView(*this, DrillModel::kLongestSeconds, DrillModel::kDefaultSeconds,
+                             {{QStringLiteral("LabelS"), QStringLiteral("将该单词熟悉程度设为最高级")}});
     view_->lWord()->installEventFilter(this);
     markStrip_ = new QWidget(view_);
     markStrip_->setFixedSize(kStripWidth, view_->signHeight());

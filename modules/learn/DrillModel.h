@@ -37,6 +37,9 @@ public:
     static constexpr int kRowMastered = 6;  // "将该单词熟悉程度设为最高级"
     static constexpr int kNoMark = -2;
     static constexpr int kJudgedWaitMs = 1000;
+    // "单词刷新速度：": seconds per question, 1 to kLongestSeconds.
+    static constexpr int kDefaultSeconds = 5;
+    static constexpr int kLongestSeconds = 10;
 
     explicit DrillModel(DrillHost& host) : host_(host) {}
 
@@ -98,7 +101,7 @@ private:
     void endGame();
 
     DrillHost& host_;
-    int seconds_ = 5;
+    int seconds_ = kDefaultSeconds;
     ShowMode mode_ = ShowMode::EnglishToChinese;
 
     std::vector<DrillWord> group_;

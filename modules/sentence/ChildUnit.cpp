@@ -47,7 +47,7 @@ qv::shared::FrameConfig sentenceConfig() {
     c.caption = QStringLiteral("对句子");
     c.classList = false;
     c.selection = qv::shared::FrameConfig::Selection::None;
-    c.statsQueries = 0;
+    c.stats = qv::shared::FrameConfig::Stats::None;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::None;
     c.speechSpeed = 100;

@@ -31,7 +31,7 @@ qv::shared::FrameConfig duelConfig() {
     qv::shared::FrameConfig c;
     c.caption = QStringLiteral("Vorlask对战");
     c.selection = qv::shared::FrameConfig::Selection::Flat;
-    c.statsQueries = 2;
+    c.stats = qv::shared::FrameConfig::Stats::Duel;
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.stopBeforeSpeaking = false;
     c.keyPreview = true;

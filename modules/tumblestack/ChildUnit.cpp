@@ -39,7 +39,7 @@ qv::shared::FrameConfig tumbleConfig() {
     qv::shared::FrameConfig c;
     c.caption = QStringLiteral("Cascadro");
     c.selection = qv::shared::FrameConfig::Selection::Graded;
-    c.statsQueries = 1;
+    c.stats = qv::shared::FrameConfig::Stats::OnePlayer;
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.holdClockOnQuit = false;
     c.masteryQuestion = QStringLiteral("是否将该单词的熟悉程度设为最高级？");

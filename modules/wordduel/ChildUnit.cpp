@@ -31,7 +31,7 @@ qv::shared::FrameConfig duelConfig() {
     c.caption = QStringLiteral("Quillstead对战");
     c.selection = qv::shared::FrameConfig::Selection::Flat;
     c.secondList = true;
-    c.statsQueries = 2;
+    c.stats = qv::shared::FrameConfig::Stats::Duel;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::None;
     c.hint = QStringLiteral(
@@ -64,7 +64,7 @@ TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
 TChildFrm::~TChildFrm() { tMove_.stop(); }
 
 void TChildFrm::buildView() {
-    view_ = new QuestionView(*this, 20, 15);
+    view_ = new QuestionView(*this, DuelModel::kLongestSeconds, DuelModel::kDefaultSeconds);
     const int signHeight = view_->signHeight();
 
     // The player columns: the signed-in user beside the mouse side's counters (left), the second

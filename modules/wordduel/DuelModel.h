@@ -31,6 +31,9 @@ public:
     static constexpr int kRowNo = -1;  // "不认识"
     static constexpr int kNoMark = -2;
     static constexpr int kJudgedWaitMs = 2000;
+    // "单词刷新速度：": seconds per question, 1 to kLongestSeconds.
+    static constexpr int kDefaultSeconds = 15;
+    static constexpr int kLongestSeconds = 20;
     enum Side { Mouse = 0, Keyboard = 1 };
 
     struct Score {
@@ -83,7 +86,7 @@ private:
     void judge();
 
     DuelHost& host_;
-    int seconds_ = 15;
+    int seconds_ = kDefaultSeconds;
     int mode_ = 0;
     std::array<int, 2> users_{};
     std::vector<DuelWord> words_;

@@ -68,6 +68,45 @@ TEST(Answers, GradeTable) {
     }
 }
 
+// Another program sharing the file can write the user's row of the word after an answer looked for it
+// (a trigger stands in for it here, writing the row just before ours): the answer or the mastery
+// then moves that row rather than failing on the unique index.
+TEST(Answers, ARowWrittenBeforeOursIsMovedOn) {
+    enum Act { Right, Wrong, Mastered };
+    struct Case {
+        Act act;
+        int grade, rightTime, mistakeTime;
+        bool newDate;
+    };
+    const Case cases[] = {
+        {Right, 6, 6, 0, true},
+        {Wrong, 4, 5, 1, true},
+        {Mastered, 20, 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        TempDatabase t;
+        const int user = t.addUser({QStringLiteral("a")});
+        const int word = t.addWord({QStringLiteral("apple"), QStringLiteral("苹果")});
+        qv::db::exec(t.connection(),
+                     QStringLiteral("CREATE TEMP TRIGGER OtherProgram BEFORE INSERT ON TUserStatus BEGIN "
+                                    "INSERT INTO TUserStatus (UserID, WordID, Grade, RightTime, MistakeTime, EndDate) "
+                                    "VALUES (NEW.UserID, NEW.WordID, 5, 5, 0, '2024-01-02 03:04:05'); END"));
+        if (c.act == Mastered)
+            SetWordMastered(t.connection(), user, word);
+        else
+            RecordAnswer(t.connection(), user, word, 1, c.act == Right);
+        const Status s = readStatus(t, user, word);
+        EXPECT_EQ(s.grade, c.grade);
+        EXPECT_EQ(s.right, c.rightTime);
+        EXPECT_EQ(s.mistake, c.mistakeTime);
+        EXPECT_EQ(
+            qv::db::scalar(t.connection(), QStringLiteral("SELECT EndDate <> '2024-01-02 03:04:05' FROM TUserStatus"))
+                .toBool(),
+            c.newDate);
+    }
+}
+
 TEST(Answers, TwoUsersKeepIndependentGrades) {
     TempDatabase t;
     const int a = t.addUser({QStringLiteral("a")}), b = t.addUser({QStringLiteral("b")});

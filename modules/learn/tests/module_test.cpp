@@ -21,7 +21,7 @@
 #include <memory>
 
 using learntest::drillWindows;
-using learntest::ticked;
+using qvtest::tickedClasses;
 
 namespace {
 
@@ -69,12 +69,12 @@ TEST_F(Module, ASecondStartRaisesTheSameWindowAndAStartAfterCloseReadsAgain) {
     QPointer<QWidget> first = drillWindows().front();
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(ticked(first), "1");
+    EXPECT_EQ(tickedClasses(first), "1");
 
     ASSERT_TRUE(start("3"));
     ASSERT_EQ(drillWindows().size(), 1);
     EXPECT_EQ(drillWindows().front(), first.data());
-    EXPECT_EQ(ticked(first), "1");  // the settings are copied once, at creation
+    EXPECT_EQ(tickedClasses(first), "1");  // the settings are copied once, at creation
 
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -83,7 +83,7 @@ TEST_F(Module, ASecondStartRaisesTheSameWindowAndAStartAfterCloseReadsAgain) {
 
     ASSERT_TRUE(start("3"));
     ASSERT_EQ(drillWindows().size(), 1);
-    EXPECT_EQ(ticked(drillWindows().front()), "3");
+    EXPECT_EQ(tickedClasses(drillWindows().front()), "3");
     EXPECT_TRUE(prompter.shown.empty());
 }
 

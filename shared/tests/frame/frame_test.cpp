@@ -85,15 +85,16 @@ struct ModuleRow {
 std::vector<ModuleRow> moduleRows() {
     using P = FrameConfig::Pause;
     using S = FrameConfig::Selection;
+    using St = FrameConfig::Stats;
     std::vector<ModuleRow> rows;
-    auto row = [&rows](const char* module, const char* caption, S selection, bool secondList, int stats,
+    auto row = [&rows](const char* module, const char* caption, S selection, bool secondList, St stats,
                        const char* quit, P pause, bool hold, const char* mastery) -> FrameConfig& {
         FrameConfig c;
         c.caption = QString::fromUtf8(caption);
         c.selection = selection;
         c.classList = selection != S::None;
         c.secondList = secondList;
-        c.statsQueries = stats;
+        c.stats = stats;
         c.quitName = QString::fromLatin1(quit);
         c.pause = pause;
         c.holdClockOnQuit = hold;
@@ -102,23 +103,26 @@ std::vector<ModuleRow> moduleRows() {
         return rows.back().config;
     };
     const char* highest = "是否将该单词的熟悉程度设为最高级？";
-    row("Learn", "Quillstead", S::Graded, true, 1, "spQuit", P::DisabledAtStart, true, "是否将该单词记入已学习单词？");
-    row("Tumblestack", "Cascadro", S::Graded, false, 1, "sbQuit", P::Enabled, false, highest).columnWidth = 180;
-    row("Dominoes", "单词多米诺", S::Graded, false, 1, "sbQuit", P::AlwaysDisabled, false, highest);
-    FrameConfig& farhollow = row("Farhollow", "Cardmere", S::Graded, false, 1, "sbQuit", P::Enabled, false, highest);
+    row("Learn", "Quillstead", S::Graded, true, St::OnePlayer, "spQuit", P::DisabledAtStart, true,
+        "是否将该单词记入已学习单词？");
+    row("Tumblestack", "Cascadro", S::Graded, false, St::OnePlayer, "sbQuit", P::Enabled, false, highest).columnWidth =
+        180;
+    row("Dominoes", "单词多米诺", S::Graded, false, St::OnePlayer, "sbQuit", P::AlwaysDisabled, false, highest);
+    FrameConfig& farhollow =
+        row("Farhollow", "Cardmere", S::Graded, false, St::OnePlayer, "sbQuit", P::Enabled, false, highest);
     farhollow.columnWidth = 179;
     farhollow.speechSpeed = 125;
     farhollow.studyHeader = QStringLiteral("  学习情况    ");
-    FrameConfig& sentence = row("Sentence", "对句子", S::None, false, 0, "spQuit", P::None, false, "");
+    FrameConfig& sentence = row("Sentence", "对句子", S::None, false, St::None, "spQuit", P::None, false, "");
     sentence.columnWidth = 170;
     sentence.headerArrows = false;
     sentence.helpHeader = QStringLiteral("       游戏说明");
     sentence.optionsHeader = QStringLiteral("       游戏选项");
-    row("Tumbleduel", "Vorlask对战", S::Flat, false, 2, "sbQuit", P::Enabled, false, "").keyPreview = true;
-    row("Wordduel", "Quillstead对战", S::Flat, true, 2, "spQuit", P::None, false, "");
-    row("Tileduel", "单词多米诺人机对战", S::Graded, false, 1, "sbQuit", P::AlwaysDisabled, true, highest);
+    row("Tumbleduel", "Vorlask对战", S::Flat, false, St::Duel, "sbQuit", P::Enabled, false, "").keyPreview = true;
+    row("Wordduel", "Quillstead对战", S::Flat, true, St::Duel, "spQuit", P::None, false, "");
+    row("Tileduel", "单词多米诺人机对战", S::Graded, false, St::OnePlayer, "sbQuit", P::AlwaysDisabled, true, highest);
     FrameConfig& cobbleton =
-        row("Cobbleton", "网络Tarrowind", S::Graded, false, 1, "sbQuit", P::Enabled, true, highest);
+        row("Cobbleton", "网络Tarrowind", S::Graded, false, St::OnePlayer, "sbQuit", P::Enabled, true, highest);
     cobbleton.columnWidth = 180;
     cobbleton.optionsOpen = false;
     cobbleton.studyOpen = false;
@@ -308,7 +312,7 @@ TEST_F(FrameTest, SideColumnReachesTheRightEdge) {
 TEST_F(FrameTest, ATallSideColumnScrollsWithinA1024x768Desktop) {
     FrameConfig c;
     c.caption = QStringLiteral("Vorlask对战");
-    c.statsQueries = 2;
+    c.stats = FrameConfig::Stats::Duel;
     Frm f(c);
     auto* tall = new QWidget;
     tall->setMinimumHeight(400);  // a module's own options
@@ -467,9 +471,10 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
         EXPECT_EQ(header("mHint"), c.helpHeader + open);
         EXPECT_EQ(header("pOption"), c.optionsHeader + (c.optionsOpen ? open : closed));
         EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("pOption"))->isVisible(), c.optionsOpen);
-        EXPECT_EQ(header("pStudy"),
-                  c.statsQueries == 0 ? QStringLiteral("(none)") : c.studyHeader + (c.studyOpen ? open : closed));
-        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("gbMouse")) != nullptr, c.statsQueries == 2);
+        EXPECT_EQ(header("pStudy"), c.stats == FrameConfig::Stats::None
+                                        ? QStringLiteral("(none)")
+                                        : c.studyHeader + (c.studyOpen ? open : closed));
+        EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("gbMouse")) != nullptr, c.stats == FrameConfig::Stats::Duel);
 
         // The new-group step in the module's form.
         const ModuleFrame::Group g = f.newGroup();
@@ -483,8 +488,9 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
             EXPECT_EQ(f.dsCK.hasField(QStringLiteral("Grade")), c.selection == FrameConfig::Selection::Graded);
         }
         EXPECT_EQ(f.dsRand.isOpen(), c.secondList);
-        EXPECT_EQ(f.statText(QStringLiteral("TotNum")), c.statsQueries ? QStringLiteral("2") : QString());
-        if (c.statsQueries == 2) {
+        EXPECT_EQ(f.statText(QStringLiteral("TotNum")),
+                  c.stats != FrameConfig::Stats::None ? QStringLiteral("2") : QString());
+        if (c.stats == FrameConfig::Stats::Duel) {
             EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "3");
         }
         EXPECT_TRUE(prompter.shown.empty());
@@ -499,7 +505,7 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     FrameConfig c;
     c.caption = QStringLiteral("Vorlask对战");
     c.selection = FrameConfig::Selection::Flat;
-    c.statsQueries = 2;
+    c.stats = FrameConfig::Stats::Duel;
     Frm f(c);
     f.keyboardUser = second;
     f.ApplySystems(systems(QStringLiteral("0")));

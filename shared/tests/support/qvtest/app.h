@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QListWidget>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,15 @@ inline QList<QWidget*> windowsTitled(const QString& title, bool visibleOnly = fa
     QList<QWidget*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == title && (!visibleOnly || w->isVisible())) out << w;
+    return out;
+}
+
+// The ticked rows of a module window's class list (clbClass), as digits ("013").
+inline QString tickedClasses(QWidget* window) {
+    QString out;
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("clbClass"));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out += QChar(u'0' + i);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The real launcher window, signed in on a test database with a built module copied beside it, for
-// the tests that start a module from the launcher's tree and menu. Link lintrel_core and qv_testdb.
+// the tests that start a module from the launcher's tree and menu.
 #include "MainUnit.h"
 #include "db/testdb.h"
 #include "qvtest/app.h"
@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace qvtest {
+namespace lintrel::test {
 
 class LauncherTest : public ::testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + file, db.dir() + file));
         frm = std::make_unique<lintrel::TMainFrm>(db.dir());
         frm->runSignIn = [this](lintrel::TInterFrm&) {
-            signIn(frm->Systems, userId);
+            qvtest::signIn(frm->Systems, userId);
             return true;
         };
         ASSERT_TRUE(frm->FormCreate());
@@ -73,4 +73,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace qvtest
+}  // namespace lintrel::test

@@ -1,8 +1,8 @@
-#include "tsPublic.h"
+#include "hostscan/localip.h"
 
 #include <gtest/gtest.h>
 
-using namespace qv::shared;
+using namespace qv::hostscan;
 
 TEST(LocalIP, LastReachableAddressOfTheHostNameThenOfTheInterfaces) {
     struct Case {

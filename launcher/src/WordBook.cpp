@@ -21,8 +21,17 @@ bool isAsciiLetter(QChar c) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-// Blanks and control characters, as the text box's trimming removes them.
-bool isTrimmed(QChar c) { return c.unicode() <= u' '; }
+// Whether the character at `i` parts words: white space, control characters, and what stands for
+// a byte that was not text (U+FFFD from the decoder, a surrogate without its partner). A surrogate
+// pair is one character of a word, refused with it.
+bool separates(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u <= u' ' || u == 0x7f;
+    if (c.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+    return u == QChar::ReplacementCharacter || c.isSpace() || c.category() == QChar::Other_Control;
+}
 
 int permille(qsizetype done, qsizetype total) { return total <= 0 ? 1000 : int(done * 1000 / total); }
 
@@ -72,14 +81,12 @@ std::optional<QString> tokenWord(QStringView token) {
 }
 
 std::optional<QStringView> Tokeniser::next() {
-    while (pos_ < text_.size() && isTrimmed(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return std::nullopt;
-    qsizetype end = text_.indexOf(u' ', pos_);
+    const qsizetype size = text_.size();
+    while (pos_ < size && separates(text_, pos_)) ++pos_;
+    if (pos_ >= size) return std::nullopt;
     const qsizetype start = pos_;
-    pos_ = end < 0 ? text_.size() : end + 1;
-    if (end < 0) end = text_.size();
-    while (end > start && isTrimmed(text_[end - 1])) --end;
-    return text_.mid(start, end - start);
+    while (pos_ < size && !separates(text_, pos_)) ++pos_;
+    return text_.mid(start, pos_ - start);
 }
 
 Conversion::Conversion(QString text) : text_(std::move(text)), tokens_(text_), rows_(1) {}

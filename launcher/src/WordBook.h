@@ -74,12 +74,14 @@ public:
 // character is not part of the word. Longer than kMaxWordLength: refused.
 std::optional<QString> tokenWord(QStringView token);
 
-// Cuts the text at blanks, trimming control characters and blanks around each token; line breaks
-// and tabs inside a token stay in it (and make the token refused).
+// Cuts the text into tokens at every run of white space or control characters (blanks, line
+// breaks, tabs, NUL, ...) and at characters that stand for bytes that were not text, so a word
+// beside any of them is still found. It keeps its place between calls, so each character is looked
+// at no more than twice however the work is split into steps.
 class Tokeniser {
 public:
     explicit Tokeniser(QStringView text) : text_(text) {}
-    // The next token, possibly empty; nullopt at the end of the text.
+    // The next token, never empty; nullopt at the end of the text.
     std::optional<QStringView> next();
     qsizetype position() const { return pos_; }
 

@@ -95,7 +95,8 @@ private:
     void openCustomWords();
     void showTotals();
     void fillEditPanel();
-    void saveEditPanel();
+    // Stores the panel's edit, if any; false (after a box) when it is refused and nothing is stored.
+    bool saveEditPanel();
     void workStep();
     void setBusy(bool on);
     void stopWork();

@@ -143,15 +143,18 @@ Adding::Adding(std::vector<WordRow> rows) : rows_(std::move(rows)) {}
 
 int Adding::progress() const { return permille(qsizetype(next_), qsizetype(rows_.size())); }
 
+std::optional<QString> missingText(const QString& word, const QString& meaning) {
+    if (word.trimmed().isEmpty()) return QStringLiteral(" 无单词，添加不成功。");
+    if (meaning.trimmed().isEmpty()) return QStringLiteral(" 无词意，添加不成功。");
+    return std::nullopt;
+}
+
 void Adding::addRow(WordStore& store, const WordRow& row) {
-    const char* missing = row.word.isEmpty()      ? " 无单词，添加不成功。"
-                          : row.meaning.isEmpty() ? " 无词意，添加不成功。"
-                          : row.klass.isEmpty()   ? " 无词类，添加不成功。"
-                                                  : nullptr;
+    std::optional<QString> missing = missingText(row.word, row.meaning);
     const std::optional<int> cls = classNumber(row.klass);
-    if (!missing && !cls) missing = " 无词类，添加不成功。";
+    if (!missing && !cls) missing = QStringLiteral(" 无词类，添加不成功。");
     if (missing) {
-        lines_ << row.word + QString::fromUtf8(missing);
+        lines_ << row.word + *missing;
         ++failed_;
         return;
     }

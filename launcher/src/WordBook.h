@@ -39,6 +39,11 @@ struct WordRow {
     bool operator==(const WordRow&) const = default;
 };
 
+// Why a word cannot be stored: " 无单词，添加不成功。" without a word, " 无词意，添加不成功。" without
+// a meaning (the adding's report puts the word before it); nothing when both are there. A word or
+// meaning of blanks only counts as none: it would show as an empty question.
+std::optional<QString> missingText(const QString& word, const QString& meaning);
+
 // A TWord row as the look-up finds it.
 struct KnownWord {
     qint64 id = 0;

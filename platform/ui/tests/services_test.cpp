@@ -8,7 +8,11 @@
 #include "ui/skin.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QFontInfo>
 #include <QImage>
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidget>
 
@@ -120,6 +125,34 @@ TEST(Application, QtsOwnTextsAreChineseWhenTheTranslationIsInstalled) {
     EXPECT_TRUE(Application::loadQtTranslations());
     EXPECT_TRUE(Application::loadQtTranslations());  // once only
     EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+}
+
+// The file dialog's dates and sizes come from the system locale, which is Chinese (China) whatever the
+// machine's: the test program sets it up as the launcher does. The kinds of entry that Qt's catalog
+// leaves in English are Chinese too.
+TEST(Application, StandardDialogsShowChineseDatesSizesAndKinds) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    EXPECT_EQ(QLocale().name(), chinese.name());
+    EXPECT_EQ(QLocale::system().name(), chinese.name());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("music.mp3"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFileSystemModel model;
+    model.setRootPath(dir.path());
+    QEventLoop loop;
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (model.rowCount(model.index(dir.path())) == 0) loop.exec();
+    EXPECT_EQ(model.index(path, 1).data().toString(), chinese.formattedDataSize(3));
+    EXPECT_EQ(model.index(path, 3).data().toString(),
+              chinese.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat));
+    EXPECT_EQ(model.index(dir.filePath(QStringLiteral("sub")), 2).data().toString(), QStringLiteral("文件夹"));
+    EXPECT_EQ(model.index(QStringLiteral("/"), 2).data().toString(), QStringLiteral("驱动器"));
 }
 
 TEST(BusyCursor, RestoredWhenScopeThrows) {

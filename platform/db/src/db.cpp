@@ -613,7 +613,9 @@ void forEachRow(Connection& connection, const QString& columns, const QString& f
 
 // ---- Transaction ----
 
-Transaction::Transaction(Connection& connection) : conn_(connection) { exec(conn_, QStringLiteral("BEGIN")); }
+Transaction::Transaction(Connection& connection, Begin begin) : conn_(connection) {
+    exec(conn_, begin == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
 
 Transaction::~Transaction() {
     if (done_ || !active()) return;

@@ -260,7 +260,11 @@ void forEachRow(Connection& connection, const QString& columns, const QString& f
 // rolls back whatever the database still holds open.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    // Deferred takes the database's locks as the statements need them. Immediate takes the write
+    // lock at once (waiting up to the busy timeout for another program to let go of it), so what the
+    // transaction reads stays true until it commits: a check and the write that depends on it.
+    enum Begin { Deferred, Immediate };
+    explicit Transaction(Connection& connection, Begin begin = Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -1,5 +1,7 @@
 #include "UserDirectory.h"
 
+#include "db/schema.h"
+
 namespace lintrel {
 
 using qv::db::Params;
@@ -43,8 +45,9 @@ UserDirectory::UserDirectory(qv::db::Connection* connection)
     : conn_(connection), users_(connection), history_(connection) {}
 
 void UserDirectory::open() {
-    const QVariant current = qv::db::scalar(
-        *conn_, QStringLiteral("select UserNumber from THisUser where isCurr <> 0 order by rowid limit 1"));
+    // Through the index of current rows where the database has it.
+    const QVariant current =
+        qv::db::scalar(*conn_, QStringLiteral("select UserNumber from THisUser where isCurr <> 0 limit 1"));
     current_ = current.isNull() ? std::nullopt : std::optional<QString>(current.toString());
     history_.reload();
 }
@@ -78,6 +81,7 @@ int UserDirectory::updateProfile(int userId, const QString& number, const QStrin
 }
 
 void UserDirectory::markCurrent(int userId, const QString& number) {
+    qv::db::exec(*conn_, qv::db::currentHistoryIndex());  // an older database gets it now
     qv::db::exec(*conn_, QStringLiteral("update THisUser set isCurr = 0 where isCurr <> 0"));
     const int changed =
         qv::db::exec(*conn_,

@@ -296,6 +296,20 @@ TEST_F(SignIn, ALongHistoryIsReadAsTheListScrolls) {
     EXPECT_EQ(d->edNumber->text(), QStringLiteral("user199"));
 }
 
+// The history row marked current is found through an index, which a database made before it gets at
+// its next sign-in.
+TEST_F(SignIn, AnOlderDatabaseGetsTheIndexOfTheCurrentHistoryRow) {
+    qv::db::exec(db.connection(), QStringLiteral("drop index THisUser_isCurr"));
+    const QString indexes = QStringLiteral("select count(*) from sqlite_master where name = 'THisUser_isCurr'");
+    db.addUser({QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("pw")});
+    ASSERT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("pw")));
+    EXPECT_EQ(test::scalar(db.connection(), indexes).toInt(), 1);
+    qv::db::DataSet plan(&db.connection());
+    plan.open(QStringLiteral("explain query plan select UserNumber from THisUser where isCurr <> 0 limit 1"));
+    EXPECT_EQ(plan.text(QStringLiteral("detail")), QStringLiteral("SCAN THisUser USING INDEX THisUser_isCurr"));
+    EXPECT_EQ(dialog()->edNumber->text(), QStringLiteral("old"));
+}
+
 TEST_F(SignIn, EmptyLoginIdAsksForOne) {
     EXPECT_FALSE(signIn(QString(), QStringLiteral("x")));
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -74,6 +74,18 @@ bool Application::loadQtTranslations() {
 }
 
 void Application::useChineseLocale() {
+    // Fontconfig takes its language from the same variables (FC_LANG, then LC_ALL, LC_CTYPE, LANG). It
+    // keeps the machine's: a Chinese one makes it prefer other faces, which changes every window's look
+    // and slows the start.
+    if (qEnvironmentVariableIsEmpty("FC_LANG")) {
+        QByteArray language = "C";
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if (!qEnvironmentVariableIsEmpty(name)) {
+                language = qgetenv(name);
+                break;
+            }
+        qputenv("FC_LANG", language);
+    }
     // LC_ALL outranks the machine's other locale variables; LANGUAGE orders the languages of texts.
     qputenv("LC_ALL", "zh_CN.UTF-8");
     qputenv("LANGUAGE", "zh_CN");

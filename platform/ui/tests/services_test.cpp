@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace qv::ui;
 
@@ -153,6 +155,40 @@ TEST(Application, StandardDialogsShowChineseDatesSizesAndKinds) {
               chinese.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat));
     EXPECT_EQ(model.index(dir.filePath(QStringLiteral("sub")), 2).data().toString(), QStringLiteral("文件夹"));
     EXPECT_EQ(model.index(QStringLiteral("/"), 2).data().toString(), QStringLiteral("驱动器"));
+}
+
+// Fontconfig reads its language from the locale variables too; the Chinese locale leaves it the
+// machine's, since a Chinese one would give the program other faces (and localised face names).
+TEST(Application, TheChineseLocaleLeavesFontconfigTheMachinesLanguage) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG", "FC_LANG", "LANGUAGE"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* n : names)
+        saved.push_back(qEnvironmentVariableIsSet(n) ? std::optional<QByteArray>(qgetenv(n)) : std::nullopt);
+    const struct {
+        const char* values[4];  // LC_ALL, LC_CTYPE, LANG, FC_LANG; "" for unset
+        const char* fcLang;
+    } cases[] = {
+        {{"", "", "de_DE.UTF-8", ""}, "de_DE.UTF-8"},
+        {{"en_GB.UTF-8", "fr_FR", "de_DE", ""}, "en_GB.UTF-8"},
+        {{"", "fr_FR.UTF-8", "de_DE", ""}, "fr_FR.UTF-8"},
+        {{"", "", "", ""}, "C"},
+        {{"", "", "de_DE", "ja"}, "ja"},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            if (*c.values[i])
+                qputenv(names[i], c.values[i]);
+            else
+                qunsetenv(names[i]);
+        Application::useChineseLocale();
+        EXPECT_EQ(qgetenv("FC_LANG"), QByteArray(c.fcLang)) << c.fcLang;
+        EXPECT_EQ(qgetenv("LC_ALL"), QByteArray("zh_CN.UTF-8"));
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
 }
 
 TEST(BusyCursor, RestoredWhenScopeThrows) {

@@ -109,7 +109,12 @@ TViewFrm::TViewFrm(qv::shared::Systems& systems, QWidget* parent)
     btnStatusClick();
 }
 
-TViewFrm::~TViewFrm() { stopWork(); }
+TViewFrm::~TViewFrm() {
+    try {
+        stopWork();
+    } catch (...) {
+    }
+}
 
 QWidget* TViewFrm::buildStatusPage() {
     auto* page = new QWidget(this);
@@ -408,13 +413,18 @@ void TViewFrm::setBusy(bool on) {
 void TViewFrm::stopWork() {
     if (!busy()) return;
     conversion_.reset();
-    adding_.reset();
+    const std::unique_ptr<Adding> adding = std::move(adding_);
     setBusy(false);
+    if (adding) adding->finish();  // what the adding did so far stays
 }
 
 void TViewFrm::done(int result) {
-    // Closing stops the work after the last finished step; what it committed stays.
-    stopWork();
+    // Closing stops the work after the last finished step; what it did stays.
+    try {
+        stopWork();
+    } catch (const std::exception& e) {
+        qv::ui::showException(e);
+    }
     if (!pnlEdit->isHidden()) saveEditPanel();
     QDialog::done(result);
 }

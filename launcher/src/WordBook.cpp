@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace lintrel::wordbook {
 
@@ -65,7 +66,7 @@ std::optional<int> classNumber(const QString& name) {
 
 QString bookName(int tag) { return tag >= 0 && tag < int(kBookNames.size()) ? kBookNames[size_t(tag)] : QString(); }
 
-std::optional<QString> tokenWord(QStringView token) {
+std::optional<QStringView> tokenWord(QStringView token) {
     qsizetype end = token.size();
     if (end == 0) return std::nullopt;
     // The exception is for one ASCII character such as a comma or a full stop; any other character
@@ -77,7 +78,7 @@ std::optional<QString> tokenWord(QStringView token) {
     if (end > kMaxWordLength) return std::nullopt;
     for (qsizetype i = 0; i < end; ++i)
         if (!isAsciiLetter(token[i])) return std::nullopt;
-    return token.left(end).toString();
+    return token.left(end);
 }
 
 std::optional<QStringView> Tokeniser::next() {
@@ -100,17 +101,21 @@ bool Conversion::step(WordLookup& lookup, int tokens) {
                 done_ = true;
                 return;
             }
-            if (const std::optional<QString> word = tokenWord(*token)) take(lookup, *word);
+            const std::optional<QStringView> word = tokenWord(*token);
+            if (!word) continue;
+            // The word is ASCII letters: setting the case bit lowers each.
+            key_.resize(word->size());
+            QChar* k = key_.data();
+            for (QChar c : *word) *k++ = QChar(char16_t(c.unicode() | 0x20));
+            if (seen_.contains(key_)) continue;
+            seen_.insert(key_);
+            take(lookup, word->toString());
         }
     });
     return done_;
 }
 
 void Conversion::take(WordLookup& lookup, const QString& word) {
-    const QString key = word.toLower();
-    if (seen_.contains(key)) return;
-    seen_.insert(key);
-
     if (!rows_.back().word.isEmpty()) rows_.emplace_back();
     WordRow& row = rows_.back();
     row.word = word;
@@ -141,6 +146,19 @@ std::vector<WordRow> convertText(const QString& text, WordLookup& lookup) {
 
 Adding::Adding(std::vector<WordRow> rows) : rows_(std::move(rows)) {}
 
+Adding::~Adding() {
+    try {
+        finish();
+    } catch (...) {
+        // A caller that wants to hear of a failed commit calls finish() itself.
+    }
+}
+
+void Adding::finish() {
+    WordStore* store = std::exchange(open_, nullptr);
+    if (store) store->commit();
+}
+
 int Adding::progress() const { return permille(qsizetype(next_), qsizetype(rows_.size())); }
 
 std::optional<QString> missingText(const QString& word, const QString& meaning) {
@@ -170,13 +188,24 @@ void Adding::addRow(WordStore& store, const WordRow& row) {
 
 bool Adding::step(WordStore& store, int rows) {
     if (done()) return true;
-    inTransaction(store, [&] {
-        for (int n = 0; n < rows && !done(); ++n) {
+    if (next_ >= rows_.size()) {
+        finish();
+        return true;
+    }
+    if (!open_) {
+        store.begin();
+        open_ = &store;
+    }
+    try {
+        for (int n = 0; n < rows && next_ < rows_.size(); ++n) {
             addRow(store, rows_[next_]);
             ++next_;
         }
-    });
-    return done();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    return false;
 }
 
 QStringList Adding::report() const {

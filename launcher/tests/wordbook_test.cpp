@@ -246,22 +246,46 @@ TEST(Adding, ADatabaseErrorKeepsTheRowsBeforeItAndEndsTheAdding) {
     EXPECT_FALSE(adding.step(store, 2));  // one, two
     EXPECT_THROW(adding.step(store, 2), qv::db::DbError);
     EXPECT_EQ(store.committed, (QStringList{"insert one 1 意", "insert two 1 意", "insert three 1 意"}));
-    EXPECT_EQ(store.begins, 2);
+    EXPECT_EQ(store.begins, 1);
     EXPECT_FALSE(adding.done());
     EXPECT_EQ(adding.added(), 3);
     EXPECT_EQ(adding.report(), QStringList());  // no summary for an adding that did not finish
 }
 
-TEST(Adding, EachStepIsOneTransaction) {
+// The rows go in in steps, in one transaction committed in a step of its own after the last row, or
+// when the adding stops early.
+TEST(Adding, TheWholeAddingIsOneTransaction) {
     MemoryStore store;
     std::vector<WordRow> rows(5, WordRow{"w", "", "意", "其它", "生词"});
     Adding adding(rows);
     int steps = 1;
-    while (!adding.step(store, 2)) ++steps;
-    EXPECT_EQ(steps, 3);
-    EXPECT_EQ(store.begins, 3);
+    while (!adding.step(store, 2)) {
+        EXPECT_TRUE(store.committed.isEmpty());
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(store.begins, 1);
     EXPECT_EQ(adding.progress(), 1000);
     EXPECT_EQ(store.committed.size(), 5);
+    EXPECT_TRUE(adding.step(store, 2));
+    EXPECT_EQ(store.begins, 1);
+
+    MemoryStore stopped;
+    {
+        Adding early(rows);
+        EXPECT_FALSE(early.step(stopped, 2));
+        early.finish();
+        EXPECT_EQ(stopped.committed.size(), 2);
+        EXPECT_FALSE(early.done());
+        EXPECT_EQ(early.report(), QStringList());
+    }
+    EXPECT_EQ(stopped.committed.size(), 2);
+    {
+        Adding dropped(rows);  // left without finish(): what it did is committed all the same
+        EXPECT_FALSE(dropped.step(stopped, 3));
+    }
+    EXPECT_EQ(stopped.committed.size(), 5);
+
     // Nothing to add is done at once.
     Adding none({});
     EXPECT_EQ(none.progress(), 1000);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace qvbench {
 
 struct RatioRule {
@@ -54,7 +56,10 @@ inline void verdict(const std::string& what, double value, const std::string& un
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<RatioRule> rules) : rules_(std::move(rules)) {}
+    // Colours only on a terminal: in a log their escapes would start the first verdict line, and
+    // bench/run.sh gathers the lines that start with "verdict:".
+    explicit RatioReporter(std::vector<RatioRule> rules)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), rules_(std::move(rules)) {}
 
     // With repetitions a ratio is of the medians; a single run's time otherwise.
     void ReportRuns(const std::vector<Run>& runs) override {

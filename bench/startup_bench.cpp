@@ -1,21 +1,29 @@
-// Time from process start to the sign-in dialog painted, for Lintrel on a small word database, beside
-// a bare Qt program that shows one empty dialog. Both run on the offscreen platform and end right
-// after the first paint. Target: Lintrel within 1.5x of the bare program.
+// Time from process start to the sign-in dialog painted: Lintrel on a small word database, and on one
+// with 100,000 users (and again with 100,000 sign-in history rows besides), beside a bare Qt program that
+// shows one empty dialog, or one with a Chinese label. Every program runs on the offscreen platform and
+// ends right after the first paint.
+// Targets: Lintrel within 1.2x of the labelled dialog; 100,000 users (with or without their history)
+// within 1.2x of the small database, since the dialog reads only what it shows.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "db/db.h"
 #include "db/testdb.h"
+#include "ratio.h"
 
 namespace {
+
+constexpr int kManyUsers = 100000;
 
 double runSeconds(const std::string& exe, const char* arg) {
     const auto start = std::chrono::steady_clock::now();
@@ -45,54 +53,93 @@ void timeProgram(benchmark::State& state, const std::string& exe, const char* ar
     }
 }
 
-// The launcher's directory is the executable's: a copy beside a database of its own, with one user in
-// the history so the dialog fills its boxes as it does in use.
+// The launcher's directory is the executable's: a copy beside a database of its own. The user "demo"
+// signed in last, so the dialog fills its boxes as it does in use; `users` other users come before it,
+// each with a history row when `history` is set, so the rows the dialog needs are the last ones.
 struct LauncherCopy {
-    LauncherCopy() {
+    explicit LauncherCopy(int users = 0, bool history = false) {
+        qv::db::Connection& c = db.connection();
+        db.begin();
+        // Passwords of the stored form's length; the dialog checks none of them.
+        qv::db::exec(c,
+                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 WHERE :count > 0 UNION ALL "
+                                    "SELECT i + 1 FROM n WHERE i < :count) "
+                                    "INSERT INTO TUser (UserNumber, UserName, UserPassword, headName) "
+                                    "SELECT 'user' || i || '@example.com', 'User ' || i, "
+                                    "printf('$Q1$%016d$%028d', i, i), 'Head00' || (i % 9 + 1) FROM n"),
+                     {{"count", users}});
+        if (history)
+            qv::db::exec(c, QStringLiteral("INSERT INTO THisUser (UserID, UserNumber, isCurr) "
+                                           "SELECT UserID, UserNumber, 0 FROM TUser ORDER BY UserID"));
+        db.commit();
         const int id = db.addUser({QStringLiteral("demo"), QStringLiteral("Demo"), QStringLiteral("pw")});
-        qv::db::exec(db.connection(),
-                     QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:i, 'demo', 1)"),
+        qv::db::exec(c, QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:i, 'demo', 1)"),
                      {{"i", id}});
-        db.connection().close();
+        c.close();
         QFile::copy(QStringLiteral(QV_BIN_DIR "/Lintrel"), db.dir() + QStringLiteral("/Lintrel"));
     }
     std::string exe() const { return (db.dir() + QStringLiteral("/Lintrel")).toStdString(); }
     qv::testdb::TempDatabase db;
 };
 
+void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
+// The same dialog with one Chinese label, paying for fonts as the launcher does.
+void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
+
 void BM_LintrelToSignInDialog(benchmark::State& state) {
     LauncherCopy copy;
     timeProgram(state, copy.exe());
 }
 
-void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
-// For reference: the same dialog with one Chinese label, paying for fonts as the launcher does.
-void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
+void BM_LintrelWith100kUsers(benchmark::State& state) {
+    LauncherCopy copy(kManyUsers);
+    timeProgram(state, copy.exe());
+}
 
-// The three programs started in turn within each iteration, so a busy machine slows them alike; the
-// counters are the mean times and the launcher's ratios (the target is a ratio within 1.5).
+void BM_LintrelWith100kUsersAndHistory(benchmark::State& state) {
+    LauncherCopy copy(kManyUsers, true);
+    timeProgram(state, copy.exe());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The programs started in turn within each iteration, so a busy machine slows them alike; the ratios
+// are of the medians, so a run disturbed by another program does not decide them.
 void BM_StartupRatio(benchmark::State& state) {
-    LauncherCopy copy;
-    double bare = 0, label = 0, lintrel = 0;
+    const LauncherCopy small, many(kManyUsers), manyWithHistory(kManyUsers, true);
+    struct Program {
+        std::string exe;
+        const char* arg;
+        std::vector<double> ms;
+    };
+    Program bare{LINTREL_BARE_DIALOG, nullptr, {}}, label{LINTREL_BARE_DIALOG, "--label", {}};
+    Program lintrel{small.exe(), nullptr, {}}, users{many.exe(), nullptr, {}};
+    Program history{manyWithHistory.exe(), nullptr, {}};
     for (auto _ : state) {
-        const double b = runSeconds(LINTREL_BARE_DIALOG, nullptr);
-        const double l = runSeconds(LINTREL_BARE_DIALOG, "--label");
-        const double t = runSeconds(copy.exe(), nullptr);
-        if (b < 0 || l < 0 || t < 0) {
-            state.SkipWithError("a program did not reach its dialog");
-            return;
+        for (Program* p : {&bare, &label, &lintrel, &users, &history}) {
+            const double s = runSeconds(p->exe, p->arg);
+            if (s < 0) {
+                state.SkipWithError("a program did not reach its dialog");
+                return;
+            }
+            p->ms.push_back(1000 * s);
         }
-        bare += b;
-        label += l;
-        lintrel += t;
-        state.SetIterationTime(t);
+        state.SetIterationTime(lintrel.ms.back() / 1000);
     }
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = 1000 * bare / n;
-    state.counters["label_ms"] = 1000 * label / n;
-    state.counters["lintrel_ms"] = 1000 * lintrel / n;
-    state.counters["ratio_to_bare"] = lintrel / bare;
-    state.counters["ratio_to_label"] = lintrel / label;
+    state.counters["bare_ms"] = median(bare.ms);
+    state.counters["label_ms"] = median(label.ms);
+    state.counters["lintrel_ms"] = median(lintrel.ms);
+    state.counters["users_100k_ms"] = median(users.ms);
+    state.counters["history_100k_ms"] = median(history.ms);
+    state.counters["ratio_to_bare"] = median(lintrel.ms) / median(bare.ms);
+    qvbench::verdict("Lintrel to its sign-in dialog", median(lintrel.ms) / median(label.ms), "x",
+                     "dialog with a Chinese label", 1.2);
+    qvbench::verdict("Lintrel with 100,000 users", median(users.ms) / median(lintrel.ms), "x", "small database", 1.2);
+    qvbench::verdict("Lintrel with 100,000 users and history rows", median(history.ms) / median(lintrel.ms), "x",
+                     "small database", 1.2);
 }
 
 }  // namespace
@@ -100,5 +147,8 @@ void BM_StartupRatio(benchmark::State& state) {
 BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtDialogWithChineseLabel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintrelToSignInDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_LintrelWith100kUsers)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LintrelWith100kUsersAndHistory)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return qvbench::runWithRatios(argc, argv); }

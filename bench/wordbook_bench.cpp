@@ -1,11 +1,14 @@
-// The custom word book's paste of 1 MB (about 180,000 tokens) converted and its new words added,
-// in the steps the manager's window runs, against the plain work: tokenising at blanks and one
-// indexed look-up and one prepared insert per distinct token, in one transaction (SQLite's C API).
-// Target: within 2x of the plain work. The counter max_step_ms is the longest step, the longest
-// the window waits before it repaints (max_convert_step_ms of the conversion alone).
+// The custom word book's paste of 1 MB (about 185,000 tokens) converted and its words added, in the
+// steps the manager's window runs, against a reference doing the same work with SQLite's C API in one
+// transaction: every word found once (one trailing mark dropped, letters only, repeats compared in
+// lower case), looked up with the columns the word list shows, marked for the custom book when known,
+// inserted when new.
+// Targets: the manager within 1.5x of the reference; its longest step, the longest the window waits
+// before it repaints, at most 40 ms.
 #include "WordBook.h"
 #include "WordBookStore.h"
 #include "db/testdb.h"
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,10 +17,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,7 @@ using namespace lintrel::wordbook;
 constexpr int kBuiltIn = 5000;       // about the shipped books
 constexpr int kVocabulary = 40000;   // distinct spellings the text draws on
 constexpr int kTextBytes = 1 << 20;  // 1 MB
+constexpr double kStepTargetMs = 40;
 
 QString randomWord(std::mt19937& rng) {
     QString w;
@@ -75,94 +81,202 @@ void resetCustomBook(qv::db::Connection& c) {
     qv::db::exec(c, QStringLiteral("DELETE FROM TWord WHERE Tag = 18; UPDATE TWord SET isCus = 0 WHERE isCus <> 0"));
 }
 
+struct Run {
+    double ms = 0;
+    double longestStepMs = 0;
+    double longestConversionStepMs = 0;
+    size_t words = 0;  // distinct words
+    size_t fresh = 0;  // of them new
+};
+
+double since(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
 // What the window does: conversion steps, the user's meaning and class for every new word, adding
-// steps; each step one transaction.
-void Manager(benchmark::State& state) {
-    Fixture& f = fixture();
-    qint64 longest = 0, longestConversion = 0;
-    size_t rowsOut = 0, fresh = 0;
-    for (auto _ : state) {
-        DbWordStore store(f.db.connection());
-        QElapsedTimer step;
-        Conversion conversion(f.text);
-        for (bool done = false; !done;) {
-            step.start();
-            done = conversion.step(store, kTokensPerStep);
-            longestConversion = std::max(longestConversion, step.elapsed());
-        }
-        std::vector<WordRow> rows = conversion.takeRows();
-        state.PauseTiming();
-        fresh = 0;
+// steps; each step one transaction. The user's typing is not timed.
+Run managerRun(Fixture& f) {
+    Run run;
+    DbWordStore store(f.db.connection());
+    QElapsedTimer total, step;
+    total.start();
+    Conversion conversion(f.text);
+    for (bool done = false; !done;) {
+        step.start();
+        done = conversion.step(store, kTokensPerStep);
+        run.longestConversionStepMs = std::max(run.longestConversionStepMs, since(step));
+    }
+    std::vector<WordRow> rows = conversion.takeRows();
+    double typing = 0;
+    {
+        QElapsedTimer t;
+        t.start();
         for (WordRow& r : rows)
             if (r.isNew()) {
-                ++fresh;
+                ++run.fresh;
                 r.meaning = QStringLiteral("新词");
                 r.klass = QStringLiteral("名词");
             }
-        state.ResumeTiming();
-        Adding adding(std::move(rows));
-        for (bool done = false; !done;) {
-            step.start();
-            done = adding.step(store, kRowsPerStep);
-            longest = std::max(longest, step.elapsed());
-        }
-        rowsOut = size_t(adding.added());
-        state.PauseTiming();
-        resetCustomBook(f.db.connection());
-        state.ResumeTiming();
+        typing = since(t);
     }
-    state.counters["tokens"] = f.tokens;
-    state.counters["distinct"] = double(rowsOut);
-    state.counters["new"] = double(fresh);
-    state.counters["max_step_ms"] = double(std::max(longest, longestConversion));
-    state.counters["max_convert_step_ms"] = double(longestConversion);
+    run.words = rows.size();
+    Adding adding(std::move(rows));
+    run.longestStepMs = run.longestConversionStepMs;
+    for (bool done = false; !done;) {
+        step.start();
+        done = adding.step(store, kRowsPerStep);
+        run.longestStepMs = std::max(run.longestStepMs, since(step));
+    }
+    run.ms = since(total) - typing;
+    return run;
 }
 
-// The plain work on the same file and data.
-void Plain(benchmark::State& state) {
-    Fixture& f = fixture();
-    const QByteArray utf8 = f.text.toUtf8();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(f.db.path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* find = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "SELECT ID FROM TWord WHERE 单词 = ?", -1, &find, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO TWord (单词, Tag, isCus) VALUES (?, 18, 1)", -1, &insert, nullptr);
-    size_t distinct = 0;
-    for (auto _ : state) {
-        std::unordered_set<std::string_view> seen;
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const char* p = utf8.constData();
-        const char* end = p + utf8.size();
+// The same work with SQLite's C API, in one transaction. The fixture's text is ASCII, so blanks and
+// control bytes are all the separators it holds.
+class Reference {
+public:
+    explicit Reference(const QString& path) : utf8_(fixture().text.toUtf8()) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT ID, 单词, 音标, 词意, Class, Tag FROM TWord WHERE 单词 = ? ORDER BY ID LIMIT 1",
+                           -1, &find_, nullptr);
+        sqlite3_prepare_v2(db_, "UPDATE TWord SET isCus = 1 WHERE ID = ?", -1, &mark_, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO TWord (单词, 音标, 词意, Tag, Class, isCus) VALUES (?, '', '新词', 18, 1, 1)",
+                           -1, &insert_, nullptr);
+    }
+    ~Reference() {
+        for (sqlite3_stmt* s : {find_, mark_, insert_}) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+
+    Run run() {
+        Run run;
+        const auto start = std::chrono::steady_clock::now();
+        std::unordered_set<std::string> seen;
+        std::string key;
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        const char* p = utf8_.constData();
+        const char* const end = p + utf8_.size();
+        auto separates = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; };
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
         while (p < end) {
-            while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
+            while (p < end && separates(*p)) ++p;
             const char* start = p;
-            while (p<end&& static_cast<unsigned char>(*p)> ' ') ++p;
-            if (p == start) continue;
-            const std::string_view token(start, size_t(p - start));
-            if (!seen.insert(token).second) continue;
-            sqlite3_bind_text(find, 1, token.data(), int(token.size()), SQLITE_STATIC);
-            benchmark::DoNotOptimize(sqlite3_step(find));
-            sqlite3_reset(find);
-            sqlite3_bind_text(insert, 1, token.data(), int(token.size()), SQLITE_STATIC);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            while (p < end && !separates(*p)) ++p;
+            size_t length = size_t(p - start);
+            if (length == 0) continue;
+            if (length > 1 && !letter(start[length - 1])) {
+                if (static_cast<unsigned char>(start[length - 1]) >= 0x80) continue;
+                --length;
+            }
+            if (length > size_t(kMaxWordLength) || !std::all_of(start, start + length, letter)) continue;
+            key.assign(start, length);
+            for (char& c : key) c = char(c | 0x20);
+            if (!seen.insert(key).second) continue;
+            ++run.words;
+            sqlite3_bind_text(find_, 1, start, int(length), SQLITE_STATIC);
+            if (sqlite3_step(find_) == SQLITE_ROW) {
+                const sqlite3_int64 id = sqlite3_column_int64(find_, 0);
+                for (int c = 1; c <= 3; ++c) benchmark::DoNotOptimize(sqlite3_column_text(find_, c));
+                benchmark::DoNotOptimize(sqlite3_column_int(find_, 4) + sqlite3_column_int(find_, 5));
+                sqlite3_bind_int64(mark_, 1, id);
+                sqlite3_step(mark_);
+                sqlite3_reset(mark_);
+            } else {
+                ++run.fresh;
+                sqlite3_bind_text(insert_, 1, start, int(length), SQLITE_STATIC);
+                sqlite3_step(insert_);
+                sqlite3_reset(insert_);
+            }
+            sqlite3_reset(find_);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        distinct = seen.size();
-        state.PauseTiming();
-        sqlite3_exec(db, "DELETE FROM TWord WHERE Tag = 18", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return run;
     }
-    sqlite3_finalize(find);
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    state.counters["distinct"] = double(distinct);
+
+private:
+    QByteArray utf8_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* find_ = nullptr;
+    sqlite3_stmt* mark_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+void report(benchmark::State& state, const Run& r) {
+    state.counters["tokens"] = fixture().tokens;
+    state.counters["words"] = double(r.words);
+    state.counters["new"] = double(r.fresh);
 }
 
-BENCHMARK(Plain)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Manager)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_Reference(benchmark::State& state) {
+    Fixture& f = fixture();
+    Reference reference(f.db.path());
+    Run r;
+    for (auto _ : state) {
+        r = reference.run();
+        state.SetIterationTime(r.ms / 1000);
+        resetCustomBook(f.db.connection());
+    }
+    report(state, r);
+}
+
+void BM_Manager(benchmark::State& state) {
+    Fixture& f = fixture();
+    Run r;
+    double longest = 0;
+    for (auto _ : state) {
+        r = managerRun(f);
+        longest = std::max(longest, r.longestStepMs);
+        state.SetIterationTime(r.ms / 1000);
+        resetCustomBook(f.db.connection());
+    }
+    report(state, r);
+    state.counters["max_step_ms"] = longest;
+    state.counters["max_convert_step_ms"] = r.longestConversionStepMs;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two in turn within each iteration, so a busy machine slows them alike, after one untimed round
+// that settles the files; the ratio is of the medians. A step's time includes the adding's commit,
+// whose sync waits for whatever else the machine writes to the disk: the verdict takes the median of
+// each run's longest step, and the worst of all runs is shown beside it.
+void BM_ManagerAgainstReference(benchmark::State& state) {
+    Fixture& f = fixture();
+    Reference reference(f.db.path());
+    reference.run();
+    resetCustomBook(f.db.connection());
+    managerRun(f);
+    resetCustomBook(f.db.connection());
+    std::vector<double> ours, theirs, longest;
+    for (auto _ : state) {
+        const Run r = reference.run();
+        resetCustomBook(f.db.connection());
+        const Run m = managerRun(f);
+        resetCustomBook(f.db.connection());
+        if (m.words != r.words || m.fresh != r.fresh) {
+            state.SkipWithError("the manager and the reference found different words");
+            return;
+        }
+        theirs.push_back(r.ms);
+        ours.push_back(m.ms);
+        longest.push_back(m.longestStepMs);
+        state.SetIterationTime(m.ms / 1000);
+    }
+    state.counters["manager_ms"] = median(ours);
+    state.counters["reference_ms"] = median(theirs);
+    state.counters["step_ms"] = median(longest);
+    state.counters["worst_step_ms"] = *std::max_element(longest.begin(), longest.end());
+    qvbench::verdict("word import, 1 MB", median(ours) / median(theirs), "x", "reference in SQLite's C API", 1.5);
+    qvbench::verdict("word import's longest step", median(longest), "ms", "", kStepTargetMs);
+}
+
+BENCHMARK(BM_Reference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Manager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ManagerAgainstReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qvbench::runWithRatios(argc, argv); }

@@ -2,13 +2,50 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
+
+#include <dlfcn.h>
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 namespace qv::passwords {
 namespace {
+
+// OpenSSL is opened at the first password rather than linked: the library binds all its symbols as it
+// loads, which would hold up the sign-in dialog, shown before any password is checked.
+struct Crypto {
+    decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+    decltype(&::EVP_sha256) sha256 = nullptr;
+    decltype(&::RAND_bytes) randomBytes = nullptr;
+    decltype(&::CRYPTO_memcmp) memcmp = nullptr;
+};
+
+#ifndef OPENSSL_VERSION_MAJOR
+#error "OpenSSL 3 or later is needed"
+#endif
+#define QV_TEXT(x) #x
+#define QV_NUMBER_TEXT(x) QV_TEXT(x)
+// The OpenSSL the program was built with.
+constexpr const char* kCryptoLibrary = "libcrypto.so." QV_NUMBER_TEXT(OPENSSL_VERSION_MAJOR);
+
+const Crypto& crypto() {
+    static const Crypto c = [] {
+        Crypto c;
+        void* lib = dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);  // it stays loaded
+        if (!lib) return c;
+        c.pbkdf2 = reinterpret_cast<decltype(c.pbkdf2)>(dlsym(lib, "PKCS5_PBKDF2_HMAC"));
+        c.sha256 = reinterpret_cast<decltype(c.sha256)>(dlsym(lib, "EVP_sha256"));
+        c.randomBytes = reinterpret_cast<decltype(c.randomBytes)>(dlsym(lib, "RAND_bytes"));
+        c.memcmp = reinterpret_cast<decltype(c.memcmp)>(dlsym(lib, "CRYPTO_memcmp"));
+        return c;
+    }();
+    if (!c.pbkdf2 || !c.sha256 || !c.randomBytes || !c.memcmp)
+        throw std::runtime_error(std::string("cannot load the crypto library ") + kCryptoLibrary);
+    return c;
+}
 
 constexpr std::string_view kTag = "$Q1$";
 constexpr int kIterations = 60000;
@@ -54,8 +91,9 @@ std::array<unsigned char, kDigestBytes> digest(std::string_view password, const 
     std::array<unsigned char, kDigestBytes> out{};
     // OpenSSL wants a non-null pointer even for an empty password, which is a password like any other.
     const char* pass = password.empty() ? "" : password.data();
-    if (PKCS5_PBKDF2_HMAC(pass, int(password.size()), salt, int(kSaltBytes), kIterations, EVP_sha256(), int(out.size()),
-                          out.data()) != 1)
+    const Crypto& c = crypto();
+    if (c.pbkdf2(pass, int(password.size()), salt, int(kSaltBytes), kIterations, c.sha256(), int(out.size()),
+                 out.data()) != 1)
         throw std::runtime_error("password digest failed");
     return out;
 }
@@ -77,7 +115,7 @@ bool parse(std::string_view stored, Parsed& p) {
 
 std::string makeStored(std::string_view password) {
     std::array<unsigned char, kSaltBytes> salt{};
-    if (RAND_bytes(salt.data(), int(salt.size())) != 1) throw std::runtime_error("no random source");
+    if (crypto().randomBytes(salt.data(), int(salt.size())) != 1) throw std::runtime_error("no random source");
     const auto d = digest(password, salt.data());
     std::string out(kTag);
     out += toBase64(salt.data(), salt.size());
@@ -95,11 +133,11 @@ bool matches(std::string_view entered, std::string_view stored) {
     Parsed p;
     if (parse(stored, p)) {
         const auto d = digest(entered, p.salt.data());
-        return CRYPTO_memcmp(d.data(), p.digest.data(), d.size()) == 0;
+        return crypto().memcmp(d.data(), p.digest.data(), d.size()) == 0;
     }
     // A plain value: the length is not secret enough to hide, the content is compared in constant time.
     if (entered.size() != stored.size()) return false;
-    return entered.empty() || CRYPTO_memcmp(entered.data(), stored.data(), entered.size()) == 0;
+    return entered.empty() || crypto().memcmp(entered.data(), stored.data(), entered.size()) == 0;
 }
 
 }  // namespace qv::passwords

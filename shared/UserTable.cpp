@@ -59,6 +59,33 @@ std::optional<UserRow> UserTable::findExact(const QString& number) const {
     return std::nullopt;
 }
 
+std::optional<UserRow> UserTable::lookUp(const QString& number) const {
+    // The column compares without regard to case, which the index serves; the login id must match as
+    // typed.
+    qv::db::DataSet ds(conn_);
+    ds.open(QStringLiteral("select UserID, UserNumber, UserName, UserPassword, headName from TUser "
+                           "where UserNumber = :n and UserNumber = :n collate binary order by UserID limit 1"),
+            Params{{"n", number}});
+    if (ds.isEmpty()) return std::nullopt;
+    return rowAt(ds);
+}
+
+UserTable::NewUser UserTable::addUser(const QString& number, const QString& name, const QString& storedPassword,
+                                      const QString& head) {
+    qv::db::Transaction t(*conn_, qv::db::Transaction::Immediate);
+    if (std::optional<UserRow> existing = lookUp(number)) {
+        t.commit();
+        return {*existing, false};
+    }
+    qv::db::Command cmd(conn_);
+    cmd.execute(QStringLiteral("insert into TUser (UserNumber, UserName, UserPassword, headName) "
+                               "values (:n, :name, :p, :h)"),
+                Params{{"n", number}, {"name", name}, {"p", storedPassword}, {"h", head}});
+    const NewUser made{{int(cmd.lastInsertId()), number, name, storedPassword, head}, true};
+    t.commit();
+    return made;
+}
+
 void UserTable::storeHead(int userId, const QString& head) {
     qv::db::exec(*conn_, QStringLiteral("update TUser set headName = :h where UserID = :id"),
                  Params{{"h", head}, {"id", userId}});

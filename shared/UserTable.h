@@ -5,7 +5,8 @@
 //
 // Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or
 // picked, but signing in always matches the login id exactly, so a user "ab" is never taken for a
-// user "abc".
+// user "abc". The list (open()) serves a dialog that offers its users; lookUp() and addUser() ask the
+// database itself and need no list.
 #include "db/db.h"
 
 #include <QString>
@@ -38,6 +39,19 @@ public:
     std::optional<UserRow> findByPrefix(const QString& prefix) const;
     // First listed user whose login id is exactly `number`.
     std::optional<UserRow> findExact(const QString& number) const;
+
+    // The user whose login id is exactly `number`, as the database holds it now; the first in UserID
+    // order when an older database holds the login id twice.
+    std::optional<UserRow> lookUp(const QString& number) const;
+
+    struct NewUser {
+        UserRow user;
+        bool created = false;  // false: the login id was someone's by then, and `user` is that user
+    };
+    // Makes a user of the login id unless it is someone's by then. The check and the insert are one
+    // transaction holding the database's write lock, so two programs registering one login id at once
+    // make one user. The list is not requeried.
+    NewUser addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
 
     void storeHead(int userId, const QString& head);
     void storePassword(int userId, const QString& storedPassword);

@@ -24,7 +24,8 @@ const QString kWrong = QStringLiteral("用户名密码有误，请重新输入�
 std::string utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
-TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(parent), systems_(systems) {
+TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent)
+    : QDialog(parent), systems_(systems), users_(systems.Connection) {
     setObjectName(QStringLiteral("InterFrm"));
     setWindowTitle(QStringLiteral("用户登陆"));
     setFixedSize(311, 272);
@@ -35,6 +36,7 @@ TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent) : QDialog(pa
     DBLookupComboBox1->setEditable(true);
     DBLookupComboBox1->setInsertPolicy(QComboBox::NoInsert);
     DBLookupComboBox1->setCompleter(nullptr);
+    DBLookupComboBox1->setModel(&users_.history());
     edNumber = DBLookupComboBox1->lineEdit();
     edNumber->setObjectName(QStringLiteral("edNumber"));
     edNumber->setMaxLength(50);
@@ -74,19 +76,18 @@ bool TInterFrm::FormShow() {
     if (QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     try {
-        users_ = std::make_unique<UserDirectory>(systems_.Connection);
-        users_->open();
-        DBLookupComboBox1->clear();
-        DBLookupComboBox1->addItems(users_->historyNumbers());
+        usable_ = false;
+        users_.open();
+        usable_ = true;
+        // The list picks its first entry when it fills; the box shows the current login id instead.
         DBLookupComboBox1->setCurrentIndex(-1);
         edNumber->clear();
-        if (const auto current = users_->currentHistoryNumber()) {
+        if (const auto current = users_.currentHistoryNumber()) {
             edNumber->setText(*current);
             fillFrom(*current);
         }
         return true;
     } catch (const std::exception& e) {
-        users_.reset();
         QString text = QStringLiteral("词库数据有误，连接");
         if (const auto* db = dynamic_cast<const qv::db::DbError*>(&e)) text += u'\n' + qv::db::describeError(*db);
         qv::ui::prompter().inform(this, kHint, text);
@@ -114,8 +115,8 @@ void TInterFrm::paintEvent(QPaintEvent* e) {
 // login id that is only the beginning of another (or nobody's) starts from blank boxes, so a new user
 // never inherits the nickname, avatar or password shown for someone else.
 void TInterFrm::fillFrom(const QString& number) {
-    if (!users_ || number.isEmpty()) return;
-    const auto user = users_->findExact(number);
+    if (!usable_ || number.isEmpty()) return;
+    const auto user = users_.findExact(number);
     if (!user) {
         edName->clear();
         edPass->clear();
@@ -158,16 +159,8 @@ void TInterFrm::btnOKClick() {
         return;
     }
     int userId = 0;
-    if (const auto user = users_->findExact(number)) {
-        if (!passwordMatches(*user)) {
-            qv::ui::prompter().inform(this, kHint, kWrong);
-            edNumber->setFocus();
-            return;
-        }
-        userId = user->UserID;
-        if (qv::passwords::needsUpgrade(utf8(user->UserPassword)))
-            users_->storePassword(userId, QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))));
-    } else {
+    std::optional<UserRow> user = users_.findExact(number);
+    if (!user) {
         const auto answer =
             qv::ui::prompter().ask(this, QStringLiteral("询问..."), QStringLiteral("未注册的用户，是否添加用户？"),
                                    qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
@@ -175,19 +168,35 @@ void TInterFrm::btnOKClick() {
             edNumber->setFocus();
             return;
         }
-        userId = users_->addUser(number, edName->text(),
-                                 QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))),
-                                 cbHead->currentText());
+        const NewUser made = users_.addUser(number, edName->text(),
+                                            QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))),
+                                            cbHead->currentText());
+        // Another launcher on this database may have registered the login id while the question was
+        // up: then it is that user's, and signing in is that user's, password check included.
+        if (made.created)
+            userId = made.user.UserID;
+        else
+            user = made.user;
+    }
+    if (user) {
+        if (!passwordMatches(*user)) {
+            qv::ui::prompter().inform(this, kHint, kWrong);
+            edNumber->setFocus();
+            return;
+        }
+        userId = user->UserID;
+        if (qv::passwords::needsUpgrade(utf8(user->UserPassword)))
+            users_.storePassword(userId, QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))));
     }
     normaliseBoxes();
-    users_->storeHead(userId, cbHead->currentText());
+    users_.storeHead(userId, cbHead->currentText());
     fillRecord(userId);
-    users_->markCurrent(userId, number);
+    users_.markCurrent(userId, number);
     accept();
 }
 
 void TInterFrm::btnEditClick() {
-    const auto user = users_->findExact(edNumber->text());
+    const auto user = users_.findExact(edNumber->text());
     if (!user) {
         qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
         edNumber->setFocus();
@@ -201,7 +210,6 @@ void TInterFrm::btnEditClick() {
     normaliseBoxes();
     fillRecord(user->UserID);
     showProfile(systems_);
-    users_->requery();
     edNumber->setText(systems_.UserNumber);
     edPass->setText(systems_.UserPassword);
     // The profile may have changed nickname and avatar; "登陆" must not write the old ones back.

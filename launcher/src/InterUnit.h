@@ -3,8 +3,6 @@
 // checks the password and fills the user fields of the launcher's record.
 #include <QDialog>
 
-#include <memory>
-
 #include "PubRecord.h"
 #include "UserForm.h"
 #include "UserDirectory.h"
@@ -52,7 +50,8 @@ private:
     void fillRecord(int userId);
 
     qv::shared::Systems& systems_;
-    std::unique_ptr<UserDirectory> users_;
+    UserDirectory users_;
+    bool usable_ = false;   // the database answered FormShow's queries
     bool painted_ = false;  // pictures wait for the first paint: the dialog must not wait for them
 };
 

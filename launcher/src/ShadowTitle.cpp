@@ -2,13 +2,12 @@
 
 #include <QPainter>
 
-#include "ui/fonts.h"
-
 namespace lintrel {
 
 ShadowTitle::ShadowTitle(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    // The program's own face is a 黑体 stand-in already (fonts.h); a second CJK face would be loaded
+    // for these few characters before the sign-in dialog could first show.
     QFont f = font();
-    f.setFamily(qv::ui::installedFace(QStringLiteral("黑体")));
     f.setPointSize(18);
     f.setBold(true);
     setFont(f);

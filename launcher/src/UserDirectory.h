@@ -1,9 +1,12 @@
 #pragma once
-// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-up is the shared one
-// (UserTable), so the second-player dialog finds users the same way.
+// The sign-in dialogs' view of TUser and THisUser, without widgets. The user look-up and the creation of
+// users are the shared ones (UserTable), so the second-player dialog finds users the same way.
 //
 // Login ids are always matched exactly, so a user "ab" is never taken for a user "abc" and a new login id
-// never picks up another user's nickname or avatar.
+// never picks up another user's nickname or avatar. Only what the dialog shows is read: the user of the
+// login id in the box, and the history's login ids as far as its drop-down list is scrolled, so a
+// database of any number of users opens the dialog as fast as an empty one.
+#include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
 
@@ -15,24 +18,48 @@
 namespace lintrel {
 
 using UserRow = qv::shared::UserRow;
+using NewUser = qv::shared::UserTable::NewUser;
+
+// The login ids of THisUser in the database's order, read a batch at a time as a list view asks for
+// more (fetchMore).
+class HistoryList : public QAbstractListModel {
+public:
+    static constexpr int kBatch = 64;  // more than a drop-down list shows at once
+
+    explicit HistoryList(qv::db::Connection* connection) : conn_(connection) {}
+
+    // Forgets what was read and reads the first batch again; throws qv::db::DbError.
+    void reload();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    qv::db::Connection* conn_;
+    QStringList numbers_;
+    qint64 lastRow_ = 0;  // rowid of the last row read; rowids count from 1
+    bool atEnd_ = false;
+};
 
 class UserDirectory {
 public:
     explicit UserDirectory(qv::db::Connection* connection);
 
-    // Opens both data sets; throws qv::db::DbError when the database cannot be used.
+    // Reads the current history row and the history's first batch; throws qv::db::DbError when the
+    // database cannot be used.
     void open();
-    void requery();
 
-    // First user whose login id is exactly `number`.
+    // The user whose login id is exactly `number`, as the database holds it now.
     std::optional<UserRow> findExact(const QString& number) const;
 
-    // Login ids of the history, in the database's order, and the one marked current.
-    QStringList historyNumbers() const;
-    std::optional<QString> currentHistoryNumber() const;
+    HistoryList& history() { return history_; }
+    // The login id of the history row marked current when open() ran.
+    std::optional<QString> currentHistoryNumber() const { return current_; }
 
-    // Appends a user; returns the new UserID.
-    int addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
+    // Makes a user of the login id unless someone has it by then (see UserTable::addUser).
+    NewUser addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
     void storeHead(int userId, const QString& head);
     void storePassword(int userId, const QString& storedPassword);
     // Profile edit of one row; an empty storedPassword leaves the password unchanged.
@@ -46,7 +73,8 @@ public:
 private:
     qv::db::Connection* conn_;
     qv::shared::UserTable users_;
-    mutable qv::db::DataSet dsHisUser_;
+    HistoryList history_;
+    std::optional<QString> current_;
 };
 
 }  // namespace lintrel

@@ -5,6 +5,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "MediaBridge.h"
@@ -12,10 +15,30 @@
 
 namespace lintrel {
 
+namespace {
+
+// The dialogs' background, painted at the start of each of their paints. A style sheet would do the
+// same but restyles every control of the dialog, which made showing the sign-in dialog noticeably slower.
+class GradientBackground : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(watched);
+            QLinearGradient g(0, 0, 0, w->height());
+            g.setColorAt(0, QColor(0xdf, 0xe9, 0xf7));
+            g.setColorAt(1, QColor(0xa9, 0xc2, 0xe6));
+            QPainter(w).fillRect(static_cast<QPaintEvent*>(event)->rect(), g);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 ShadowTitle* makeUserForm(QDialog* dialog, const QString& title, UserBoxes& f) {
-    dialog->setStyleSheet(QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                         "stop:0 #dfe9f7, stop:1 #a9c2e6); }")
-                              .arg(dialog->objectName()));
+    dialog->installEventFilter(new GradientBackground(dialog));
     auto* header = new ShadowTitle(title, dialog);
     f.edName = new QLineEdit(dialog);
     f.edName->setObjectName(QStringLiteral("edName"));

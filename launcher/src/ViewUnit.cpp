@@ -22,6 +22,7 @@
 #include "WordBook.h"
 #include "WordBookStore.h"
 #include "ui/application.h"
+#include "ui/prompter.h"
 
 namespace lintrel {
 
@@ -108,7 +109,12 @@ TViewFrm::TViewFrm(qv::shared::Systems& systems, QWidget* parent)
     btnStatusClick();
 }
 
-TViewFrm::~TViewFrm() { stopWork(); }
+TViewFrm::~TViewFrm() {
+    try {
+        stopWork();
+    } catch (...) {
+    }
+}
 
 QWidget* TViewFrm::buildStatusPage() {
     auto* page = new QWidget(this);
@@ -287,7 +293,7 @@ QWidget* TViewFrm::buildEditPage() {
     connect(btnEdit, &QPushButton::clicked, this, &TViewFrm::btnEditClick);
     connect(gridCustom->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!pnlEdit->isHidden()) {
-            saveEditPanel();
+            saveEditPanel();  // a refused edit goes with the word it was for
             fillEditPanel();
         }
     });
@@ -407,13 +413,18 @@ void TViewFrm::setBusy(bool on) {
 void TViewFrm::stopWork() {
     if (!busy()) return;
     conversion_.reset();
-    adding_.reset();
+    const std::unique_ptr<Adding> adding = std::move(adding_);
     setBusy(false);
+    if (adding) adding->finish();  // what the adding did so far stays
 }
 
 void TViewFrm::done(int result) {
-    // Closing stops the work after the last finished step; what it committed stays.
-    stopWork();
+    // Closing stops the work after the last finished step; what it did stays.
+    try {
+        stopWork();
+    } catch (const std::exception& e) {
+        qv::ui::showException(e);
+    }
     if (!pnlEdit->isHidden()) saveEditPanel();
     QDialog::done(result);
 }
@@ -454,7 +465,11 @@ void TViewFrm::btnEditClick() {
         QTimer::singleShot(0, gridCustom, [this] { gridCustom->scrollTo(gridCustom->currentIndex()); });
         return;
     }
-    saveEditPanel();
+    if (!saveEditPanel()) {
+        // The panel stays on the word, ready for the missing text.
+        (edWord->text().trimmed().isEmpty() ? edWord : edMeaning)->setFocus();
+        return;
+    }
     pnlEdit->hide();
     btnEdit->setText(QStringLiteral("编辑"));
     openCustomWords();
@@ -474,12 +489,19 @@ void TViewFrm::fillEditPanel() {
     edMeaning->setEnabled(any);
 }
 
-void TViewFrm::saveEditPanel() {
-    if (editingId_ == 0 || !(edWord->isModified() || edMeaning->isModified())) return;
+bool TViewFrm::saveEditPanel() {
+    if (editingId_ == 0 || !(edWord->isModified() || edMeaning->isModified())) return true;
+    // The word is every user's: without a word or a meaning it would be an empty question. Refused as
+    // the adding refuses it; the word keeps its stored texts.
+    if (const std::optional<QString> missing = missingText(edWord->text(), edMeaning->text())) {
+        qv::ui::prompter().inform(this, QStringLiteral("提示..."), (edWord->text() + *missing).trimmed());
+        return false;
+    }
     saveCustomWord(*systems_.Connection, editingId_, edWord->text(), edMeaning->text());
     customWords.setWord(editingId_, edWord->text(), edMeaning->text());
     edWord->setModified(false);
     edMeaning->setModified(false);
+    return true;
 }
 
 }  // namespace lintrel

@@ -2,8 +2,8 @@
 // The custom word book manager "用户词库管理": the user's learning state with editable grades, the
 // conversion of a pasted text into words for the custom word book, and the custom word book's list.
 // It works on the launcher's connection, on the launcher's thread. Long conversions and additions
-// run in steps from the dialog's event loop (each step of the adding is one transaction, committed
-// before the loop runs again), so the window repaints, shows progress and can be closed meanwhile.
+// run in steps from the dialog's event loop, so the window repaints, shows progress and can be closed
+// meanwhile; an adding is one transaction, committed at its end or when it stops early.
 #include <QDialog>
 #include <QTimer>
 
@@ -95,7 +95,8 @@ private:
     void openCustomWords();
     void showTotals();
     void fillEditPanel();
-    void saveEditPanel();
+    // Stores the panel's edit, if any; false (after a box) when it is refused and nothing is stored.
+    bool saveEditPanel();
     void workStep();
     void setBusy(bool on);
     void stopWork();

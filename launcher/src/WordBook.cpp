@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace lintrel::wordbook {
 
@@ -21,8 +22,17 @@ bool isAsciiLetter(QChar c) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-// Blanks and control characters, as the text box's trimming removes them.
-bool isTrimmed(QChar c) { return c.unicode() <= u' '; }
+// Whether the character at `i` parts words: white space, control characters, and what stands for
+// a byte that was not text (U+FFFD from the decoder, a surrogate without its partner). A surrogate
+// pair is one character of a word, refused with it.
+bool separates(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u <= u' ' || u == 0x7f;
+    if (c.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+    return u == QChar::ReplacementCharacter || c.isSpace() || c.category() == QChar::Other_Control;
+}
 
 int permille(qsizetype done, qsizetype total) { return total <= 0 ? 1000 : int(done * 1000 / total); }
 
@@ -56,7 +66,7 @@ std::optional<int> classNumber(const QString& name) {
 
 QString bookName(int tag) { return tag >= 0 && tag < int(kBookNames.size()) ? kBookNames[size_t(tag)] : QString(); }
 
-std::optional<QString> tokenWord(QStringView token) {
+std::optional<QStringView> tokenWord(QStringView token) {
     qsizetype end = token.size();
     if (end == 0) return std::nullopt;
     // The exception is for one ASCII character such as a comma or a full stop; any other character
@@ -68,18 +78,16 @@ std::optional<QString> tokenWord(QStringView token) {
     if (end > kMaxWordLength) return std::nullopt;
     for (qsizetype i = 0; i < end; ++i)
         if (!isAsciiLetter(token[i])) return std::nullopt;
-    return token.left(end).toString();
+    return token.left(end);
 }
 
 std::optional<QStringView> Tokeniser::next() {
-    while (pos_ < text_.size() && isTrimmed(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return std::nullopt;
-    qsizetype end = text_.indexOf(u' ', pos_);
+    const qsizetype size = text_.size();
+    while (pos_ < size && separates(text_, pos_)) ++pos_;
+    if (pos_ >= size) return std::nullopt;
     const qsizetype start = pos_;
-    pos_ = end < 0 ? text_.size() : end + 1;
-    if (end < 0) end = text_.size();
-    while (end > start && isTrimmed(text_[end - 1])) --end;
-    return text_.mid(start, end - start);
+    while (pos_ < size && !separates(text_, pos_)) ++pos_;
+    return text_.mid(start, pos_ - start);
 }
 
 Conversion::Conversion(QString text) : text_(std::move(text)), tokens_(text_), rows_(1) {}
@@ -93,17 +101,21 @@ bool Conversion::step(WordLookup& lookup, int tokens) {
                 done_ = true;
                 return;
             }
-            if (const std::optional<QString> word = tokenWord(*token)) take(lookup, *word);
+            const std::optional<QStringView> word = tokenWord(*token);
+            if (!word) continue;
+            // The word is ASCII letters: setting the case bit lowers each.
+            key_.resize(word->size());
+            QChar* k = key_.data();
+            for (QChar c : *word) *k++ = QChar(char16_t(c.unicode() | 0x20));
+            if (seen_.contains(key_)) continue;
+            seen_.insert(key_);
+            take(lookup, word->toString());
         }
     });
     return done_;
 }
 
 void Conversion::take(WordLookup& lookup, const QString& word) {
-    const QString key = word.toLower();
-    if (seen_.contains(key)) return;
-    seen_.insert(key);
-
     if (!rows_.back().word.isEmpty()) rows_.emplace_back();
     WordRow& row = rows_.back();
     row.word = word;
@@ -134,17 +146,33 @@ std::vector<WordRow> convertText(const QString& text, WordLookup& lookup) {
 
 Adding::Adding(std::vector<WordRow> rows) : rows_(std::move(rows)) {}
 
+Adding::~Adding() {
+    try {
+        finish();
+    } catch (...) {
+        // A caller that wants to hear of a failed commit calls finish() itself.
+    }
+}
+
+void Adding::finish() {
+    WordStore* store = std::exchange(open_, nullptr);
+    if (store) store->commit();
+}
+
 int Adding::progress() const { return permille(qsizetype(next_), qsizetype(rows_.size())); }
 
+std::optional<QString> missingText(const QString& word, const QString& meaning) {
+    if (word.trimmed().isEmpty()) return QStringLiteral(" 无单词，添加不成功。");
+    if (meaning.trimmed().isEmpty()) return QStringLiteral(" 无词意，添加不成功。");
+    return std::nullopt;
+}
+
 void Adding::addRow(WordStore& store, const WordRow& row) {
-    const char* missing = row.word.isEmpty()      ? " 无单词，添加不成功。"
-                          : row.meaning.isEmpty() ? " 无词意，添加不成功。"
-                          : row.klass.isEmpty()   ? " 无词类，添加不成功。"
-                                                  : nullptr;
+    std::optional<QString> missing = missingText(row.word, row.meaning);
     const std::optional<int> cls = classNumber(row.klass);
-    if (!missing && !cls) missing = " 无词类，添加不成功。";
+    if (!missing && !cls) missing = QStringLiteral(" 无词类，添加不成功。");
     if (missing) {
-        lines_ << row.word + QString::fromUtf8(missing);
+        lines_ << row.word + *missing;
         ++failed_;
         return;
     }
@@ -160,13 +188,24 @@ void Adding::addRow(WordStore& store, const WordRow& row) {
 
 bool Adding::step(WordStore& store, int rows) {
     if (done()) return true;
-    inTransaction(store, [&] {
-        for (int n = 0; n < rows && !done(); ++n) {
+    if (next_ >= rows_.size()) {
+        finish();
+        return true;
+    }
+    if (!open_) {
+        store.begin();
+        open_ = &store;
+    }
+    try {
+        for (int n = 0; n < rows && next_ < rows_.size(); ++n) {
             addRow(store, rows_[next_]);
             ++next_;
         }
-    });
-    return done();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    return false;
 }
 
 QStringList Adding::report() const {

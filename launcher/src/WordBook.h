@@ -15,8 +15,8 @@ namespace lintrel::wordbook {
 constexpr int kMaxWordLength = 50;  // TWord.单词 holds 50 characters
 // Work per step of the window's conversion and adding: a few tens of milliseconds at most, so the
 // window repaints and answers between steps (bench/wordbook_bench.cpp measures the longest step).
-constexpr int kTokensPerStep = 10000;
-constexpr int kRowsPerStep = 2500;
+constexpr int kTokensPerStep = 5000;
+constexpr int kRowsPerStep = 1500;
 // "生词": the "词库来源" of a word the database does not know.
 inline const QString kNewWord = QStringLiteral("生词");
 
@@ -39,6 +39,11 @@ struct WordRow {
     bool operator==(const WordRow&) const = default;
 };
 
+// Why a word cannot be stored: " 无单词，添加不成功。" without a word, " 无词意，添加不成功。" without
+// a meaning (the adding's report puts the word before it); nothing when both are there. A word or
+// meaning of blanks only counts as none: it would show as an empty question.
+std::optional<QString> missingText(const QString& word, const QString& meaning);
+
 // A TWord row as the look-up finds it.
 struct KnownWord {
     qint64 id = 0;
@@ -49,9 +54,9 @@ struct KnownWord {
     int tag = 0;
 };
 
-// Finds the first TWord row whose word equals `word` without regard to case. Each step of the
-// conversion and of the adding is one transaction, from begin() to commit(): the database is read
-// and written once per step, not once per word.
+// Finds the first TWord row whose word equals `word` without regard to case. The conversion reads in
+// one transaction per step and the adding writes in one transaction, from begin() to commit(), so the
+// database is locked and synced once per step or adding, not once per word.
 class WordLookup {
 public:
     virtual ~WordLookup() = default;
@@ -69,17 +74,20 @@ public:
     virtual void insertCustom(const WordRow& row, int cls) = 0;  // a new word in book 18
 };
 
-// The word that a token stands for, or nothing when the token is refused. A token is ASCII letters,
-// except that the last character of a longer token may be another ASCII character ("word,"); that
-// character is not part of the word. Longer than kMaxWordLength: refused.
-std::optional<QString> tokenWord(QStringView token);
+// The word that a token stands for (the token itself, or all of it but its last character), or
+// nothing when the token is refused. A token is ASCII letters, except that the last character of a
+// longer token may be another ASCII character ("word,"); that character is not part of the word.
+// Longer than kMaxWordLength: refused.
+std::optional<QStringView> tokenWord(QStringView token);
 
-// Cuts the text at blanks, trimming control characters and blanks around each token; line breaks
-// and tabs inside a token stay in it (and make the token refused).
+// Cuts the text into tokens at every run of white space or control characters (blanks, line
+// breaks, tabs, NUL, ...) and at characters that stand for bytes that were not text, so a word
+// beside any of them is still found. It keeps its place between calls, so each character is looked
+// at no more than twice however the work is split into steps.
 class Tokeniser {
 public:
     explicit Tokeniser(QStringView text) : text_(text) {}
-    // The next token, possibly empty; nullopt at the end of the text.
+    // The next token, never empty; nullopt at the end of the text.
     std::optional<QStringView> next();
     qsizetype position() const { return pos_; }
 
@@ -104,24 +112,33 @@ public:
     std::vector<WordRow> takeRows();
 
 private:
+    // Puts a word not seen before in its row, looked up.
     void take(WordLookup& lookup, const QString& word);
 
     QString text_;
     Tokeniser tokens_;
-    QSet<QString> seen_;
+    QSet<QString> seen_;  // the words taken, in lower case
+    QString key_;         // a word in lower case, reused: repeats cost no allocation
     std::vector<WordRow> rows_;
     bool done_ = false;
 };
 
 std::vector<WordRow> convertText(const QString& text, WordLookup& lookup);
 
-// "将单词加入用户词库": every row in order, each step one transaction. A database error leaves
-// the rows before it added and goes on to the caller.
+// "将单词加入用户词库": every row in order, in steps, all in one transaction, committed in a step of
+// its own after the last row: each commit writes and syncs every index page the rows touched, so
+// committing once costs a fraction of committing every step. Stopped early (finish()) or by a
+// database error, it commits the rows before; the error goes on to the caller.
 class Adding {
 public:
     explicit Adding(std::vector<WordRow> rows);
+    ~Adding();  // finishes, should the caller not have
+    Adding(const Adding&) = delete;
+    Adding& operator=(const Adding&) = delete;
     bool step(WordStore& store, int rows);
-    bool done() const { return next_ >= rows_.size(); }
+    // Commits what was done; the remaining rows are not added.
+    void finish();
+    bool done() const { return next_ >= rows_.size() && !open_; }
     int progress() const;  // 0..1000
     int added() const { return added_; }
     int failed() const { return failed_; }
@@ -133,6 +150,7 @@ private:
 
     std::vector<WordRow> rows_;
     size_t next_ = 0;
+    WordStore* open_ = nullptr;  // the store whose transaction holds the rows added so far
     int added_ = 0;
     int failed_ = 0;
     QStringList lines_;

@@ -6,6 +6,7 @@
 #include "ui/skin.h"
 
 int main(int argc, char** argv) {
+    qv::ui::Application::useChineseLocale();
     qv::ui::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Quorvel"));
     // Module windows are top-level too; the program ends with the main window's close sequence.

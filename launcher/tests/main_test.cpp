@@ -15,6 +15,10 @@
 #include <QTreeWidget>
 
 #include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -233,10 +237,29 @@ TEST_F(MainWindow, MissingFileOrEntryDoesNothingVisible) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Where the file contents of a module's segments end: what a copy stripped of all that follows its
+// last segment (the section table, the symbols) keeps.
+qint64 segmentsEnd(const QString& module) {
+    QFile f(module);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.constData(), sizeof header);
+    qint64 end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.constData() + header.e_phoff + i * sizeof segment, sizeof segment);
+        end = std::max<qint64>(end, qint64(segment.p_offset + segment.p_filesz));
+    }
+    return end;
+}
+
 // Only a whole ELF shared object is handed to the loader.
 TEST(ModuleFile, OnlyAWholeSharedObjectIsLoadable) {
     const QString module = QStringLiteral(LINTREL_FAKE_MODULE);
     const qint64 size = QFileInfo(module).size();
+    const qint64 stripped = segmentsEnd(module);
+    ASSERT_LT(stripped, size);
     QTemporaryDir dir;
     struct Case {
         const char* what;
@@ -245,6 +268,8 @@ TEST(ModuleFile, OnlyAWholeSharedObjectIsLoadable) {
     };
     const Case cases[] = {
         {"the whole file", size, true},
+        {"ending with its last segment", stripped, true},
+        {"one byte short of its last segment's end", stripped - 1, false},
         {"cut inside the ELF header", 40, false},
         {"cut inside the program headers", 100, false},
         {"cut after the first page", 4096, false},
@@ -261,6 +286,11 @@ TEST(ModuleFile, OnlyAWholeSharedObjectIsLoadable) {
             f.write(QByteArray("not a module\n").repeated(400));
         }
         EXPECT_EQ(moduleFileLoadable(path), c.loadable) << c.what;
+        if (c.loadable) {
+            void* loaded = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
+            EXPECT_NE(loaded, nullptr) << c.what;
+            if (loaded) dlclose(loaded);
+        }
     }
     EXPECT_FALSE(moduleFileLoadable(dir.filePath(QStringLiteral("missing.so"))));
 }

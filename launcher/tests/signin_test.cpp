@@ -1,4 +1,5 @@
 // The sign-in and profile dialogs on a temporary word database.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -215,6 +216,98 @@ TEST_F(SignIn, ExactlyOneCurrentHistoryRowAndTheDialogOffersIt) {
     EXPECT_EQ(d->edNumber->text(), QStringLiteral("second"));
     EXPECT_EQ(d->edName->text(), QStringLiteral("second"));
     EXPECT_EQ(d->cbHead->currentText(), QStringLiteral("Head001"));
+}
+
+// Two launchers at their sign-in dialogs, on one database file, both register "dupuser": the one that
+// answers the new-user question last finds the user the other made meanwhile and takes the existing
+// user's path, with its password check, instead of making a second row.
+TEST_F(SignIn, TwoLaunchersRegisteringOneLoginIdMakeOneUser) {
+    // Asked first by the second launcher, then by the first, which registers before the second answers.
+    struct Racing : qv::ui::ScriptedPrompter {
+        std::function<void()> meanwhile;
+        Answer ask(QWidget* parent, const QString& title, const QString& text, qv::ui::Buttons buttons,
+                   qv::ui::Icon icon) override {
+            if (auto other = std::exchange(meanwhile, {})) other();
+            return ScriptedPrompter::ask(parent, title, text, buttons, icon);
+        }
+    };
+    const struct {
+        const char* password;  // the second launcher's; the first's is "pw"
+        bool signsIn;
+    } cases[] = {{"pw", true}, {"other", false}};
+    for (const auto& c : cases) {
+        qv::db::exec(db.connection(), QStringLiteral("delete from TUser; delete from THisUser"));
+        qv::db::Connection secondDb(db.path());
+        qv::shared::Systems secondSystems;
+        secondSystems.Connection = &secondDb;
+        auto first = dialog();
+        TInterFrm second(secondSystems);
+        ASSERT_TRUE(second.FormShow());
+        for (TInterFrm* d : {first.get(), &second}) {
+            d->edNumber->setText(QStringLiteral("dupuser"));
+            emit d->edNumber->textEdited(QStringLiteral("dupuser"));
+        }
+        first->edPass->setText(QStringLiteral("pw"));
+        second.edPass->setText(QString::fromLatin1(c.password));
+        Racing boxes;
+        boxes.meanwhile = [&] { first->btnOKClick(); };
+        second.btnOKClick();
+
+        ASSERT_EQ(first->result(), QDialog::Accepted) << c.password;
+        EXPECT_EQ(test::scalar(db.connection(), QStringLiteral("select count(*) from TUser")).toInt(), 1) << c.password;
+        EXPECT_EQ(second.result() == QDialog::Accepted, c.signsIn) << c.password;
+        if (c.signsIn) {
+            EXPECT_EQ(secondSystems.UserID, systems.UserID);
+            EXPECT_EQ(boxes.shown.size(), 2u);  // the two new-user questions, nothing else
+        } else {
+            EXPECT_EQ(boxes.lastText(), QStringLiteral("用户名密码有误，请重新输入！"));
+        }
+    }
+}
+
+// A history of any length opens the dialog at once: its drop-down list reads the login ids as it is
+// scrolled, and offers every one of them in the database's order.
+TEST_F(SignIn, ALongHistoryIsReadAsTheListScrolls) {
+    db.begin();
+    for (int i = 0; i < 200; ++i)
+        qv::db::exec(db.connection(),
+                     QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:i, :n, :c)"),
+                     {{"i", i + 1}, {"n", QStringLiteral("user%1").arg(i, 3, 10, QLatin1Char('0'))}, {"c", i == 150}});
+    db.commit();
+    db.addUser({QStringLiteral("user150"), QStringLiteral("一五零"), QStringLiteral("pw")});
+    auto d = dialog();
+    QComboBox* list = d->DBLookupComboBox1;
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("user150"));
+    EXPECT_EQ(d->edName->text(), QStringLiteral("一五零"));
+    EXPECT_LE(list->count(), HistoryList::kBatch);
+
+    d->show();
+    list->showPopup();
+    for (int i = 0; i < 50 && list->count() < 200; ++i) {
+        list->view()->scrollToBottom();
+        QApplication::processEvents();
+    }
+    list->hidePopup();
+    ASSERT_EQ(list->count(), 200);
+    for (int i : {0, 63, 64, 199})
+        EXPECT_EQ(list->itemText(i), QStringLiteral("user%1").arg(i, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("user150"));
+    d->DBLookupComboBox1Pick(list->findText(QStringLiteral("user199")));
+    EXPECT_EQ(d->edNumber->text(), QStringLiteral("user199"));
+}
+
+// The history row marked current is found through an index, which a database made before it gets at
+// its next sign-in.
+TEST_F(SignIn, AnOlderDatabaseGetsTheIndexOfTheCurrentHistoryRow) {
+    qv::db::exec(db.connection(), QStringLiteral("drop index THisUser_isCurr"));
+    const QString indexes = QStringLiteral("select count(*) from sqlite_master where name = 'THisUser_isCurr'");
+    db.addUser({QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("pw")});
+    ASSERT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("pw")));
+    EXPECT_EQ(test::scalar(db.connection(), indexes).toInt(), 1);
+    qv::db::DataSet plan(&db.connection());
+    plan.open(QStringLiteral("explain query plan select UserNumber from THisUser where isCurr <> 0 limit 1"));
+    EXPECT_EQ(plan.text(QStringLiteral("detail")), QStringLiteral("SCAN THisUser USING INDEX THisUser_isCurr"));
+    EXPECT_EQ(dialog()->edNumber->text(), QStringLiteral("old"));
 }
 
 TEST_F(SignIn, EmptyLoginIdAsksForOne) {

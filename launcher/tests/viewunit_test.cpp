@@ -409,4 +409,61 @@ TEST_F(Manager, TheThirdPageDeletesAndEditsTheCustomWords) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// An edit that would leave a word or its meaning empty is refused with the adding page's message,
+// however the panel is left, and the word keeps its texts for every user; "保存" keeps the panel open.
+TEST_F(Manager, AnEmptyWordOrMeaningIsNeverSaved) {
+    const int builtIn = db.addWord({QStringLiteral("echo"), QStringLiteral("回声"), 1, 2, true});
+    const int own = db.addWord({QStringLiteral("kiwi"), QStringLiteral("猕猴桃"), 1, 18, true});
+    enum Leave { Save, OtherRow, Close };
+    const struct {
+        const char* name;
+        int row;  // 0: echo of book 2, 1: kiwi of the custom book
+        QString word, meaning;
+        Leave leave;
+        QString message;
+    } cases[] = {
+        {"word cleared, saved", 0, "", "回声", Save, "无单词，添加不成功。"},
+        {"own word cleared, saved", 1, "", "猕猴桃", Save, "无单词，添加不成功。"},
+        {"word of blanks, saved", 1, "   ", "猕猴桃", Save, "无单词，添加不成功。"},
+        {"meaning cleared, saved", 0, "echo", "", Save, "echo 无词意，添加不成功。"},
+        {"both cleared, saved", 1, "", "", Save, "无单词，添加不成功。"},
+        {"word cleared, another row picked", 0, "", "回声", OtherRow, "无单词，添加不成功。"},
+        {"meaning cleared, another row picked", 1, "kiwi", "", OtherRow, "kiwi 无词意，添加不成功。"},
+        {"word cleared, window closed", 1, "", "猕猴桃", Close, "无单词，添加不成功。"},
+    };
+    auto retype = [](QLineEdit* box, const QString& text) {
+        box->selectAll();
+        box->del();
+        box->insert(text);
+    };
+    const QString stored =
+        QStringLiteral("SELECT group_concat(单词 || '/' || 词意, ' ') FROM TWord WHERE ID IN (%1, %2)")
+            .arg(builtIn)
+            .arg(own);
+    const QString before = cell(stored).toString();
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        auto frm = open();
+        frm->btnEditPage->click();
+        frm->gridCustom->setCurrentIndex(frm->customWords.index(c.row, 0));
+        frm->btnEdit->click();
+        retype(frm->edWord, c.word);
+        retype(frm->edMeaning, c.meaning);
+        if (c.leave == Save) frm->btnEdit->click();
+        if (c.leave == OtherRow) frm->gridCustom->setCurrentIndex(frm->customWords.index(1 - c.row, 0));
+        if (c.leave == Close) frm->btnReturn->click();
+        EXPECT_EQ(cell(stored).toString(), before) << c.name;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("提示...")) << c.name;
+        EXPECT_EQ(boxes.lastText(), c.message) << c.name;
+        if (c.leave == Save) {
+            EXPECT_TRUE(frm->pnlEdit->isVisible()) << c.name;
+            EXPECT_EQ(frm->btnEdit->text(), QStringLiteral("保存")) << c.name;
+        }
+        if (c.leave == OtherRow) {
+            EXPECT_EQ(frm->edWord->text(), frm->customWords.rows()[size_t(1 - c.row)].word) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -53,6 +53,12 @@ QStringList brief(const std::vector<WordRow>& rows) {
 
 QString letters(int n) { return QString(n, QLatin1Char('w')); }
 
+// A UTF-16 literal with every unit kept, NULs and unpaired surrogates included.
+template <size_t N>
+QString utf16(const char16_t (&units)[N]) {
+    return QString::fromUtf16(units, N - 1);
+}
+
 struct ConversionCase {
     const char* name;
     QString text;
@@ -72,11 +78,36 @@ TEST(Conversion, Table) {
         {"repeats ignore case", QStringLiteral("The the THE"), {"The/生词"}},
         {"apostrophe inside refused", QStringLiteral("don't it's cats' cat"), {"cats/生词", "cat/生词"}},
         {"trailing comma accepted and stripped", QStringLiteral("word, word next."), {"word/生词", "next/生词"}},
-        {"line break inside a token refuses it", QStringLiteral("one\ntwo three"), {"three/生词"}},
-        {"line break beside a blank separates",
-         QStringLiteral("one \ntwo\r\n three\n"),
-         {"one/生词", "two/生词", "three/生词"}},
-        {"tab inside a token refuses it", QStringLiteral("one\ttwo three \tfour"), {"three/生词", "four/生词"}},
+        {"line breaks and tabs separate",
+         QStringLiteral("apple banana\ncherry dog\nelephant\tfox"),
+         {"apple/四级2", "banana/生词", "cherry/生词", "dog/生词", "elephant/生词", "fox/生词"}},
+        {"a run of white space is one separator",
+         QStringLiteral("one \ntwo\r\n three\n\n\t four\v\ffive"),
+         {"one/生词", "two/生词", "three/生词", "four/生词", "five/生词"}},
+        {"control characters separate",
+         utf16(u"nul\0one\x01two\x1f"
+               u"three\x7f"
+               u"four\x85"
+               u"five\x9f"
+               u"six"),
+         {"nul/生词", "one/生词", "two/生词", "three/生词", "four/生词", "five/生词", "six/生词"}},
+        {"other white space separates",
+         QStringLiteral("no\u00a0break\u3000wide\u2028line\u2003em"),
+         {"no/生词", "break/生词", "wide/生词", "line/生词", "em/生词"}},
+        {"a mark before a line break stays one mark",
+         QStringLiteral("end.\nnext,\r\nlast"),
+         {"end/生词", "next/生词", "last/生词"}},
+        {"a word next to an invalid byte is found",
+         QString::fromUtf8("cat\xff"
+                           "dog \xc3"
+                           "bird \xe4\xb8"
+                           "fish"),
+         {"cat/生词", "dog/生词", "bird/生词", "fish/生词"}},
+        {"an unpaired surrogate separates",
+         utf16(u"ant\xd800"
+               u"bee\xdc00"
+               u"cow \xdc00\xd800"),
+         {"ant/生词", "bee/生词", "cow/生词"}},
         {"non-ASCII refused", QStringLiteral("café naïve 中文 cat中 Ｗord ok"), {"ok/生词"}},
         {"emoji refused", QStringLiteral("cat😀 😀 dog"), {"dog/生词"}},
         {"single non-letter refused", QStringLiteral("a , b"), {"a/生词", "b/生词"}},
@@ -127,8 +158,10 @@ TEST(Conversion, NamesOfBooksAndClasses) {
 TEST(Conversion, StepsEndWithTheSameRowsAndReportProgress) {
     MemoryStore store;
     QString text;
+    const QString separators[] = {QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("\t"),
+                                  QStringLiteral("\r\n"), QStringLiteral(" \n ")};
     for (int i = 0; i < 300; ++i)
-        text += QStringLiteral("w%1x ").arg(i % 7) + QString(QChar(u'a' + i % 26)) + QLatin1Char(' ');
+        text += QStringLiteral("w%1x ").arg(i % 7) + QString(QChar(u'a' + i % 26)) + separators[i % 5];
     Conversion c(text);
     int steps = 0, last = -1;
     while (!c.step(store, 10)) {
@@ -158,6 +191,14 @@ TEST(Adding, Table) {
          {}},
         {"no meaning",
          {{"cat", "", "", "名词", "生词"}},
+         {"cat 无词意，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
+         {}},
+        {"word of blanks",
+         {{"  ", "", "意", "名词", "生词"}},
+         {"   无单词，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
+         {}},
+        {"meaning of blanks",
+         {{"cat", "", " ", "名词", "生词"}},
          {"cat 无词意，添加不成功。", "成功添加 0 个单词!", "共有 1 个单词添加失败!"},
          {}},
         {"no class",
@@ -205,22 +246,46 @@ TEST(Adding, ADatabaseErrorKeepsTheRowsBeforeItAndEndsTheAdding) {
     EXPECT_FALSE(adding.step(store, 2));  // one, two
     EXPECT_THROW(adding.step(store, 2), qv::db::DbError);
     EXPECT_EQ(store.committed, (QStringList{"insert one 1 意", "insert two 1 意", "insert three 1 意"}));
-    EXPECT_EQ(store.begins, 2);
+    EXPECT_EQ(store.begins, 1);
     EXPECT_FALSE(adding.done());
     EXPECT_EQ(adding.added(), 3);
     EXPECT_EQ(adding.report(), QStringList());  // no summary for an adding that did not finish
 }
 
-TEST(Adding, EachStepIsOneTransaction) {
+// The rows go in in steps, in one transaction committed in a step of its own after the last row, or
+// when the adding stops early.
+TEST(Adding, TheWholeAddingIsOneTransaction) {
     MemoryStore store;
     std::vector<WordRow> rows(5, WordRow{"w", "", "意", "其它", "生词"});
     Adding adding(rows);
     int steps = 1;
-    while (!adding.step(store, 2)) ++steps;
-    EXPECT_EQ(steps, 3);
-    EXPECT_EQ(store.begins, 3);
+    while (!adding.step(store, 2)) {
+        EXPECT_TRUE(store.committed.isEmpty());
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(store.begins, 1);
     EXPECT_EQ(adding.progress(), 1000);
     EXPECT_EQ(store.committed.size(), 5);
+    EXPECT_TRUE(adding.step(store, 2));
+    EXPECT_EQ(store.begins, 1);
+
+    MemoryStore stopped;
+    {
+        Adding early(rows);
+        EXPECT_FALSE(early.step(stopped, 2));
+        early.finish();
+        EXPECT_EQ(stopped.committed.size(), 2);
+        EXPECT_FALSE(early.done());
+        EXPECT_EQ(early.report(), QStringList());
+    }
+    EXPECT_EQ(stopped.committed.size(), 2);
+    {
+        Adding dropped(rows);  // left without finish(): what it did is committed all the same
+        EXPECT_FALSE(dropped.step(stopped, 3));
+    }
+    EXPECT_EQ(stopped.committed.size(), 5);
+
     // Nothing to add is done at once.
     Adding none({});
     EXPECT_EQ(none.progress(), 1000);

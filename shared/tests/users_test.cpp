@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace qv::shared;
 using qv::testdb::TempDatabase;
 
@@ -70,4 +74,53 @@ TEST(Users, AListOfItsOwnAndAnUnopenedList) {
         qv::db::scalar(t.connection(), QStringLiteral("SELECT headName FROM TUser WHERE UserID = :u"), {{"u", second}})
             .toString(),
         "Head003");
+}
+
+// The same login id registered by two programs at once makes one user: the check and the insert hold
+// the database's write lock together, so the later program finds the earlier one's user.
+TEST(Users, ALoginIdRegisteredByTwoProgramsAtOnceMakesOneUser) {
+    TempDatabase t;
+    std::promise<void> holding;
+    std::thread first([&] {
+        // The other program, between its own check and its commit.
+        qv::db::Connection c(t.path());
+        try {
+            qv::db::Transaction tr(c, qv::db::Transaction::Immediate);
+            qv::db::exec(c, QStringLiteral("insert into TUser (UserNumber, UserName) values ('dupuser', 'first')"));
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tr.commit();
+        } catch (const qv::db::DbError&) {
+        }
+    });
+    holding.get_future().wait();
+    qv::db::Connection second(t.path());
+    UserTable users(&second);
+    std::optional<UserTable::NewUser> made;
+    EXPECT_NO_THROW(made = users.addUser(QStringLiteral("dupuser"), QStringLiteral("second"),
+                                         StoredPassword(QStringLiteral("pw")), QStringLiteral("Head002")));
+    first.join();
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->created);
+    EXPECT_EQ(made->user.UserName, QStringLiteral("first"));
+    EXPECT_EQ(qv::db::scalar(t.connection(), QStringLiteral("SELECT count(*) FROM TUser")).toInt(), 1);
+
+    // A login id nobody has is created, and found exactly as typed.
+    const auto fresh = users.addUser(QStringLiteral("Dupuser"), QString(), QString(), QString());
+    EXPECT_TRUE(fresh.created);
+    EXPECT_EQ(users.lookUp(QStringLiteral("Dupuser"))->UserID, fresh.user.UserID);
+    EXPECT_EQ(users.lookUp(QStringLiteral("dupuser"))->UserName, QStringLiteral("first"));
+    EXPECT_FALSE(users.lookUp(QStringLiteral("dup")));
+}
+
+// An older database may already hold one login id twice: it opens, and the first of them is the user.
+TEST(Users, ALoginIdHeldTwiceFindsTheFirst) {
+    TempDatabase t;
+    const int first = t.addUser({QStringLiteral("twice"), QStringLiteral("一")});
+    t.addUser({QStringLiteral("twice"), QStringLiteral("二")});
+    UserTable users(&t.connection());
+    EXPECT_EQ(users.lookUp(QStringLiteral("twice"))->UserID, first);
+    const auto made = users.addUser(QStringLiteral("twice"), QString(), QString(), QString());
+    EXPECT_FALSE(made.created);
+    EXPECT_EQ(made.user.UserID, first);
 }

@@ -1,6 +1,7 @@
 #include "db/db.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -495,10 +496,29 @@ Prepared::Prepared(Connection& connection, const QString& sql) : db_(connection.
 
 Prepared::~Prepared() { sqlite3_finalize(st_); }
 
-void Prepared::bind(const QString& name, const QVariant& value) {
+int Prepared::index(const QString& name) {
+    for (const auto& [known, i] : indexes_)
+        if (known == name) return i;
     const int i = sqlite3_bind_parameter_index(st_, normalName(name).toUtf8().constData());
     if (i == 0) throw DbError(QStringLiteral("no parameter %1 in SQL").arg(name));
-    bindValue(db_, st_, i, value);
+    indexes_.emplace_back(name, i);
+    return i;
+}
+
+void Prepared::bind(const QString& name, const QVariant& value) { bindValue(db_, st_, index(name), value); }
+
+void Prepared::bind(const QString& name, QStringView text) {
+    const int i = index(name);
+    if (texts_.size() <= size_t(i)) texts_.resize(size_t(i) + 1);
+    QByteArray& utf8 = texts_[size_t(i)];
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Written over the text bound before: the statement reads it only when it runs, and by then the
+    // new binding has replaced the old one.
+    utf8.resize(encoder.requiredSpace(text.size()));
+    utf8.truncate(encoder.appendToBuffer(utf8.data(), text) - utf8.constData());
+    const int rc =
+        sqlite3_bind_text64(st_, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) throw fileError(db_, rc);
 }
 
 bool Prepared::query() {
@@ -613,7 +633,9 @@ void forEachRow(Connection& connection, const QString& columns, const QString& f
 
 // ---- Transaction ----
 
-Transaction::Transaction(Connection& connection) : conn_(connection) { exec(conn_, QStringLiteral("BEGIN")); }
+Transaction::Transaction(Connection& connection, Begin begin) : conn_(connection) {
+    exec(conn_, begin == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
 
 Transaction::~Transaction() {
     if (done_ || !active()) return;

@@ -36,6 +36,7 @@ CREATE TABLE THisUser (
   UserNumber TEXT COLLATE NOCASE,
   isCurr     INTEGER NOT NULL DEFAULT 0
 );
+%1;
 
 CREATE TABLE TWord (
   ID     INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -69,7 +70,12 @@ CREATE TABLE Sentence (
   Chin     TEXT
 );
 CREATE INDEX Sentence_TextBook ON Sentence(TextBook);
-)SQL");
+)SQL")
+        .arg(currentHistoryIndex());
+}
+
+QString currentHistoryIndex() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS THisUser_isCurr ON THisUser(isCurr) WHERE isCurr <> 0");
 }
 
 QString wordReverseKey(const QString& word) {

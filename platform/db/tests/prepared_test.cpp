@@ -26,6 +26,29 @@ TEST(Prepared, RunsAgainWithNewValuesAndReadsTheFirstRow) {
     EXPECT_EQ(scalar(t.connection(), QStringLiteral("SELECT count(*) FROM TWord WHERE Tag = 18")).toInt(), 3);
 }
 
+// Texts are bound through a buffer the statement reuses: each run stores exactly the text bound last,
+// longer or shorter than the one before.
+TEST(Prepared, TextsBoundOneAfterAnotherAreStoredAsBound) {
+    TempDatabase t;
+    Prepared insert(t.connection(), QStringLiteral("INSERT INTO TWord (单词, 词意, Tag) VALUES (:w, :m, 18)"));
+    const QString texts[] = {QStringLiteral("a much longer word than the next"), QStringLiteral("ox"), QString(),
+                             QStringLiteral("猕猴桃 kiwi"), QStringLiteral("x")};
+    for (const QString& w : texts) {
+        insert.bind(QStringLiteral("w"), w);
+        insert.bind(QStringLiteral(":m"), QStringView(w).left(2));
+        EXPECT_EQ(insert.execute(), 1);
+    }
+    DataSet rows(&t.connection());
+    rows.open(QStringLiteral("SELECT 单词, 词意 FROM TWord ORDER BY ID"));
+    ASSERT_EQ(rows.recordCount(), 5);
+    for (const QString& w : texts) {
+        EXPECT_EQ(rows.value(0).toString(), w);
+        EXPECT_FALSE(rows.isNull(QStringLiteral("单词")));  // an empty text is a text, as a QVariant binds it
+        EXPECT_EQ(rows.value(1).toString(), w.left(2));
+        rows.next();
+    }
+}
+
 TEST(Prepared, RefusesUnknownParametersAndSeveralStatements) {
     TempDatabase t;
     Prepared p(t.connection(), QStringLiteral("SELECT 1 WHERE :a = 1;"));

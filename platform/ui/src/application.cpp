@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstring>
+
 #include "db/db.h"
 #include "ui/editfocus.h"
 #include "ui/fonts.h"
@@ -12,6 +14,25 @@
 
 namespace qv::ui {
 namespace {
+
+// Texts of Qt's standard dialogs that its Chinese catalog leaves in English: the kinds of entry in the
+// file dialog.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        static const struct {
+            const char* source;
+            const char* text;
+        } kinds[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}};
+        if (std::strcmp(context, "QAbstractFileIconProvider") == 0)
+            for (const auto& k : kinds)
+                if (std::strcmp(source, k.source) == 0) return QString::fromUtf8(k.text);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
 
 QString title() {
     QString t = QGuiApplication::applicationDisplayName();
@@ -39,6 +60,8 @@ bool Application::loadQtTranslations() {
     // Qt's own dialogs and context menus speak the users' language; without the file they stay English.
     static bool loaded = false;
     if (loaded) return true;
+    static const bool missing = QCoreApplication::installTranslator(new MissingQtTexts(qApp));
+    (void)missing;
     auto* translator = new QTranslator(qApp);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -48,6 +71,25 @@ bool Application::loadQtTranslations() {
     QCoreApplication::installTranslator(translator);
     loaded = true;
     return true;
+}
+
+void Application::useChineseLocale() {
+    // Fontconfig takes its language from the same variables (FC_LANG, then LC_ALL, LC_CTYPE, LANG). It
+    // keeps the machine's: a Chinese one makes it prefer other faces, which changes every window's look
+    // and slows the start.
+    if (qEnvironmentVariableIsEmpty("FC_LANG")) {
+        QByteArray language = "C";
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if (!qEnvironmentVariableIsEmpty(name)) {
+                language = qgetenv(name);
+                break;
+            }
+        qputenv("FC_LANG", language);
+    }
+    // LC_ALL outranks the machine's other locale variables; LANGUAGE orders the languages of texts.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    qv::ui::Application::useChineseLocale();
     qv::ui::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,11 @@
 #include "ui/skin.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QFontInfo>
 #include <QImage>
@@ -21,12 +25,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace qv::ui;
 
@@ -120,6 +127,68 @@ TEST(Application, QtsOwnTextsAreChineseWhenTheTranslationIsInstalled) {
     EXPECT_TRUE(Application::loadQtTranslations());
     EXPECT_TRUE(Application::loadQtTranslations());  // once only
     EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+}
+
+// The file dialog's dates and sizes come from the system locale, which is Chinese (China) whatever the
+// machine's: the test program sets it up as the launcher does. The kinds of entry that Qt's catalog
+// leaves in English are Chinese too.
+TEST(Application, StandardDialogsShowChineseDatesSizesAndKinds) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    EXPECT_EQ(QLocale().name(), chinese.name());
+    EXPECT_EQ(QLocale::system().name(), chinese.name());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("music.mp3"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFileSystemModel model;
+    model.setRootPath(dir.path());
+    QEventLoop loop;
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (model.rowCount(model.index(dir.path())) == 0) loop.exec();
+    EXPECT_EQ(model.index(path, 1).data().toString(), chinese.formattedDataSize(3));
+    EXPECT_EQ(model.index(path, 3).data().toString(),
+              chinese.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat));
+    EXPECT_EQ(model.index(dir.filePath(QStringLiteral("sub")), 2).data().toString(), QStringLiteral("文件夹"));
+    EXPECT_EQ(model.index(QStringLiteral("/"), 2).data().toString(), QStringLiteral("驱动器"));
+}
+
+// Fontconfig reads its language from the locale variables too; the Chinese locale leaves it the
+// machine's, since a Chinese one would give the program other faces (and localised face names).
+TEST(Application, TheChineseLocaleLeavesFontconfigTheMachinesLanguage) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG", "FC_LANG", "LANGUAGE"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* n : names)
+        saved.push_back(qEnvironmentVariableIsSet(n) ? std::optional<QByteArray>(qgetenv(n)) : std::nullopt);
+    const struct {
+        const char* values[4];  // LC_ALL, LC_CTYPE, LANG, FC_LANG; "" for unset
+        const char* fcLang;
+    } cases[] = {
+        {{"", "", "de_DE.UTF-8", ""}, "de_DE.UTF-8"},
+        {{"en_GB.UTF-8", "fr_FR", "de_DE", ""}, "en_GB.UTF-8"},
+        {{"", "fr_FR.UTF-8", "de_DE", ""}, "fr_FR.UTF-8"},
+        {{"", "", "", ""}, "C"},
+        {{"", "", "de_DE", "ja"}, "ja"},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            if (*c.values[i])
+                qputenv(names[i], c.values[i]);
+            else
+                qunsetenv(names[i]);
+        Application::useChineseLocale();
+        EXPECT_EQ(qgetenv("FC_LANG"), QByteArray(c.fcLang)) << c.fcLang;
+        EXPECT_EQ(qgetenv("LC_ALL"), QByteArray("zh_CN.UTF-8"));
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
 }
 
 TEST(BusyCursor, RestoredWhenScopeThrows) {

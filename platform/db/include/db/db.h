@@ -206,6 +206,10 @@ public:
     Prepared& operator=(const Prepared&) = delete;
 
     void bind(const QString& name, const QVariant& value);  // ":w" or "w"
+    // A text, the common case of bulk work: its UTF-8 goes to a buffer the statement keeps and reuses,
+    // so binding allocates nothing once the buffer is large enough.
+    void bind(const QString& name, QStringView text);
+    void bind(const QString& name, const QString& text) { bind(name, QStringView(text)); }
     // Runs the statement from its start and keeps its first row: true when there is one, whose
     // values value() then gives. Rows after the first are not read.
     bool query();
@@ -214,9 +218,13 @@ public:
     int execute();
 
 private:
+    int index(const QString& name);  // of the parameter, looked up once per name
+
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
     std::vector<QVariant> row_;
+    std::vector<std::pair<QString, int>> indexes_;
+    std::vector<QByteArray> texts_;  // by parameter index: the UTF-8 bound as a text
 };
 
 // A value as SQLite stores it, for ranking rows outside the database exactly as its ORDER BY ranks
@@ -260,7 +268,11 @@ void forEachRow(Connection& connection, const QString& columns, const QString& f
 // rolls back whatever the database still holds open.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    // Deferred takes the database's locks as the statements need them. Immediate takes the write
+    // lock at once (waiting up to the busy timeout for another program to let go of it), so what the
+    // transaction reads stays true until it commits: a check and the write that depends on it.
+    enum Begin { Deferred, Immediate };
+    explicit Transaction(Connection& connection, Begin begin = Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

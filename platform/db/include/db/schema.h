@@ -8,6 +8,10 @@ namespace qv::db {
 // The SQL that creates every table and index of an empty word database.
 QString wordDatabaseSchema();
 
+// The index by which the sign-in dialog finds the history row marked current without reading the whole
+// history; part of the schema, and made by the launcher at a sign-in on a database that lacks it.
+QString currentHistoryIndex();
+
 // The key of the reverse spelling order: the lower-case word spelt backwards, so that ascending
 // order sorts words by their endings.
 QString wordReverseKey(const QString& word);

@@ -18,6 +18,11 @@ public:
 
     // Installs Qt's Chinese translations once; false when the file is not there.
     static bool loadQtTranslations();
+
+    // Makes Chinese (China) the program's locale whatever the machine's is, so Qt's standard dialogs
+    // show Chinese dates, sizes and file types. Call it before the application object exists: Qt
+    // reads the system locale from the environment as it starts.
+    static void useChineseLocale();
 };
 
 // The text of the default error box: the exception's text; for a database error a Chinese lead line

@@ -1,7 +1,11 @@
-// kvSock against ENet and a raw UDP ping-pong on loopback: the round trip of a 32-byte reliable
-// message (median and p99 in the counters) and the throughput of 60,000-byte reliable messages.
-// Every socket is bound to 127.0.0.1 or sends only there.
+// kvSock against the wire's own limit on loopback: a 32-byte reliable round trip and a 60,000-byte
+// reliable message with one in flight, each against the datagrams the protocol must carry one after
+// the other before delivery, times the one-way time of raw UDP. The raw one-way time is half a raw
+// ping-pong, measured in blocks between blocks of kvSock exchanges of the same run (once kvSock's
+// threads are idle), so both see the same load; medians against medians, p99 against p99. ENet does
+// the same work beside them, as information. Every socket is bound to 127.0.0.1 or sends only there.
 #include "kvsock/kvsock.h"
+#include "ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -15,8 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,34 +32,132 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSmall = 32;
 constexpr std::size_t kLarge = 60000;
-constexpr int kWindow = 64;  // large messages kept in flight
+constexpr std::uint32_t kFragmentSize = 1448;  // the default maxPayload
+constexpr std::uint32_t kHeaderSize = 12;      // the message header ends every message
+constexpr double kTarget = 1.3;                // at most this multiple of the wire's limit
+constexpr int kBlock = 100;                    // exchanges between two blocks of raw ping-pongs
 
-void reportLatency(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
+// Datagrams that must follow one another before a reliable message of `payload` bytes is delivered:
+// ANNOUNCE, its ACCEPT, then each fragment, and before every fragment but the first the ACK of the
+// one before it (one fragment is in flight at a time). The last fragment's COMPLETE and the RELEASE
+// follow the delivery.
+constexpr std::uint32_t datagramsBeforeDelivery(std::size_t payload) {
+    const std::uint32_t fragments = std::uint32_t((payload + kHeaderSize + kFragmentSize - 1) / kFragmentSize);
+    return 2 + fragments + (fragments - 1);
+}
+static_assert(datagramsBeforeDelivery(kSmall) == 3);
+static_assert(datagramsBeforeDelivery(kLarge) == 85);  // 42 fragments
+
+struct Quantiles {
+    double median = 0, p99 = 0;
+};
+
+Quantiles quantiles(std::vector<double> us) {
+    if (us.empty()) return {};
     std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    state.counters["max_us"] = us.back();
-    state.counters["over_100ms"] = double(std::count_if(us.begin(), us.end(), [](double v) { return v > 100000; }));
+    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
 }
 
-// A one-shot signal between threads.
+double since(Clock::time_point t0, Clock::time_point t1) {
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+}
+
+// A one-shot signal between threads that also notes when it was posted.
 struct Signal {
     std::mutex m;
     std::condition_variable cv;
     std::uint64_t count = 0;
+    Clock::time_point at;
     void post() {
+        const auto now = Clock::now();
         {
             std::lock_guard lk(m);
             ++count;
+            at = now;
         }
         cv.notify_one();
     }
-    void waitFor(std::uint64_t target) {
+    // Waits for the target-th post and returns when it came.
+    Clock::time_point waitFor(std::uint64_t target) {
         std::unique_lock lk(m);
         cv.wait(lk, [&] { return count >= target; });
+        return at;
     }
 };
+
+// ---- raw UDP: the one-way time ----------------------------------------------------------------
+
+// Two blocking sockets on 127.0.0.1; a thread echoes what the second receives.
+struct RawPair {
+    int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addrB{};
+    std::atomic<bool> stop{false};
+    std::thread echo;
+    std::vector<double> roundTrips;
+
+    RawPair() {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(a, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        bind(b, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        socklen_t len = sizeof addrB;
+        getsockname(b, reinterpret_cast<sockaddr*>(&addrB), &len);
+        timeval lost{1, 0};  // a ping-pong whose datagram was lost is left out
+        setsockopt(a, SOL_SOCKET, SO_RCVTIMEO, &lost, sizeof lost);
+        echo = std::thread([this] {
+            char buf[64];
+            timeval tv{0, 100000};
+            setsockopt(b, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            while (!stop) {
+                sockaddr_in from{};
+                socklen_t fl = sizeof from;
+                ssize_t n = recvfrom(b, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+                if (n > 0) sendto(b, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
+            }
+        });
+    }
+    ~RawPair() {
+        stop = true;
+        echo.join();
+        close(a);
+        close(b);
+    }
+    // A block of ping-pongs, after the other side's receive threads have gone to sleep.
+    void block() {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        char msg[kSmall] = {}, in[64];
+        for (int i = 0; i < kBlock; ++i) {
+            const auto t0 = Clock::now();
+            sendto(a, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&addrB), sizeof addrB);
+            if (recv(a, in, sizeof in, 0) > 0) roundTrips.push_back(since(t0, Clock::now()));
+        }
+    }
+    // Half a round trip: median and p99.
+    Quantiles oneWay() const {
+        Quantiles q = quantiles(roundTrips);
+        return {q.median / 2, q.p99 / 2};
+    }
+};
+
+// Reports one exchange's latencies (microseconds, `datagrams` one-way trips of the wire each) against
+// the raw one-way times measured beside them.
+void report(benchmark::State& state, const std::string& what, const std::vector<double>& us, std::uint32_t datagrams,
+            RawPair& raw) {
+    if (raw.roundTrips.empty()) raw.block();
+    const Quantiles q = quantiles(us), oneWay = raw.oneWay();
+    state.counters["median_us"] = q.median;
+    state.counters["p99_us"] = q.p99;
+    state.counters["raw_oneway_us"] = oneWay.median;
+    state.counters["raw_oneway_p99_us"] = oneWay.p99;
+    state.counters["limit_us"] = datagrams * oneWay.median;
+    state.counters["p99_vs_limit"] = q.p99 / (datagrams * oneWay.median);
+    char ref[96];
+    std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus", datagrams, oneWay.median);
+    qvbench::verdict(what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
+    std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way p99 %.1fus", datagrams, oneWay.p99);
+    qvbench::verdict(what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
+}
 
 // ---- kvSock ---------------------------------------------------------------------------------
 
@@ -61,6 +165,18 @@ struct KvPair {
     NetHandle server = 0, client = 0, nexus = 0;
     Signal joined, reply, bulk;
     std::atomic<bool> echoBack{true};
+    // Round trips driven from the client's callback: each reply's callback sends the next message at
+    // once, as the raw ping-pong's receiving thread does, until `left` runs out.
+    std::vector<std::uint8_t> small = std::vector<std::uint8_t>(kSmall, 0x5A);
+    std::atomic<Clock::rep> sentAt{0};
+    std::atomic<int> left{0};
+    std::vector<double> roundTrips;  // written by the client's callback while `left` runs
+
+    void sendSmall() {
+        NetBuffer b{std::uint32_t(small.size()), small.data()};
+        sentAt = Clock::now().time_since_epoch().count();
+        kv_NET_SendTo(client, nexus, &b, 1, 0, 0, 5000, nullptr);
+    }
 
     static KvPair*& self() {
         static KvPair* p = nullptr;
@@ -81,7 +197,13 @@ struct KvPair {
         return 0;
     }
     static int onClient(NetHandle, std::uint32_t code, void*, std::uint32_t) {
-        if (code == NET_EV_RECEIVED) self()->reply.post();
+        KvPair* p = self();
+        if (code != NET_EV_RECEIVED) return 0;
+        p->roundTrips.push_back(since(Clock::time_point(Clock::duration(p->sentAt.load())), Clock::now()));
+        if (--p->left > 0)
+            p->sendSmall();
+        else
+            p->reply.post();
         return 0;
     }
 
@@ -103,34 +225,47 @@ struct KvPair {
     }
 };
 
+// From kv_NET_SendTo to the callback that receives the echoed message. An iteration is a block of
+// kBlock round trips, each sent from the callback of the one before (the first from this thread), and
+// its time is theirs; the counters are per round trip.
 void BM_KvSock_RoundTrip32(benchmark::State& state) {
     KvPair kv;
-    std::vector<std::uint8_t> msg(kSmall, 0x5A);
+    RawPair raw;
+    std::vector<double> us;
+    std::uint64_t n = 0;
+    for (auto _ : state) {
+        kv.roundTrips.clear();
+        kv.left = kBlock;
+        kv.sendSmall();
+        kv.reply.waitFor(++n);
+        double sum = 0;
+        for (double t : kv.roundTrips) sum += t;
+        us.insert(us.end(), kv.roundTrips.begin(), kv.roundTrips.end());
+        state.SetIterationTime(sum / 1e6);
+        raw.block();
+    }
+    report(state, "kvSock 32 B reliable round trip", us, 2 * datagramsBeforeDelivery(kSmall), raw);
+}
+
+// From kv_NET_SendTo to the receiver's callback; the next message goes once it has arrived.
+void BM_KvSock_Message60K(benchmark::State& state) {
+    KvPair kv;
+    kv.echoBack = false;
+    RawPair raw;
+    std::vector<std::uint8_t> msg(kLarge, 0xA5);
     NetBuffer b{std::uint32_t(msg.size()), msg.data()};
     std::vector<double> us;
     std::uint64_t n = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        kv_NET_SendTo(kv.client, kv.nexus, &b, 1, 0, 0, 5000, nullptr);
-        kv.reply.waitFor(++n);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    reportLatency(state, us);
-}
-
-void BM_KvSock_Throughput60K(benchmark::State& state) {
-    KvPair kv;
-    kv.echoBack = false;
-    std::vector<std::uint8_t> msg(kLarge, 0xA5);
-    NetBuffer b{std::uint32_t(msg.size()), msg.data()};
-    std::uint64_t sent = 0;
-    for (auto _ : state) {
-        if (sent >= std::uint64_t(kWindow)) kv.bulk.waitFor(sent - kWindow + 1);
+        const auto t0 = Clock::now();
         kv_NET_SendTo(kv.client, kv.nexus, &b, 1, 0, NET_SEND_LARGE, 30000, nullptr);
-        ++sent;
+        const double t = since(t0, kv.bulk.waitFor(++n));
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
+        if (n % kBlock == 0) raw.block();
     }
-    kv.bulk.waitFor(sent);
-    state.SetBytesProcessed(std::int64_t(sent * kLarge));
+    state.SetBytesProcessed(std::int64_t(n * kLarge));
+    report(state, "kvSock 60 KB reliable message, one in flight", us, datagramsBeforeDelivery(kLarge), raw);
 }
 
 // ---- ENet -----------------------------------------------------------------------------------
@@ -189,16 +324,14 @@ struct EnetPair {
         enet_host_destroy(client);
         enet_host_destroy(server);
     }
-    // Services the client host until a packet arrives (or just once when `until` is false).
-    void pumpClient(bool untilReceive) {
+    // Services the client host until a packet arrives.
+    void pumpUntilReceive() {
         ENetEvent ev;
         for (;;) {
-            int r = enet_host_service(client, &ev, untilReceive ? 1 : 0);
-            if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            if (enet_host_service(client, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 enet_packet_destroy(ev.packet);
                 return;
             }
-            if (!untilReceive && r <= 0) return;
         }
     }
 };
@@ -208,89 +341,55 @@ void BM_Enet_RoundTrip32(benchmark::State& state) {
     std::vector<std::uint8_t> msg(kSmall, 0x5A);
     std::vector<double> us;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        const auto t0 = Clock::now();
         enet_peer_send(en.peer, 0, enet_packet_create(msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(en.client);
-        en.pumpClient(true);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        en.pumpUntilReceive();
+        const double t = since(t0, Clock::now());
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
     }
-    reportLatency(state, us);
+    const Quantiles q = quantiles(us);
+    state.counters["median_us"] = q.median;
+    state.counters["p99_us"] = q.p99;
 }
 
-void BM_Enet_Throughput60K(benchmark::State& state) {
+void BM_Enet_Message60K(benchmark::State& state) {
     EnetPair en;
     en.echoBack = false;
     std::vector<std::uint8_t> msg(kLarge, 0xA5);
-    std::uint64_t sent = 0;
+    std::vector<double> us;
+    std::uint64_t n = 0;
     for (auto _ : state) {
-        while (sent >= std::uint64_t(kWindow)) {
-            {
-                std::lock_guard lk(en.bulk.m);
-                if (en.bulk.count >= sent - kWindow + 1) break;
-            }
-            en.pumpClient(false);  // ENet's acknowledgements and resends need servicing
-            std::this_thread::yield();
-        }
+        const auto t0 = Clock::now();
         enet_peer_send(en.peer, 0, enet_packet_create(msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(en.client);
-        ++sent;
-    }
-    for (;;) {
-        {
-            std::lock_guard lk(en.bulk.m);
-            if (en.bulk.count >= sent) break;
+        ++n;
+        Clock::time_point arrived;
+        for (;;) {  // ENet's acknowledgements and resends need servicing
+            {
+                std::lock_guard lk(en.bulk.m);
+                arrived = en.bulk.at;
+                if (en.bulk.count >= n) break;
+            }
+            ENetEvent ev;
+            enet_host_service(en.client, &ev, 0);
         }
-        en.pumpClient(false);
-        std::this_thread::yield();
+        const double t = since(t0, arrived);
+        us.push_back(t);
+        state.SetIterationTime(t / 1e6);
     }
-    state.SetBytesProcessed(std::int64_t(sent * kLarge));
-}
-
-// ---- raw UDP --------------------------------------------------------------------------------
-
-void BM_RawUdp_PingPong32(benchmark::State& state) {
-    int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(a, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    bind(b, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    sockaddr_in addrB{};
-    socklen_t len = sizeof addrB;
-    getsockname(b, reinterpret_cast<sockaddr*>(&addrB), &len);
-    std::atomic<bool> stop{false};
-    std::thread echo([&] {
-        char buf[64];
-        timeval tv{0, 100000};
-        setsockopt(b, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        while (!stop) {
-            sockaddr_in from{};
-            socklen_t fl = sizeof from;
-            ssize_t n = recvfrom(b, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-            if (n > 0) sendto(b, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
-        }
-    });
-    char msg[kSmall] = {}, in[64];
-    std::vector<double> us;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        sendto(a, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&addrB), sizeof addrB);
-        recv(a, in, sizeof in, 0);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    stop = true;
-    echo.join();
-    close(a);
-    close(b);
-    reportLatency(state, us);
+    state.SetBytesProcessed(std::int64_t(n * kLarge));
+    const Quantiles q = quantiles(us);
+    state.counters["median_us"] = q.median;
+    state.counters["p99_us"] = q.p99;
 }
 
 }  // namespace
 
-BENCHMARK(BM_KvSock_RoundTrip32)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Enet_RoundTrip32)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RawUdp_PingPong32)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_KvSock_Throughput60K)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Enet_Throughput60K)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KvSock_RoundTrip32)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Enet_RoundTrip32)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_KvSock_Message60K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Enet_Message60K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qvbench::runWithRatios(argc, argv); }

@@ -83,15 +83,18 @@ bool ReassemblyTable::allocate(Reassembly& r, std::uint64_t now) {
         if (!evictStalled(buffered_, r.id, now)) return false;
     std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[size]);
     if (!buf) return false;
-    unindex(r);
     r.buf = std::move(buf);
-    index(r);
-    shareOf(r.src)->bytes += size;
+    Share* s = shareOf(r.src);
+    const Key progress{r.lastProgress_, r.id};
+    s->buffered.insert(progress);
+    buffered_.insert(progress);
+    s->bytes += size;
     bytes_ += size;
     return true;
 }
 
 void ReassemblyTable::progressed(Reassembly& r, std::uint64_t now) {
+    if (now == r.lastProgress_) return;  // fragments close together: the orders stay as they are
     unindex(r);
     r.lastProgress_ = now;
     r.expiry_ = std::min(r.deadline, now + limits().idleMs);
@@ -99,10 +102,10 @@ void ReassemblyTable::progressed(Reassembly& r, std::uint64_t now) {
 }
 
 std::unique_ptr<std::uint8_t[]> ReassemblyTable::takeBuffer(Reassembly& r) {
-    unindex(r);
-    auto buf = std::move(r.buf);
-    index(r);
-    return buf;
+    const Key progress{r.lastProgress_, r.id};
+    shareOf(r.src)->buffered.erase(progress);
+    buffered_.erase(progress);
+    return std::move(r.buf);
 }
 
 void ReassemblyTable::delivered(const SockAddr& src, std::uint32_t bytes) {

@@ -1,7 +1,8 @@
 #pragma once
 // The receiver's reassembly records and what they may hold. Anyone on the network can announce
 // messages, so no sender may keep the others' messages out:
-// - every source address has its own share of the receive limits (records and buffer bytes);
+// - every source host has its own share of the receive limits (records and buffer bytes), whatever
+//   ports it sends from: ports cost a host nothing, so a share per port would let one host take all;
 // - a record goes at the deadline its ANNOUNCE names, but never later than a while after its last
 //   progress, whatever time-out was announced;
 // - when room is needed, a record that has made no progress for a few resend periods gives way
@@ -69,7 +70,7 @@ private:
         std::set<Key> byProgress;  // its records, least recent progress first
         std::set<Key> buffered;    // the same, only those that hold a buffer
     };
-    static std::uint64_t keyOf(const SockAddr& a) { return std::uint64_t(a.ip) << 16 | a.port; }
+    static std::uint32_t keyOf(const SockAddr& a) { return a.ip; }
     Share* shareOf(const SockAddr& a);
     void dropIfEmpty(const SockAddr& a);
     void index(Reassembly& r);
@@ -79,7 +80,7 @@ private:
     bool evictStalled(const std::set<Key>& order, std::uint32_t keep, std::uint64_t now);
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Reassembly>> records_;
-    std::unordered_map<std::uint64_t, Share> shares_;
+    std::unordered_map<std::uint32_t, Share> shares_;  // by source host
     std::set<Key> byProgress_;
     std::set<Key> buffered_;
     std::set<Key> byExpiry_;

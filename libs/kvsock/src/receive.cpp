@@ -65,9 +65,13 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
 }
 
 void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& t, const SockAddr& src) {
-    // A complete message leaves the table with its buffer and is delivered after the lock.
+    // A complete message leaves the table with its buffer and is delivered after the lock. Its
+    // COMPLETE goes once the callback has had it: a reply sent from the callback (the usual answer to
+    // a message) is then on its way first, and nothing the sender does waits for the COMPLETE but
+    // its own clean-up (a repeated last fragment is answered with another COMPLETE meanwhile).
     std::unique_ptr<std::uint8_t[]> done;
     std::uint32_t doneSize = 0, echoId = 0, echoRef = 0;
+    Trailer complete;
     {
         std::lock_guard lk(recvLock_);
         Reassembly* r = reasm_.find(t.id);
@@ -90,7 +94,7 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
             sendTrailerOnly(src, Trailer{r->serial, r->destId, 0, kAck, r->next});
             return;
         }
-        sendTrailerOnly(src, Trailer{r->serial, r->destId, 0, kComplete, r->next});
+        complete = Trailer{r->serial, r->destId, 0, kComplete, r->next};
         // Only the record stays, to answer a repeated last fragment until RELEASE.
         done = reasm_.takeBuffer(*r);
         doneSize = r->totalSize;
@@ -109,6 +113,7 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
             reportFault();
         }
     }
+    sendTrailerOnly(src, complete);
     done.reset();
     std::lock_guard lk(recvLock_);
     reasm_.delivered(src, doneSize);

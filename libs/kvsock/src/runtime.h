@@ -74,8 +74,8 @@ struct Limits {
     std::uint32_t maxMessage = 4u << 20;      // one announced message
     std::uint64_t receiveBudget = 16u << 20;  // buffers of all reassemblies of one instance
     std::size_t maxReassemblies = 65536;      // records of one instance
-    std::uint64_t sourceBudget = 8u << 20;    // buffers of the reassemblies from one source address
-    std::size_t sourceRecords = 4096;         // records from one source address
+    std::uint64_t sourceBudget = 8u << 20;    // buffers of the reassemblies from one source host
+    std::size_t sourceRecords = 4096;         // records from one source host (all its ports)
     std::uint64_t stallMs = 2000;             // no progress for this long (4 resend periods): may give way
     std::uint64_t idleMs = 60000;             // a record lives no longer than this after its last progress
     std::uint32_t maxPendingAccepted = 64;    // accepted connections not yet confirmed

@@ -3,6 +3,9 @@
 #include "sim_fixture.h"
 #include "wire.h"
 
+#include <map>
+#include <set>
+
 using namespace kvtest;
 using namespace kvsock::wire;
 
@@ -27,13 +30,21 @@ struct LimitsGuard {
 
 class Hardening : public SimPair {
 protected:
-    const kvsock::SockAddr stranger{kvsock::sim::kLoopback, 40000};
+    static constexpr std::uint32_t kOtherHost = 0x0200007Fu;  // 127.0.0.2, not the peers' host
+    const kvsock::SockAddr stranger{kOtherHost, 40000};
     const kvsock::SockAddr serverAddr{kvsock::sim::kLoopback, 8581};
     std::size_t acceptsTo(const kvsock::SockAddr& a) {
         std::size_t n = 0;
         for (auto& d : frames(kAccept)) n += d.to == a;
         return n;
     }
+    std::size_t acceptsToHost(std::uint32_t ip) {
+        std::size_t n = 0;
+        for (auto& d : frames(kAccept)) n += d.to.ip == ip;
+        return n;
+    }
+    // Port `i` of a host with many, from the stranger's port on.
+    kvsock::SockAddr strangerPort(int i) const { return {stranger.ip, std::uint16_t(stranger.port + i)}; }
     // The ACCEPT last sent to `a`.
     AcceptBody lastAccept(const kvsock::SockAddr& a) {
         AcceptBody ab{};
@@ -192,29 +203,30 @@ TEST_F(Hardening, PendingAcceptedConnectionsAreBounded) {
     EXPECT_EQ(a.count(NET_EV_CONNECT_FAILED), 0u);
 }
 
-// One address floods the receiver (the hand game listens on every interface). Its share of the
-// receive limits is all it gets: a connected peer's messages both ways and a new connection still get
-// through at once, without waiting for any of the flood's records to give way.
+// One host floods the receiver (the hand game listens on every interface), from a port of its own
+// for each announcement. Its share of the receive limits is all it gets, however many ports it uses: a
+// connected peer's messages both ways and a new connection still get through at once, without waiting
+// for any of the flood's records to give way.
 class Flood : public Hardening, public ::testing::WithParamInterface<int> {};
 
-TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
+TEST_P(Flood, OneHostLeavesRoomForTheOtherPeers) {
     connect();
     const kvsock::Limits& lim = kvsock::limits();
     if (GetParam() == 0) {
         // Four announcements of 4 MiB that ask to live for 49 days, each with its first fragment.
         for (int i = 0; i < 4; ++i)
-            net.inject(stranger, serverAddr,
+            net.inject(strangerPort(i), serverAddr,
                        announce(lim.maxMessage, (lim.maxMessage + 1447) / 1448, 1448, 0xFFFFFFFFu));
         net.runFor(2);
         for (auto& d : frames(kAccept))
-            if (d.to == stranger)
-                net.inject(stranger, serverAddr, fragment(AcceptBody::decode(d.bytes.data()), 1448, 0));
+            if (d.to.ip == stranger.ip)
+                net.inject(d.to, serverAddr, fragment(AcceptBody::decode(d.bytes.data()), 1448, 0));
         net.runFor(2);
         EXPECT_EQ(serverStats().reassemblyBytes, lim.sourceBudget);  // two of them
     } else {
-        for (int i = 0; i < 65536; ++i) net.inject(stranger, serverAddr, announce(12, 1, 12, 0xFFFFFFFFu));
+        for (int i = 0; i < 65536; ++i) net.inject(strangerPort(i % 50), serverAddr, announce(12, 1, 12, 0xFFFFFFFFu));
         net.runFor(2);
-        EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords);
+        EXPECT_EQ(acceptsToHost(stranger.ip), lim.sourceRecords);
     }
     const std::uint64_t start = net.now();
     auto up = bytes(3000, 1), down = bytes(3000, 2);
@@ -236,13 +248,66 @@ TEST_P(Flood, OneSourceLeavesRoomForTheOtherPeers) {
         net.runFor(lim.stallMs);
         net.inject(stranger, serverAddr, announce(12, 1, 12));
         net.runFor(2);
-        EXPECT_EQ(acceptsTo(stranger), lim.sourceRecords + 1);
+        EXPECT_EQ(acceptsToHost(stranger.ip), lim.sourceRecords + 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Flood, ::testing::Values(0, 1), [](const auto& info) {
     return info.param == 0 ? std::string("FourHugeMessages") : std::string("AnnouncementsWithoutEnd");
 });
+
+// The same host keeps it up: from 50 ports, a 4 MiB announcement per port every 100 ms, and the next
+// fragment for every record that took one, so its records never stall. A peer on another host sends a
+// reliable 200-byte message every 100 ms meanwhile: every one arrives.
+TEST_F(Hardening, AHostFloodingFromManyPortsLosesNoMessageOfAnotherHost) {
+    connect();
+    const kvsock::Limits& lim = kvsock::limits();
+    constexpr int kPorts = 50, kMessages = 100;
+    struct Record {
+        kvsock::SockAddr from;
+        AcceptBody accept;
+        std::uint32_t next = 0;
+    };
+    std::map<std::uint32_t, Record> records;  // by serial
+    std::size_t seen = net.sent.size();
+    auto floodRound = [&] {
+        std::set<std::uint32_t> moving;  // records that took a fragment (or none yet) since the last round
+        for (; seen < net.sent.size(); ++seen) {
+            const auto& d = net.sent[seen];
+            if (d.to.ip != stranger.ip) continue;
+            const Trailer t = *Trailer::decode(d.bytes.data(), d.bytes.size());
+            if (t.type == kAccept) {
+                records[t.serial] = {d.to, AcceptBody::decode(d.bytes.data()), 0};
+                moving.insert(t.serial);
+            } else if (t.type == kAck && records.count(t.serial)) {
+                records[t.serial].next = t.c;
+                moving.insert(t.serial);
+            }
+        }
+        for (std::uint32_t serial : moving) {
+            const Record& r = records[serial];
+            net.inject(r.from, serverAddr, fragment(r.accept, 1448, r.next));
+        }
+        for (int p = 0; p < kPorts; ++p)
+            net.inject(strangerPort(p), serverAddr, announce(lim.maxMessage, (lim.maxMessage + 1447) / 1448, 1448));
+    };
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (int round = 0; round < kMessages + 30; ++round) {  // the flood outlasts the messages' time-out
+        floodRound();
+        if (round < kMessages) {
+            sent.push_back(bytes(200, std::uint32_t(round)));
+            NetBuffer b = buf(sent.back());
+            ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 3000, nullptr), 0);
+        }
+        net.runFor(100);
+    }
+    EXPECT_GE(serverStats().reassemblyBytes, lim.sourceBudget);  // the flood held its host's whole share
+    std::multiset<std::vector<std::uint8_t>> got;
+    for (const Event& e : server.events())
+        if (e.code == NET_EV_RECEIVED) got.insert(e.data);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == std::multiset<std::vector<std::uint8_t>>(sent.begin(), sent.end()));
+}
 
 // However long an ANNOUNCE asks its record to live, the record goes a minute after its last progress;
 // an earlier announced deadline still holds.

@@ -1,6 +1,8 @@
 // Real sockets on 127.0.0.1 with ephemeral ports, real threads.
+#include "core.h"
 #include "harness.h"
 #include "runtime.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <thread>
 
 using namespace kvtest;
@@ -209,4 +214,107 @@ TEST(Loopback, ACallbackWaitingForTheWindowThreadStallsNeitherTheTimerNorTheLink
     ASSERT_TRUE(b.waitFor([&] { return b.count(NET_EV_RECEIVED) == 1; }));
     EXPECT_EQ(b.first(NET_EV_RECEIVED)->data, note);
     EXPECT_EQ(b.count(NET_EV_DISCONNECTED), 0u);
+}
+
+// One host floods for real from 50 ports of 127.0.0.2: about 55,000 well-formed announcements (of
+// 4 MiB messages) and fragments a second, the next fragment for every record that took one. A peer on
+// 127.0.0.1 sends a reliable 200-byte message every 10 ms meanwhile: every one arrives. 3 s by default;
+// KVSOCK_FLOOD_SECONDS sets the length. The figures are printed.
+TEST(LoopbackFlood, AHostFloodingFromManyPortsLosesNoMessageOfAnotherHost) {
+    using namespace kvsock::wire;
+    using Clock = std::chrono::steady_clock;
+    const char* env = std::getenv("KVSOCK_FLOOD_SECONDS");
+    const double seconds = env ? std::atof(env) : 3.0;
+    constexpr int kPorts = 50;
+    constexpr double kRate = 55000;  // datagrams a second
+
+    Peer server, client;
+    ASSERT_NE(server.create(NET_MODE_SERVER), 0u);
+    ASSERT_EQ(kv_NET_Listen(server.inst, 0, 0, 60000), 0);
+    ASSERT_NE(client.create(NET_MODE_CLIENT), 0u);
+    NetHandle nexus = 0;
+    connectPair(server, client, nexus);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(boundPort(server.inst));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    std::vector<int> socks;
+    for (int i = 0; i < kPorts; ++i) {
+        int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        socks.push_back(s);
+    }
+    const std::uint32_t total = kvsock::limits().maxMessage;
+    std::vector<std::uint8_t> announce(kAnnounceBodySize + kTrailerSize);
+    {
+        auto body = AnnounceBody{60000, total, (total + 1447) / 1448, 0, 0, 0, 0, 1}.encode();
+        auto tr = Trailer{0, 0, 1448, kAnnounce, 0}.encode();
+        std::copy(body.begin(), body.end(), announce.begin());
+        std::copy(tr.begin(), tr.end(), announce.begin() + kAnnounceBodySize);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> floodSent{0};
+    std::thread flood([&] {
+        std::vector<std::uint8_t> frag(1448 + kTrailerSize, 0x5A), in(64);
+        struct Record {
+            int sock;
+            std::uint32_t id;
+        };
+        std::map<std::uint32_t, Record> records;  // by serial
+        const auto start = Clock::now();
+        std::uint64_t sent = 0;
+        auto out = [&](int s, const std::uint8_t* p, std::size_t n) {
+            sendto(s, p, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ++sent;
+        };
+        while (!stop) {
+            for (int s : socks) {
+                out(s, announce.data(), announce.size());
+                // The answers so far: a new record takes fragment 0, an ACK asks for the next one.
+                for (ssize_t n; (n = recv(s, in.data(), in.size(), 0)) >= ssize_t(kTrailerSize);) {
+                    const Trailer t = *Trailer::decode(in.data(), std::size_t(n));
+                    if (t.type == kAccept && n == ssize_t(kAcceptBodySize + kTrailerSize))
+                        records[t.serial] = {s, AcceptBody::decode(in.data()).id};
+                    else if (t.type != kAck || !records.count(t.serial))
+                        continue;
+                    const Record r = records[t.serial];
+                    auto tr = Trailer{t.serial, r.id, 1448, kFragment, t.type == kAck ? t.c : 0}.encode();
+                    std::copy(tr.begin(), tr.end(), frag.begin() + 1448);
+                    out(r.sock, frag.data(), frag.size());
+                }
+            }
+            floodSent = sent;
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(double(sent) / kRate));
+        }
+    });
+
+    const auto start = Clock::now();
+    auto core = kvsock::Registry::get().findAs<kvsock::Instance>(server.inst)->core;
+    std::uint64_t peakBytes = 0;
+    std::size_t sent = 0;
+    for (auto next = start; Clock::now() - start < std::chrono::duration<double>(seconds);
+         next += std::chrono::milliseconds(10)) {
+        auto payload = bytes(200, std::uint32_t(sent));
+        NetBuffer b = buf(payload);
+        ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 5000, nullptr), 0);
+        ++sent;
+        peakBytes = std::max(peakBytes, core->stats().reassemblyBytes);
+        std::this_thread::sleep_until(next + std::chrono::milliseconds(10));
+    }
+    // The flood goes on until every message has arrived or the last one's time-out has passed.
+    server.waitFor([&] { return server.count(NET_EV_RECEIVED) == sent; }, 5000);
+    const double floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    flood.join();
+    for (int s : socks) close(s);
+    const std::size_t arrived = server.count(NET_EV_RECEIVED);
+    std::printf(
+        "flood of %.0f datagrams/s from %d ports for %.1f s; reassembly buffers at most %.1f MiB; "
+        "%zu of %zu messages arrived\n",
+        double(floodSent) / floodSeconds, kPorts, floodSeconds, double(peakBytes) / (1 << 20), arrived, sent);
+    EXPECT_EQ(arrived, sent);
 }

@@ -76,6 +76,27 @@ TEST_F(Transfer, OneFragmentSequenceAndNoCopyPiecesAcrossFragments) {
     EXPECT_EQ(lastReceived(), joined);
 }
 
+// A reply sent from the receiving callback is on its way before the COMPLETE of what it answers, so
+// a round trip waits only for the datagrams it needs: ANNOUNCE, ACCEPT, FRAGMENT each way.
+TEST_F(Transfer, AReplyFromTheCallbackLeavesBeforeTheComplete) {
+    connect();
+    server.onEvent = [&](const Event& e) {
+        if (e.code == NET_EV_RECEIVED) {
+            NetBuffer b = buf(e.data);
+            EXPECT_EQ(kv_NET_SendTo(server.inst, e.nexus, &b, 1, 0, 0, 5000, nullptr), 0);
+        }
+        return 0;
+    };
+    net.sent.clear();
+    ASSERT_EQ(send(bytes(32)), 0);
+    ASSERT_TRUE(net.runUntil([&] { return client.count(NET_EV_RECEIVED) == 1; }));
+    net.runFor(10);
+    std::vector<std::uint16_t> fromServer;
+    for (auto& d : net.sent)
+        if (d.from.port == 8581) fromServer.push_back(d.type());
+    EXPECT_EQ(fromServer, (std::vector<std::uint16_t>{kAccept, kAnnounce, kComplete, kFragment, kRelease}));
+}
+
 TEST_F(Transfer, LostCompleteIsAnsweredAgainAfterTheResend) {
     connect();
     net.sent.clear();

@@ -52,8 +52,26 @@ void StretchedPicture::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     drawFrame(&p);
+    const QRect box = contentsRect();
+    const QPixmap& shown = box.size() == picture.size() ? picture : stretchedTo(picture, box.size());
+    // One rectangle at a time: a paint region of several rectangles (the parts beside an opaque
+    // sibling) would send the copy down the raster engine's slow path.
+    for (const QRect& part : e->region()) {
+        p.setClipRect(part);
+        p.drawPixmap(box.topLeft(), shown);
+    }
+}
+
+const QPixmap& StretchedPicture::stretchedTo(const QPixmap& picture, QSize size) {
+    if (stretched_.size() == size && stretchedFrom_ == picture.cacheKey()) return stretched_;
+    stretched_ = QPixmap(size);
+    // An opaque picture stays opaque, so painting it is a plain copy.
+    if (picture.hasAlphaChannel()) stretched_.fill(Qt::transparent);
+    QPainter p(&stretched_);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(contentsRect(), picture);
+    p.drawPixmap(stretched_.rect(), picture);
+    stretchedFrom_ = picture.cacheKey();
+    return stretched_;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -33,9 +34,9 @@ private:
     int status_ = 0;
 };
 
-// A backdrop picture: with scaled contents it is drawn stretched over the control straight from the
-// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself, and a
-// picture that changes size (a card turning) is not scaled again at every step.
+// A backdrop picture: with scaled contents it is drawn stretched over the control, smoothed. The
+// stretched copy is made at the first paint of each size and kept, so a repaint is a plain copy; a
+// picture shown at its own size is painted as it is.
 class StretchedPicture : public QLabel {
     Q_OBJECT
 public:
@@ -43,6 +44,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    const QPixmap& stretchedTo(const QPixmap& picture, QSize size);
+
+    QPixmap stretched_;
+    qint64 stretchedFrom_ = 0;  // cacheKey of the picture stretched_ was made from
 };
 
 class TtsImage : public StretchedPicture, public TtsWordTag {

@@ -72,10 +72,10 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(baseName(r)))
-                times_[baseName(r)] = r.GetAdjustedRealTime();
+                times_[baseName(r)] = seconds(r);
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians_.insert(baseName(r));
-                times_[baseName(r)] = r.GetAdjustedRealTime();
+                times_[baseName(r)] = seconds(r);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -99,6 +99,11 @@ public:
     }
 
 private:
+    // In seconds, so a benchmark and its reference may be shown in different units.
+    static double seconds(const Run& r) {
+        return r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+
     // The name without the "/iterations:N", "/manual_time" and similar run options.
     static std::string baseName(const Run& r) {
         const auto& n = r.run_name;

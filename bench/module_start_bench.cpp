@@ -1,7 +1,10 @@
 // Time from pFormShow to the module's window painted, for every module file present in build/bin,
-// beside a bare top-level Qt window shown maximized and painted (the yardstick). Offscreen platform;
-// the library stays loaded between starts, as the launcher keeps it, and each start creates the
-// window afresh (the previous one is closed and freed).
+// against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
+// Offscreen platform. Every library is loaded once and stays loaded, as the launcher keeps it; each
+// start creates the window afresh (the previous one is closed and freed). Every module is started
+// once before anything is timed, so no module carries the process's first paints, and the
+// repetitions are interleaved by default, so a change of the machine's load falls on all alike.
+// Target: every module within 1.5x Learn.
 #include <benchmark/benchmark.h>
 
 #include "PubRecord.h"
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -145,23 +149,40 @@ void BM_BareWindow(benchmark::State& state) {
     }
 }
 
-void BM_ModuleStart(benchmark::State& state, const char* module) {
-    void* lib = dlopen(modulePath(module).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    auto show = lib ? reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow")) : nullptr;
-    if (!show) {
+// A module library, loaded once for the whole run.
+struct Module {
+    void* lib = nullptr;
+    TFormShow show = nullptr;
+};
+
+Module& module(const char* name) {
+    static std::map<std::string, Module> loaded;
+    Module& m = loaded[name];
+    if (!m.lib) {
+        m.lib = dlopen(modulePath(name).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        m.show = m.lib ? reinterpret_cast<TFormShow>(dlsym(m.lib, "pFormShow")) : nullptr;
+    }
+    return m;
+}
+
+double startModule(const char* name) {
+    const TFormShow show = module(name).show;
+    return show ? timeToPaint([show] { show(nullptr, fixture().record()); }) : -1;
+}
+
+void BM_ModuleStart(benchmark::State& state, const char* name) {
+    if (!module(name).show) {
         state.SkipWithError("module without pFormShow");
-        if (lib) dlclose(lib);
         return;
     }
     for (auto _ : state) {
-        const double s = timeToPaint([&] { show(nullptr, fixture().record()); });
+        const double s = startModule(name);
         if (s < 0) {
             state.SkipWithError("the module's window did not paint");
             break;
         }
         state.SetIterationTime(s);
     }
-    dlclose(lib);
 }
 
 }  // namespace
@@ -173,14 +194,16 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
-    for (const char* module : kModules) {
-        if (!QFile::exists(modulePath(module))) continue;
-        benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + module).c_str(), BM_ModuleStart, module)
+    // The database is built before anything is timed, and every module has started once.
+    fixture();
+    for (const char* name : kModules) {
+        if (!QFile::exists(modulePath(name))) continue;
+        startModule(name);
+        benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + name).c_str(), BM_ModuleStart, name)
             ->UseManualTime()
             ->Iterations(30)
             ->Unit(benchmark::kMillisecond);
     }
-    // The database is built before anything is timed, so no module's first start pays for it.
-    fixture();
-    return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}});
+    return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
 }

@@ -34,9 +34,9 @@ private:
     int status_ = 0;
 };
 
-// A backdrop picture: with scaled contents it is drawn stretched over the control, smoothed. The
-// stretched copy is made at the first paint of each size and kept, so a repaint is a plain copy; a
-// picture shown at its own size is painted as it is.
+// A backdrop picture: with scaled contents it is drawn stretched over the control, smoothed. An
+// enlarged picture is painted from a copy made at the control's size, kept by the control and, for
+// the next window, by the library, so a repaint or a window opened again is a plain copy.
 class StretchedPicture : public QLabel {
     Q_OBJECT
 public:
@@ -46,10 +46,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    const QPixmap& stretchedTo(const QPixmap& picture, QSize size);
-
-    QPixmap stretched_;
-    qint64 stretchedFrom_ = 0;  // cacheKey of the picture stretched_ was made from
+    QPixmap enlarged_;
+    qint64 enlargedFrom_ = 0;  // cacheKey of the picture enlarged_ was made from
 };
 
 class TtsImage : public StretchedPicture, public TtsWordTag {

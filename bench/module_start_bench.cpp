@@ -1,9 +1,10 @@
 // Time from pFormShow to the module's window painted, for every module file present in build/bin,
 // against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
 // Offscreen platform. Every library is loaded once and stays loaded, as the launcher keeps it; each
-// start creates the window afresh (the previous one is closed and freed). Every module is started
-// once before anything is timed, so no module carries the process's first paints, and the
-// repetitions are interleaved by default, so a change of the machine's load falls on all alike.
+// start creates the window afresh (the previous one is closed and freed). Each benchmark starts its
+// module once before timing, so no module carries the process's first paints or its own first
+// start, and the repetitions are interleaved by default, so a change of the machine's load falls on
+// all alike.
 // Target: every module within 1.5x Learn.
 #include <benchmark/benchmark.h>
 
@@ -133,14 +134,17 @@ Fixture& fixture() {
     return f;
 }
 
+void showBareWindow() {
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowState(Qt::WindowMaximized);
+    w->show();
+}
+
 void BM_BareWindow(benchmark::State& state) {
+    timeToPaint(showBareWindow);
     for (auto _ : state) {
-        const double s = timeToPaint([] {
-            auto* w = new QWidget(nullptr, Qt::Window);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->setWindowState(Qt::WindowMaximized);
-            w->show();
-        });
+        const double s = timeToPaint(showBareWindow);
         if (s < 0) {
             state.SkipWithError("the window did not paint");
             return;
@@ -175,6 +179,7 @@ void BM_ModuleStart(benchmark::State& state, const char* name) {
         state.SkipWithError("module without pFormShow");
         return;
     }
+    startModule(name);  // untimed: what only a first start does is not what is measured
     for (auto _ : state) {
         const double s = startModule(name);
         if (s < 0) {
@@ -194,16 +199,15 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
-    // The database is built before anything is timed, and every module has started once.
-    fixture();
     for (const char* name : kModules) {
         if (!QFile::exists(modulePath(name))) continue;
-        startModule(name);
         benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + name).c_str(), BM_ModuleStart, name)
             ->UseManualTime()
             ->Iterations(30)
             ->Unit(benchmark::kMillisecond);
     }
+    // The database is built before anything is timed.
+    fixture();
     return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}},
                                   {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
 }

@@ -13,11 +13,11 @@
 #include "ui/prompter.h"
 
 #include "ratio.h"
+#include "window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,12 +50,6 @@ QPixmap stretched(const QPixmap& picture, QSize size) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(out.rect(), picture);
     return out;
-}
-
-// The pixel format of the window's backing store, which the window's paints write.
-QImage::Format windowFormat(QWidget& w) {
-    const auto* store = dynamic_cast<QImage*>(w.backingStore()->paintDevice());
-    return store ? store->format() : QImage::Format_RGB32;
 }
 
 const QPixmap& cellPicture(Picture picture) {
@@ -143,7 +137,7 @@ void BM_OnePainterPass(benchmark::State& state) {
     const QFont meaningFont = g.w->view(0, 0)->font();
     const QFont wordFont = g.w->view(0, 1)->font();
     const FallBoard& board = g.w->board();
-    QImage image(size, windowFormat(*g.w));
+    QImage image(size, qvbench::windowFormat(*g.w));
     const QRect wordColumn = g.w->pWord()->geometry();
     for (auto _ : state) {
         QPainter p(&image);

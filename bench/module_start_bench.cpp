@@ -2,9 +2,9 @@
 // against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
 // Offscreen platform. Every library is loaded once and stays loaded, as the launcher keeps it; each
 // start creates the window afresh (the previous one is closed and freed). Each benchmark starts its
-// module once before timing, so no module carries the process's first paints or its own first
-// start, and the repetitions are interleaved by default, so a change of the machine's load falls on
-// all alike.
+// module (and Learn) once before timing, so no module carries the process's first paints or its own
+// first start. Each timed start is paired with a start of Learn right after it and the repetitions
+// are interleaved by default, so a change of the machine's load falls on both sides of a ratio.
 // Target: every module within 1.5x Learn.
 #include <benchmark/benchmark.h>
 
@@ -22,10 +22,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -174,20 +176,45 @@ double startModule(const char* name) {
     return show ? timeToPaint([show] { show(nullptr, fixture().record()); }) : -1;
 }
 
+const char* const kReference = "Learn";
+
+// The median of the ratios a module's repetitions measured so far.
+double medianRatio(std::vector<double>& ratios) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
+
+// Each start of a module is followed by a start of Learn, so both meet the same load of the
+// machine; the verdict is the median over the repetitions of the ratio of their sums.
 void BM_ModuleStart(benchmark::State& state, const char* name) {
-    if (!module(name).show) {
+    const bool paired = std::string(name) != kReference;
+    if (!module(name).show || (paired && !module(kReference).show)) {
         state.SkipWithError("module without pFormShow");
         return;
     }
-    startModule(name);  // untimed: what only a first start does is not what is measured
+    // Untimed: what only a first start does is not what is measured.
+    startModule(name);
+    if (paired) startModule(kReference);
+    double sum = 0, reference = 0;
     for (auto _ : state) {
         const double s = startModule(name);
-        if (s < 0) {
+        const double r = paired ? startModule(kReference) : s;
+        if (s < 0 || r < 0) {
             state.SkipWithError("the module's window did not paint");
-            break;
+            return;
         }
         state.SetIterationTime(s);
+        sum += s;
+        reference += r;
     }
+    if (!paired || reference <= 0) return;
+    static std::map<std::string, std::vector<double>> ratios;
+    std::vector<double>& mine = ratios[name];
+    mine.push_back(sum / reference);
+    state.counters["vs_learn"] = mine.back();
+    qvbench::verdict(std::string("BM_ModuleStart/") + name, medianRatio(mine), "x",
+                     std::string("the Learn start after each"), 1.5);
 }
 
 }  // namespace
@@ -208,6 +235,6 @@ int main(int argc, char** argv) {
     }
     // The database is built before anything is timed.
     fixture();
-    return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}},
+    return qvbench::runWithRatios(argc, argv, {},
                                   {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
 }

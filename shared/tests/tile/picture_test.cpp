@@ -57,8 +57,8 @@ TEST(StretchedPicture, ShowsThePictureSmoothedOverItsSizeAfterEachChange) {
     } steps[] = {
         {"first paint", &first, {300, 200}},           {"the same again", &first, {300, 200}},
         {"another picture", &second, {300, 200}},      {"another size", &second, {140, 45}},
-        {"the picture's own size", &second, {20, 40}},
-        {"smaller than the picture", &second, {10, 30}}, {"back to the first", &first, {300, 200}},
+        {"the picture's own size", &second, {20, 40}}, {"smaller than the picture", &second, {10, 30}},
+        {"back to the first", &first, {300, 200}},
     };
     for (const Step& s : steps) {
         w.setPixmap(*s.picture);

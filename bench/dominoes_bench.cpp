@@ -1,7 +1,9 @@
-// Dominoes on the offscreen platform: a drag frame (one pointer move over a tile in the hand and the
-// repaint of what it uncovers and covers) beside one QPainter pass that draws the whole table with
-// all 25 tiles (target: within 2x, and far below the 16.7 ms of a 60 Hz frame); also the whole table
-// repainted through the widgets.
+// Dominoes on the offscreen platform: the whole table with all 25 tiles repainted through the widgets
+// against one QPainter pass drawing the same picture into an image of the window's pixel format
+// (target: within 2x, and a frame within the 16.7 ms of 60 frames a second). A drag frame (one
+// pointer move over a tile in the hand and the repaint of what it uncovers and covers) is shown
+// beside it for information: it paints a few tiles, the pass the whole table. Repetitions are
+// interleaved by default.
 // The module's start is measured with the others' in module_start_bench.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,8 @@
 #include "ui/prompter.h"
 
 #include "qvtest/app.h"
+#include "ratio.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -92,20 +97,37 @@ void BM_DragFrame(benchmark::State& state) {
     send(cell, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, grab);
 }
 
-// The worst frame: the whole table repainted through the widgets.
+// The worst frame: every widget of the table marked and painted in one pass of the window, as after
+// a resize (a repaint of the table alone paints nothing under its opaque tiles).
 void BM_WholeTableRepaint(benchmark::State& state) {
     app();
     Table t;
-    for (auto _ : state) t.w->pBack()->repaint();
+    QList<QWidget*> table = t.w->pBack()->findChildren<QWidget*>();
+    table << t.w->pBack();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (QWidget* w : table) w->update();
+        QCoreApplication::processEvents();
+    }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (state.iterations() > 0)
+        qvbench::verdict("BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
+                         1000.0 / 60);
 }
 
-// The reference: the table's picture and every shown tile, cells and letters, in one pass.
+// The reference: the table's picture (smoothed to the table's size once, as the window keeps it) and
+// every shown tile, cells and letters, in one pass.
 void BM_OnePainterPass(benchmark::State& state) {
     app();
     Table t;
     QWidget* back = t.w->pBack();
-    QImage target(back->size(), QImage::Format_ARGB32_Premultiplied);
-    const QPixmap picture = t.w->iBack()->pixmap().scaled(back->size());
+    QImage target(back->size(), qvbench::windowFormat(*t.w));
+    QPixmap picture(back->size());
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(picture.rect(), t.w->iBack()->pixmap());
+    }
     for (auto _ : state) {
         QPainter p(&target);
         p.drawPixmap(0, 0, picture);
@@ -118,6 +140,7 @@ void BM_OnePainterPass(benchmark::State& state) {
             for (qv::shared::TWordCell* c : tile->Cells())
                 qv::shared::TWordCell::Paint(p, c->geometry().translated(r.topLeft()), c->Caption());
         }
+        p.end();
         benchmark::DoNotOptimize(target.bits());
     }
 }
@@ -127,4 +150,10 @@ void BM_OnePainterPass(benchmark::State& state) {
 BENCHMARK(BM_DragFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTableRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv,
+                                  {{"BM_WholeTableRepaint", "BM_OnePainterPass", 2.0},
+                                   {"BM_DragFrame", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+}

@@ -1,12 +1,14 @@
 // One frame of the card fade as the window runs it (the table under each of the two faces blended
 // onto it at the frame's constant alpha, then both faces turned into the pixmaps the window shows)
-// against one QPainter pass over the same two cards doing that blend. Target: within 2x. For scale,
-// a plain QPainter pass drawing the two faces onto the table.
+// against one QPainter pass doing that blend straight into the two cards' pixmaps, which leaves the
+// same pixels ready to show. Target: within 2x. For scale, a plain QPainter pass drawing the two
+// faces onto the table. Repetitions are interleaved by default.
 #include "CardPaint.h"
 
 #include <benchmark/benchmark.h>
 
 #include "qvtest/qapp.h"
+#include "ratio.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -54,11 +56,19 @@ void FadeFrame(benchmark::State& state) {
 }
 
 void QPainterBlendPass(benchmark::State& state) {
-    frames(state, [](Scene& s, int i, int alpha) {
-        QPainter p(&s.faces[i]);
-        p.setOpacity(alpha / 255.0);
-        p.drawImage(QPoint(0, 0), s.table, QRect(s.at[i], s.faces[i].size()));
-    });
+    app();
+    Scene s;
+    QPixmap faces[2] = {QPixmap::fromImage(s.faces[0]), QPixmap::fromImage(s.faces[1])};
+    int frame = 1;
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            QPainter p(&faces[i]);
+            p.setOpacity(CardGame::fadeAlpha(frame) / 255.0);
+            p.drawImage(QPoint(0, 0), s.table, QRect(s.at[i], faces[i].size()));
+        }
+        benchmark::ClobberMemory();
+        frame = frame % 31 + 1;
+    }
 }
 
 void QPainterDrawPass(benchmark::State& state) {
@@ -77,4 +87,8 @@ void QPainterDrawPass(benchmark::State& state) {
 BENCHMARK(FadeFrame);
 BENCHMARK(QPainterBlendPass);
 BENCHMARK(QPainterDrawPass);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv, {{"FadeFrame", "QPainterBlendPass", 2.0}},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+}

@@ -1,5 +1,7 @@
 // kvEnc's MD5 against OpenSSL's MD5 on the same bytes: 16 KiB and 64 MiB, from memory and from a file.
-// Target: kvEnc at least 0.9x OpenSSL's throughput.
+// Each export is compared with OpenSSL doing what the export does: the string export measures its
+// text and writes the digest in hex, the file export reads the file in 1 MiB pieces.
+// Target: kvEnc at least 0.9x OpenSSL's speed. Repetitions are interleaved by default.
 #define OPENSSL_SUPPRESS_DEPRECATED  // the one-shot MD5 calls are the plainest reference
 #include <openssl/md5.h>
 
@@ -9,11 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kvenc/kvenc.h"
 #include "md5.h"
+#include "ratio.h"
 
 namespace {
 
@@ -59,6 +63,20 @@ void BM_OpenSSL_MD5(benchmark::State& state) {
         MD5_Update(&ctx, data.data(), data.size() - 1);
         MD5_Final(digest, &ctx);
         benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// What kv_RFC_EncodeStr does, through OpenSSL: the text's length, its digest, the digest in hex.
+void BM_OpenSSL_EncodeStr(benchmark::State& state) {
+    const auto data = bytes(static_cast<std::size_t>(state.range(0)));
+    char out[33];
+    for (auto _ : state) {
+        const char* text = reinterpret_cast<const char*>(data.data());
+        unsigned char digest[16];
+        MD5(reinterpret_cast<const unsigned char*>(text), std::strlen(text), digest);
+        for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", digest[i]);
+        benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -112,7 +130,19 @@ constexpr std::int64_t k64M = 64 << 20;
 BENCHMARK(BM_KvEnc_Core)->Arg(k16K)->Arg(k64M);
 BENCHMARK(BM_KvEnc_EncodeStr)->Arg(k16K)->Arg(k64M);
 BENCHMARK(BM_OpenSSL_MD5)->Arg(k16K)->Arg(k64M);
+BENCHMARK(BM_OpenSSL_EncodeStr)->Arg(k16K)->Arg(k64M);
 BENCHMARK_REGISTER_F(FileFixture, KvEnc_EncodeFile)->Arg(k64M)->Unit(benchmark::kMillisecond);
 BENCHMARK_REGISTER_F(FileFixture, OpenSSL_File)->Arg(k64M)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using qvbench::Goal;
+    const std::string k16 = "/" + std::to_string(k16K), k64 = "/" + std::to_string(k64M);
+    return qvbench::runWithRatios(
+        argc, argv,
+        {{"BM_KvEnc_Core" + k16, "BM_OpenSSL_MD5" + k16, 0.9, Goal::AtLeast},
+         {"BM_KvEnc_Core" + k64, "BM_OpenSSL_MD5" + k64, 0.9, Goal::AtLeast},
+         {"BM_KvEnc_EncodeStr" + k16, "BM_OpenSSL_EncodeStr" + k16, 0.9, Goal::AtLeast},
+         {"BM_KvEnc_EncodeStr" + k64, "BM_OpenSSL_EncodeStr" + k64, 0.9, Goal::AtLeast},
+         {"FileFixture/KvEnc_EncodeFile" + k64, "FileFixture/OpenSSL_File" + k64, 0.9, Goal::AtLeast}},
+        {"--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"});
+}

@@ -1,7 +1,11 @@
 // Time from pFormShow to the module's window painted, for every module file present in build/bin,
-// beside a bare top-level Qt window shown maximized and painted (the yardstick). Offscreen platform;
-// the library stays loaded between starts, as the launcher keeps it, and each start creates the
-// window afresh (the previous one is closed and freed).
+// against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
+// Offscreen platform. Every library is loaded once and stays loaded, as the launcher keeps it; each
+// start creates the window afresh (the previous one is closed and freed). Each benchmark starts its
+// module (and Learn) once before timing, so no module carries the process's first paints or its own
+// first start. Each timed start is paired with a start of Learn right after it and the repetitions
+// are interleaved by default, so a change of the machine's load falls on both sides of a ratio.
+// Target: every module within 1.5x Learn.
 #include <benchmark/benchmark.h>
 
 #include "PubRecord.h"
@@ -18,9 +22,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -129,14 +136,17 @@ Fixture& fixture() {
     return f;
 }
 
+void showBareWindow() {
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowState(Qt::WindowMaximized);
+    w->show();
+}
+
 void BM_BareWindow(benchmark::State& state) {
+    timeToPaint(showBareWindow);
     for (auto _ : state) {
-        const double s = timeToPaint([] {
-            auto* w = new QWidget(nullptr, Qt::Window);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->setWindowState(Qt::WindowMaximized);
-            w->show();
-        });
+        const double s = timeToPaint(showBareWindow);
         if (s < 0) {
             state.SkipWithError("the window did not paint");
             return;
@@ -145,23 +155,66 @@ void BM_BareWindow(benchmark::State& state) {
     }
 }
 
-void BM_ModuleStart(benchmark::State& state, const char* module) {
-    void* lib = dlopen(modulePath(module).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    auto show = lib ? reinterpret_cast<TFormShow>(dlsym(lib, "pFormShow")) : nullptr;
-    if (!show) {
+// A module library, loaded once for the whole run.
+struct Module {
+    void* lib = nullptr;
+    TFormShow show = nullptr;
+};
+
+Module& module(const char* name) {
+    static std::map<std::string, Module> loaded;
+    Module& m = loaded[name];
+    if (!m.lib) {
+        m.lib = dlopen(modulePath(name).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        m.show = m.lib ? reinterpret_cast<TFormShow>(dlsym(m.lib, "pFormShow")) : nullptr;
+    }
+    return m;
+}
+
+double startModule(const char* name) {
+    const TFormShow show = module(name).show;
+    return show ? timeToPaint([show] { show(nullptr, fixture().record()); }) : -1;
+}
+
+const char* const kReference = "Learn";
+
+// The median of the ratios a module's repetitions measured so far.
+double medianRatio(std::vector<double>& ratios) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
+
+// Each start of a module is followed by a start of Learn, so both meet the same load of the
+// machine; the verdict is the median over the repetitions of the ratio of their sums.
+void BM_ModuleStart(benchmark::State& state, const char* name) {
+    const bool paired = std::string(name) != kReference;
+    if (!module(name).show || (paired && !module(kReference).show)) {
         state.SkipWithError("module without pFormShow");
-        if (lib) dlclose(lib);
         return;
     }
+    // Untimed: what only a first start does is not what is measured.
+    startModule(name);
+    if (paired) startModule(kReference);
+    double sum = 0, reference = 0;
     for (auto _ : state) {
-        const double s = timeToPaint([&] { show(nullptr, fixture().record()); });
-        if (s < 0) {
+        const double s = startModule(name);
+        const double r = paired ? startModule(kReference) : s;
+        if (s < 0 || r < 0) {
             state.SkipWithError("the module's window did not paint");
-            break;
+            return;
         }
         state.SetIterationTime(s);
+        sum += s;
+        reference += r;
     }
-    dlclose(lib);
+    if (!paired || reference <= 0) return;
+    static std::map<std::string, std::vector<double>> ratios;
+    std::vector<double>& mine = ratios[name];
+    mine.push_back(sum / reference);
+    state.counters["vs_learn"] = mine.back();
+    qvbench::verdict(std::string("BM_ModuleStart/") + name, medianRatio(mine), "x",
+                     std::string("the Learn start after each"), 1.5);
 }
 
 }  // namespace
@@ -173,14 +226,15 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
-    for (const char* module : kModules) {
-        if (!QFile::exists(modulePath(module))) continue;
-        benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + module).c_str(), BM_ModuleStart, module)
+    for (const char* name : kModules) {
+        if (!QFile::exists(modulePath(name))) continue;
+        benchmark::RegisterBenchmark((std::string("BM_ModuleStart/") + name).c_str(), BM_ModuleStart, name)
             ->UseManualTime()
             ->Iterations(30)
             ->Unit(benchmark::kMillisecond);
     }
-    // The database is built before anything is timed, so no module's first start pays for it.
+    // The database is built before anything is timed.
     fixture();
-    return qvbench::runWithRatios(argc, argv, {{"BM_ModuleStart/", "BM_ModuleStart/Learn", 1.5}});
+    return qvbench::runWithRatios(argc, argv, {},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
 }

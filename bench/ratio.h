@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,19 @@
 
 namespace qvbench {
 
+// Which way a figure must go to meet its target.
+enum class Goal { AtMost, AtLeast };
+
 struct RatioRule {
     std::string prefix;     // benchmarks whose name starts with this...
     std::string reference;  // ...are divided by this benchmark's time
     double target;          // and should stay at or below this multiple
+    // AtLeast: the figure is a speed instead, the reference's time divided by the benchmark's, and
+    // must reach the target.
+    Goal goal = Goal::AtMost;
+    // false: the ratio is printed for information only, without a verdict (it compares unlike work).
+    bool judged = true;
 };
-
-// Which way a figure must go to meet its target.
-enum class Goal { AtMost, AtLeast };
 
 struct Verdict {
     std::string what;       // the figure, e.g. "BM_Keyed/136x44"
@@ -40,6 +46,11 @@ inline void printVerdict(const Verdict& v) {
     std::printf("verdict: %-7s %-40s %9.3g%-4s %s%-28s target %s %g%s\n", v.met() ? "met" : "MISSED", v.what.c_str(),
                 v.value, v.unit.c_str(), v.reference.empty() ? "" : "vs ", v.reference.c_str(),
                 v.goal == Goal::AtMost ? "at most" : "at least", v.target, v.unit.c_str());
+}
+
+// A ratio shown for information: not a "verdict:" line, so bench/run.sh leaves it out.
+inline void printRatio(const std::string& what, double value, const std::string& reference) {
+    std::printf("ratio:   %-48s %9.3gx   vs %s (no target)\n", what.c_str(), value, reference.c_str());
 }
 
 // Verdicts recorded while benchmarks run, printed after the table; a later one of the same name (another
@@ -61,33 +72,43 @@ public:
     explicit RatioReporter(std::vector<RatioRule> rules)
         : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), rules_(std::move(rules)) {}
 
-    // With repetitions a ratio is of the medians; a single run's time otherwise.
+    // A benchmark's time is the median of its repetitions when it has several, else its last run.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians_[baseName(r)] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times_[baseName(r)] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(baseName(r)))
+                times_[baseName(r)] = seconds(r);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians_.insert(baseName(r));
+                times_[baseName(r)] = seconds(r);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [name, median] : medians_) times_[name] = median;
         for (const RatioRule& rule : rules_) {
             const auto ref = times_.find(rule.reference);
             if (ref == times_.end() || ref->second <= 0) continue;
             for (const auto& [name, time] : times_) {
-                if (name == rule.reference || name.rfind(rule.prefix, 0) != 0) continue;
-                printVerdict({name, time / ref->second, "x", rule.reference, rule.target});
+                if (name == rule.reference || name.rfind(rule.prefix, 0) != 0 || time <= 0) continue;
+                const double ratio = rule.goal == Goal::AtLeast ? ref->second / time : time / ref->second;
+                if (rule.judged)
+                    printVerdict({name, ratio, "x", rule.reference, rule.target, rule.goal});
+                else
+                    printRatio(name, ratio, rule.reference);
             }
         }
         for (const auto& [name, v] : recordedVerdicts()) printVerdict(v);
     }
 
 private:
+    // In seconds, so a benchmark and its reference may be shown in different units.
+    static double seconds(const Run& r) {
+        return r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+
     // The name without the "/iterations:N", "/manual_time" and similar run options.
     static std::string baseName(const Run& r) {
         const auto& n = r.run_name;
@@ -95,11 +116,23 @@ private:
     }
 
     std::vector<RatioRule> rules_;
-    std::map<std::string, double> times_, medians_;
+    std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 // Runs the registered benchmarks and prints the verdicts; the body of a benchmark program's main().
-inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules = {}) {
+// `defaults` are flags the program runs with unless its command line says otherwise (e.g. its own
+// repetitions and interleaving, for ratios that must hold under a changing load).
+inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules = {},
+                         const std::vector<std::string>& defaults = {}) {
+    // Later flags win, so the defaults go right after the program's name.
+    std::vector<std::string> flags(defaults);
+    std::vector<char*> args{argv[0]};
+    for (std::string& f : flags) args.push_back(f.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(std::move(rules));

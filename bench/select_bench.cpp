@@ -1,6 +1,9 @@
-// The graded word selection against one plain full read of TWord on the same connection (into a
-// data set, and as a pass inside the database alone), on a generated database of 100,000 words
-// with 20,000 status rows for the user. Target: each order mode within 3x the full read.
+// The graded word selection of 30 words on a generated database of 100,000 words with 20,000 status
+// rows for the user, against the reads no selection can do without, made plainly through SQLite's C
+// API on a connection of its own: the user's status rows (word, grade, date), then one pass over the
+// words of the chosen books and classes reading each ID and the column the order mode sorts by.
+// Target: each order mode within 3x those reads. For scale, a count(*) pass over TWord inside the
+// database and a full read of TWord into a data set. Repetitions are interleaved by default.
 #include "db/testdb.h"
 #include "tsPublic.h"
 #include "ui/prompter.h"
@@ -8,11 +11,13 @@
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QString>
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -71,6 +76,49 @@ void FullScanInDatabase(benchmark::State& state) {
     }
 }
 
+// The column each order mode sorts by, after the ID (the random mode sorts by none).
+const char* const kOrderColumns[] = {"", ", 单词", ", 单词", ", 逆序", ", 词频"};
+
+// Steps every row of `sql`, reading every column as the selection's pass reads it.
+void readRows(sqlite3* db, const std::string& sql, int user) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_int(st, 1, user);
+    std::int64_t sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c)[0]);
+            else
+                sum += sqlite3_column_int64(st, c);
+        }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+}
+
+void PlainReads(benchmark::State& state) {
+    auto& t = database();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(t.path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        sqlite3_close(db);
+        return;
+    }
+    // The books 0 to 18 and classes 0 to 4 of kBooks and kClasses; book 18 is the user's own.
+    const std::string words = std::string("SELECT ID") + kOrderColumns[state.range(0)] +
+                              " FROM TWord WHERE Class BETWEEN 0 AND 4 AND (Tag BETWEEN 0 AND 18 OR isCus <> 0)";
+    try {
+        for (auto _ : state) {
+            readRows(db, "SELECT WordID, Grade, EndDate FROM TUserStatus WHERE UserID = ?", kUser);
+            readRows(db, words, kUser);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    sqlite3_close(db);
+}
+
 void GradedSelection(benchmark::State& state) {
     auto& t = database();
     qv::ui::ScriptedPrompter quiet;
@@ -85,11 +133,19 @@ void GradedSelection(benchmark::State& state) {
 
 BENCHMARK(FullScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullScanInDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainReads)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(GradedSelection)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return qvbench::runWithRatios(
-        argc, argv, {{"GradedSelection", "FullScanInDatabase", 3.0}, {"GradedSelection", "FullScan", 3.0}});
+    std::vector<qvbench::RatioRule> rules;
+    for (int mode = 0; mode <= 4; ++mode) {
+        const std::string arg = "/" + std::to_string(mode);
+        rules.push_back({"GradedSelection" + arg, "PlainReads" + arg, 3.0});
+    }
+    rules.push_back({"GradedSelection", "FullScanInDatabase", 0, qvbench::Goal::AtMost, false});
+    rules.push_back({"GradedSelection", "FullScan", 0, qvbench::Goal::AtMost, false});
+    return qvbench::runWithRatios(argc, argv, rules,
+                                  {"--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"});
 }

@@ -1,20 +1,28 @@
-// Tileduel: the computer's search over a full table of 25 tiles (12 placed, 13 in its hand) beside
-// one placement scan, a laid tile's scan against the same 12 placed tiles (target: within 3x, and
-// far below a 16.7 ms frame). Two full tables: one where nothing fits, so both strategies visit
-// every pair of letters, and one where every letter fits but every move would lie on other letters,
-// so every candidate also pays the check that keeps the table readable.
+// Tileduel: the computer's search over a full table of 25 tiles (12 placed, 13 in its hand, none
+// fitting, so both of its steps compare every pair of letters they look at) against a plain loop
+// making the same comparisons over the same table: the placed tile's open blank against every letter
+// in the hand, then every hand tile's blank against every letter on the table. Targets: within 3x,
+// and far below a 16.7 ms frame. A second full table, where every letter fits but every move would lie
+// on other tiles' letters, has every candidate pay the check that keeps the table readable: within a
+// frame too. For scale, the placement scan a laid tile runs (of one tile, and of each of the 13),
+// which compares cell positions instead.
+#include <benchmark/benchmark.h>
+
 #include "TileduelModel.h"
 #include "ratio.h"
+
+#include <chrono>
 
 namespace {
 
 using qv::dominoes::DominoTable;
 using qv::dominoes::kTileCount;
+using qv::dominoes::Tile;
 
 constexpr int kPlaced = 12;
 
 void put(DominoTable& t, int i, const QString& word, int blank, bool placed, bool vert, QPoint pos) {
-    qv::dominoes::Tile& x = t[i];
+    Tile& x = t[i];
     x.source = word;
     x.words = word;
     x.id = blank;
@@ -57,25 +65,60 @@ DominoTable everyMoveCovers() {
 
 void BM_ComputerSearch(benchmark::State& state) {
     const DominoTable t = nothingFits();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (state.iterations() > 0)
+        qvbench::verdict("BM_ComputerSearch: one search", spent.count() / double(state.iterations()), "ms", "",
+                         1000.0 / 60);
 }
 BENCHMARK(BM_ComputerSearch);
 
-void BM_ComputerSearchEveryMoveCovers(benchmark::State& state) {
+// Every candidate found and refused for lying on other tiles' letters: the search's worst case.
+void BM_CoveringMovesRefused(benchmark::State& state) {
     const DominoTable t = everyMoveCovers();
     if (qv::tileduel::searchMove(t)) state.SkipWithError("a move was found");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (state.iterations() > 0)
+        qvbench::verdict("BM_CoveringMovesRefused: one search", spent.count() / double(state.iterations()), "ms", "",
+                         1000.0 / 60);
 }
-BENCHMARK(BM_ComputerSearchEveryMoveCovers);
+BENCHMARK(BM_CoveringMovesRefused);
 
-// The reference: one laid tile's scan, what a single placement by the player costs.
-void BM_PlacementScanOneTile(benchmark::State& state) {
+// ASCII letters compared without case, as the games compare them.
+QChar upper(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c; }
+
+int plainPairLoop(const DominoTable& t) {
+    auto inHand = [&t](const Tile& x) { return !x.placed && x.status != 1; };
+    auto letters = [](const Tile& x) { return QStringView(x.words).left(x.cells()); };
+    for (const Tile& a : t.tiles()) {
+        if (!a.placed || a.id == 0) continue;
+        const QChar blank = upper(a.blankChar);
+        for (int c = 0; c < kTileCount; ++c)
+            if (inHand(t[c]))
+                for (QChar ch : letters(t[c]))
+                    if (upper(ch) == blank) return c;
+        break;
+    }
+    for (int c = 0; c < kTileCount; ++c) {
+        if (!inHand(t[c]) || t[c].id == 0) continue;
+        const QChar blank = upper(t[c].blankChar);
+        for (const Tile& p : t.tiles())
+            if (p.placed)
+                for (QChar ch : letters(p))
+                    if (upper(ch) == blank) return c;
+    }
+    return -1;
+}
+
+void BM_PlainPairLoop(benchmark::State& state) {
     const DominoTable t = nothingFits();
-    for (auto _ : state) benchmark::DoNotOptimize(t.scan(kPlaced));
+    for (auto _ : state) benchmark::DoNotOptimize(plainPairLoop(t));
 }
-BENCHMARK(BM_PlacementScanOneTile);
+BENCHMARK(BM_PlainPairLoop);
 
-// For scale: the scan run for each of the 13 tiles in hand.
 void BM_PlacementScanPerHandTile(benchmark::State& state) {
     const DominoTable t = nothingFits();
     for (auto _ : state)
@@ -83,8 +126,21 @@ void BM_PlacementScanPerHandTile(benchmark::State& state) {
 }
 BENCHMARK(BM_PlacementScanPerHandTile);
 
+// One laid tile's scan: what a single placement by the player costs.
+void BM_PlacementScanOneTile(benchmark::State& state) {
+    const DominoTable t = nothingFits();
+    for (auto _ : state) benchmark::DoNotOptimize(t.scan(kPlaced));
+}
+BENCHMARK(BM_PlacementScanOneTile);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return qvbench::runWithRatios(argc, argv, {{"BM_ComputerSearch", "BM_PlacementScanOneTile", 3.0}});
+    return qvbench::runWithRatios(
+        argc, argv,
+        {{"BM_ComputerSearch", "BM_PlainPairLoop", 3.0},
+         {"BM_ComputerSearch", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false},
+         {"BM_ComputerSearch", "BM_PlacementScanPerHandTile", 0, qvbench::Goal::AtMost, false},
+         {"BM_CoveringMovesRefused", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false}},
+        {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
 }

@@ -1,12 +1,15 @@
 // The two-board duel's frame cost on the offscreen platform: one fall tick with both boards
-// repainted, against one QPainter pass drawing the same pictures and texts of both boards into an
-// image (target within 2x).
+// repainted, against one QPainter pass drawing both boards with the same board painter into an image
+// of the window's pixel format (target within 2x). Repetitions are interleaved by default.
 #include "qvtest/app.h"
 #include "ChildUnit.h"
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
 #include "tsPublic.h"
 #include "ui/prompter.h"
+
+#include "ratio.h"
+#include "window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,9 +68,8 @@ struct Game {
 void BM_DuelTickRepaintBoards(benchmark::State& state) {
     Game g;
     for (auto _ : state) {
-        g.tick();
-        g.w->pLeft()->repaint();
-        g.w->pRight()->repaint();
+        g.tick();  // marks both boards for repainting, as every tick does
+        QCoreApplication::processEvents();
     }
 }
 
@@ -76,7 +78,7 @@ void BM_OnePainterPass(benchmark::State& state) {
     Game g;
     const int h = g.w->pLeft()->height();
     const int right = g.w->pRight()->x() - g.w->pLeft()->x();
-    QImage image(right + BoardGeometry::kPanelWidth, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(right + BoardGeometry::kPanelWidth, h, qvbench::windowFormat(*g.w));
     for (auto _ : state) {
         QPainter p(&image);
         paintBoard(p, g.w->game().board(Mouse), g.w->pLeft()->geometry(), h);
@@ -91,4 +93,8 @@ void BM_OnePainterPass(benchmark::State& state) {
 
 BENCHMARK(BM_DuelTickRepaintBoards)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv, {{"BM_DuelTickRepaintBoards", "BM_OnePainterPass", 2.0}},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+}

@@ -1,17 +1,24 @@
 // The falling-word window's frame cost and its idle load, on the offscreen platform.
-// - One fall tick with the repaint it causes (the dirty cells only, and the whole play area) against
-//   one QPainter pass drawing the same pictures and texts into an image: target within 2x.
+// - One fall tick with a repaint of the whole play area against one QPainter pass drawing the same
+//   picture into an image: target within 2x. The repaint of only what the tick changed is shown
+//   beside it for information (it paints a few cells, the pass the whole area).
 // - A running game with no input, timers only: target under 5% of one core.
+// Repetitions are interleaved by default, so a change of the machine's load falls on both sides.
 #include "qvtest/app.h"
 #include "ChildUnit.h"
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
+#include "TextFit.h"
 #include "tsPublic.h"
 #include "ui/prompter.h"
+
+#include "ratio.h"
+#include "window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -23,6 +30,10 @@
 #include <memory>
 
 using qv::tumblestack::CellHeight;
+using qv::tumblestack::CellTextInsetX;
+using qv::tumblestack::CellTextInsetY;
+using qv::tumblestack::FallBoard;
+using qv::tumblestack::Picture;
 using qv::tumblestack::CellWidth;
 using qv::tumblestack::RowCount;
 using qv::tumblestack::TChildFrm;
@@ -31,6 +42,26 @@ using qv::tumblestack::VisibleRows;
 namespace {
 
 QApplication& app() { return qvtest::benchApp("tumblestack_bench"); }
+
+// A picture smoothed to the size it is shown at.
+QPixmap stretched(const QPixmap& picture, QSize size) {
+    QPixmap out(size);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(out.rect(), picture);
+    return out;
+}
+
+const QPixmap& cellPicture(Picture picture) {
+    static QHash<int, QPixmap> decoded;
+    auto it = decoded.find(int(picture));
+    if (it == decoded.end())
+        it = decoded.insert(int(picture),
+                            picture == Picture::None
+                                ? QPixmap()
+                                : qv::media::jpegPicture(QString::fromLatin1(qv::tumblestack::pictureName(picture))));
+    return *it;
+}
 
 struct Game {
     qv::testdb::TempDatabase db;
@@ -83,44 +114,52 @@ void BM_FallTickRepaintDirty(benchmark::State& state) {
     }
 }
 
+// The whole play area painted again: its backdrop repainted, so every widget over it paints too (a
+// repaint of pBack alone paints nothing where its opaque backdrop covers it).
 void BM_FallTickRepaintPlayArea(benchmark::State& state) {
     Game g;
+    QWidget* backdrop = g.w->pBack()->findChild<QWidget*>(QStringLiteral("BottomImage"));
     for (auto _ : state) {
         g.tick();
-        g.w->pBack()->repaint();
+        backdrop->repaint();
     }
 }
 
-// The same picture drawn directly: backdrop, meaning column, ten meaning cells with their texts,
-// the word column and its cells with their words.
+// The same picture drawn directly, into an image of the window's pixel format: the backdrop and the
+// meaning column at their shown sizes (stretched once, as the window keeps them), the ten meaning
+// cells with their texts fitted as the cells fit them, the word column and its cells with their words.
 void BM_OnePainterPass(benchmark::State& state) {
     Game g;
     const QSize size = g.w->pBack()->size();
-    const QPixmap bottom = qv::media::bitmapPicture(QStringLiteral("Bottom"));
-    const QPixmap column = qv::media::jpegPicture(QStringLiteral("TumblePic"));
-    const QPixmap sBack = qv::media::jpegPicture(QStringLiteral("sBack"));
-    const QPixmap wBack = qv::media::jpegPicture(QStringLiteral("wBack"));
+    const QRect column = g.w->iAcceBack()->geometry();
+    const QPixmap bottom = stretched(qv::media::bitmapPicture(QStringLiteral("Bottom")), size);
+    const QPixmap columnPicture = stretched(qv::media::jpegPicture(QStringLiteral("TumblePic")), column.size());
     const QFont meaningFont = g.w->view(0, 0)->font();
     const QFont wordFont = g.w->view(0, 1)->font();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const FallBoard& board = g.w->board();
+    QImage image(size, qvbench::windowFormat(*g.w));
     const QRect wordColumn = g.w->pWord()->geometry();
     for (auto _ : state) {
         QPainter p(&image);
-        p.drawPixmap(QRect(QPoint(0, 0), size), bottom);
-        p.drawPixmap(g.w->iAcceBack()->geometry(), column);
-        p.setFont(meaningFont);
+        p.drawPixmap(0, 0, bottom);
+        p.drawPixmap(column.topLeft(), columnPicture);
         for (int r = 0; r < VisibleRows; ++r) {
-            const QRect cell(g.w->board().meaningRecord(r).X, g.w->board().meaningRecord(r).Y, CellWidth, CellHeight);
-            p.drawPixmap(cell, sBack);
-            p.drawText(cell, Qt::AlignCenter | Qt::TextWordWrap, g.w->board().meaningLabel(r).text);
+            const QRect cell(board.meaningRecord(r).X, board.meaningRecord(r).Y, CellWidth, CellHeight);
+            p.drawPixmap(cell.topLeft(), cellPicture(board.meaningPicture(r)));
+            if (!board.meaningShown(r)) continue;
+            qv::shared::drawFittedText(p,
+                                       cell.adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY),
+                                       board.meaningLabel(r).text, meaningFont);
         }
         p.fillRect(wordColumn, QColor(0x0a, 0x24, 0x6a));
-        p.setFont(wordFont);
-        for (int s = 0; s <= g.w->board().fallSlot(); ++s) {
-            const QRect cell(wordColumn.x() + g.w->board().wordRecord(s).X, g.w->board().slot(s).top, CellWidth,
-                             CellHeight);
-            p.drawPixmap(cell, wBack);
-            p.drawText(cell, Qt::AlignCenter, g.w->board().slot(s).text);
+        QFont font = wordFont;
+        for (int s = 0; s < RowCount; ++s) {
+            if (!board.slotShown(s)) continue;
+            const QRect cell(wordColumn.x() + board.wordRecord(s).X, board.slot(s).top, CellWidth, CellHeight);
+            p.drawPixmap(cell.topLeft(), cellPicture(board.slotPicture(s)));
+            font.setPointSize(board.slot(s).fontSize);
+            p.setFont(font);
+            p.drawText(cell, Qt::AlignCenter | Qt::TextWordWrap, board.slot(s).text);
         }
         p.end();
         benchmark::DoNotOptimize(image.constBits());
@@ -144,8 +183,10 @@ void BM_IdleGameCpu(benchmark::State& state) {
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
         const double wallSeconds = double(wall.elapsed()) / 1000;
-        state.counters["cpu_percent"] = 100 * (processSeconds() - cpu0) / wallSeconds;
+        const double percent = 100 * (processSeconds() - cpu0) / wallSeconds;
+        state.counters["cpu_percent"] = percent;
         state.SetIterationTime(wallSeconds);
+        qvbench::verdict("BM_IdleGameCpu: share of one core", percent, "%", "", 5);
     }
 }
 
@@ -154,5 +195,11 @@ void BM_IdleGameCpu(benchmark::State& state) {
 BENCHMARK(BM_FallTickRepaintDirty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallTickRepaintPlayArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IdleGameCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_IdleGameCpu)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(argc, argv,
+                                  {{"BM_FallTickRepaintPlayArea", "BM_OnePainterPass", 2.0},
+                                   {"BM_FallTickRepaintDirty", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
+                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+}

@@ -4,6 +4,7 @@
 
 #include "ui/fonts.h"
 
+#include <QCache>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -44,6 +45,27 @@ void TileMouseTarget::mouseReleaseEvent(QMouseEvent* e) {
     if (TileMouseButton h = OnMouseUp) h(this, e->button(), ShiftOf(e), p.x(), p.y());
 }
 
+namespace {
+
+// Enlarged copies of the pictures this library shows, by picture and size: a window opened again
+// paints its backdrop as a copy instead of scaling it once more. Bounded by their bytes.
+QPixmap enlargedCopy(const QPixmap& picture, QSize size) {
+    static QCache<std::pair<qint64, qint64>, QPixmap> copies(8 << 20);
+    const std::pair<qint64, qint64> key{picture.cacheKey(), (qint64(size.width()) << 32) | size.height()};
+    if (const QPixmap* kept = copies.object(key)) return *kept;
+    QPixmap copy(size);
+    // An opaque picture stays opaque, so painting the copy is a plain copy of its rows.
+    if (picture.hasAlphaChannel()) copy.fill(Qt::transparent);
+    QPainter p(&copy);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(copy.rect(), picture);
+    p.end();
+    copies.insert(key, new QPixmap(copy), qsizetype(size.width()) * size.height() * 4);
+    return copy;
+}
+
+}  // namespace
+
 void StretchedPicture::paintEvent(QPaintEvent* e) {
     const QPixmap picture = pixmap();
     if (!hasScaledContents() || picture.isNull()) {
@@ -52,8 +74,24 @@ void StretchedPicture::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     drawFrame(&p);
+    const QRect box = contentsRect();
+    // A picture shown no larger than it is (a cell, a card turning) is cheap to draw as it is; an
+    // enlarged one (a backdrop) is painted from its copy at the control's size.
+    const bool enlarged = box.width() > picture.width() || box.height() > picture.height();
+    if (enlarged && (enlarged_.size() != box.size() || enlargedFrom_ != picture.cacheKey())) {
+        enlarged_ = enlargedCopy(picture, box.size());
+        enlargedFrom_ = picture.cacheKey();
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(contentsRect(), picture);
+    // One rectangle at a time: a paint region of several rectangles (the parts beside an opaque
+    // sibling) would send the copy down the raster engine's slow path.
+    for (const QRect& part : e->region()) {
+        p.setClipRect(part);
+        if (enlarged)
+            p.drawPixmap(box.topLeft(), enlarged_);
+        else
+            p.drawPixmap(box, picture);
+    }
 }
 
 namespace {

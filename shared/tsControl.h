@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -33,9 +34,9 @@ private:
     int status_ = 0;
 };
 
-// A backdrop picture: with scaled contents it is drawn stretched over the control straight from the
-// picture, smoothed, at each paint, so a large backdrop never makes a scaled copy of itself, and a
-// picture that changes size (a card turning) is not scaled again at every step.
+// A backdrop picture: with scaled contents it is drawn stretched over the control, smoothed. An
+// enlarged picture is painted from a copy made at the control's size, kept by the control and, for
+// the next window, by the library, so a repaint or a window opened again is a plain copy.
 class StretchedPicture : public QLabel {
     Q_OBJECT
 public:
@@ -43,6 +44,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    QPixmap enlarged_;
+    qint64 enlargedFrom_ = 0;  // cacheKey of the picture enlarged_ was made from
 };
 
 class TtsImage : public StretchedPicture, public TtsWordTag {

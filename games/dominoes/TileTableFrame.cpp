@@ -86,6 +86,8 @@ bool TileTableFrame::showTablePicture() {
     pLoadBitmap(iBack_, "Bottom");
     iBack_->setGeometry(pBack_->rect());
     iBack_->lower();
+    // The picture covers the table, so the table's colour beneath it needs no painting.
+    iBack_->setAttribute(Qt::WA_OpaquePaintEvent, !iBack_->pixmap().isNull());
     return true;
 }
 

@@ -183,21 +183,7 @@ void TBaseFrm::buildView() {
     lgImage_ = plainImage(backPanel_, QStringLiteral("lgImage"));
     dealImage_ = plainImage(backPanel_, QStringLiteral("DealImage"));
 
-    // Per place a shadow, the face and above it the back, named by prefix, row and column.
-    for (int r = 0; r < CardGame::kRows; ++r)
-        for (int c = 0; c < CardGame::kCols; ++c) {
-            const QString rc = QStringLiteral("%1%2").arg(r).arg(c);
-            shadows_[size_t(r)][size_t(c)] = blackImage(backPanel_, QStringLiteral("ArrShadow") + rc);
-            for (auto* arr : {&views_, &backs_}) {
-                auto* img = new TtsImage(backPanel_);
-                img->setObjectName((arr == &views_ ? QStringLiteral("ArrView") : QStringLiteral("ArrBack")) + rc);
-                img->setScaledContents(true);
-                img->setCursor(Qt::PointingHandCursor);
-                img->installEventFilter(this);
-                img->hide();
-                (*arr)[size_t(r)][size_t(c)] = img;
-            }
-        }
+    // The card images come when a game first shows a card (makeCards).
     hintImage_ = plainImage(backPanel_, QStringLiteral("HintImage"));
     hintImage_->resize(CardGame::kHintWidth, CardGame::kHintHeight);
     hint_ = QImage(CardGame::kHintWidth, CardGame::kHintHeight, QImage::Format_RGB32);
@@ -216,6 +202,30 @@ void TBaseFrm::buildView() {
     miQuit_->setObjectName(QStringLiteral("miQuit"));
     connect(miQuit_, &QAction::triggered, this, [this] { spQuitClick(); });
     layout()->setMenuBar(bar);
+}
+
+// Per place a shadow, the face and above it the back, named by prefix, row and column, above the
+// deck and under the hint. Made with the window they were a good part of the cost of opening it, and
+// a window closed before its first game never shows them.
+void TBaseFrm::makeCards() {
+    if (backs_[0][0]) return;
+    const QPixmap back = qv::media::jpegPicture(QStringLiteral("BackPic"));
+    for (int r = 0; r < CardGame::kRows; ++r)
+        for (int c = 0; c < CardGame::kCols; ++c) {
+            const QString rc = QStringLiteral("%1%2").arg(r).arg(c);
+            shadows_[size_t(r)][size_t(c)] = blackImage(backPanel_, QStringLiteral("ArrShadow") + rc);
+            for (auto* arr : {&views_, &backs_}) {
+                auto* img = new TtsImage(backPanel_);
+                img->setObjectName((arr == &views_ ? QStringLiteral("ArrView") : QStringLiteral("ArrBack")) + rc);
+                img->setScaledContents(true);
+                img->setCursor(Qt::PointingHandCursor);
+                img->installEventFilter(this);
+                img->hide();
+                (*arr)[size_t(r)][size_t(c)] = img;
+            }
+            backs_[size_t(r)][size_t(c)]->setPixmap(back);
+        }
+    hintImage_->raise();
 }
 
 void TBaseFrm::buildOptions() {
@@ -262,8 +272,6 @@ void TBaseFrm::showEvent(QShowEvent* e) {
         deck->show();
     }
     iShadow_->show();
-    for (auto& row : backs_)
-        for (TtsImage* b : row) b->setPixmap(back);
     BackPanelResize();
     tableChanged();
 }
@@ -276,12 +284,17 @@ void TBaseFrm::BackPanelResize() {
 }
 
 void TBaseFrm::syncView() {
-    for (int r = 0; r < CardGame::kRows; ++r)
+    for (int r = 0; r < CardGame::kRows && !backs_[0][0]; ++r)
         for (int c = 0; c < CardGame::kCols; ++c) {
             const Place& p = game_.place(r, c);
-            TtsImage* face = ArrView(r, c);
-            TtsImage* back = ArrBack(r, c);
-            applyImage(ArrShadow(r, c), p.shadow);
+            if (p.face.shown || p.back.shown || p.shadow.shown) makeCards();
+        }
+    for (int r = 0; r < CardGame::kRows && backs_[0][0]; ++r)
+        for (int c = 0; c < CardGame::kCols; ++c) {
+            const Place& p = game_.place(r, c);
+            TtsImage* face = views_[size_t(r)][size_t(c)];
+            TtsImage* back = backs_[size_t(r)][size_t(c)];
+            applyImage(shadows_[size_t(r)][size_t(c)], p.shadow);
             applyImage(face, p.face);
             applyImage(back, p.back);
             applyTags(face, p.face);
@@ -456,6 +469,7 @@ void TBaseFrm::facesPainted() {
 
 void TBaseFrm::tableChanged() {
     iBottomPic_->setPixmap(tablePicture(bottom_, game_.link(), game_.tableWidth(), game_.tableHeight()));
+    iBottomPic_->setAttribute(Qt::WA_OpaquePaintEvent, !iBottomPic_->pixmap().isNull());
     if (iBottomPic_->isVisible()) iBottomPic_->repaint();
 }
 

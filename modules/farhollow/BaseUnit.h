@@ -36,9 +36,10 @@ public:
     QLabel* iBottomPic() const { return iBottomPic_; }
     QLabel* UserIco() const { return userIco_; }
     QLabel* UserName() const { return userName_; }
-    TtsImage* ArrView(int r, int c) const { return views_[size_t(r)][size_t(c)]; }
-    TtsImage* ArrBack(int r, int c) const { return backs_[size_t(r)][size_t(c)]; }
-    QLabel* ArrShadow(int r, int c) const { return shadows_[size_t(r)][size_t(c)]; }
+    // The card images are made when a game first shows one.
+    TtsImage* ArrView(int r, int c) { return makeCards(), views_[size_t(r)][size_t(c)]; }
+    TtsImage* ArrBack(int r, int c) { return makeCards(), backs_[size_t(r)][size_t(c)]; }
+    QLabel* ArrShadow(int r, int c) { return makeCards(), shadows_[size_t(r)][size_t(c)]; }
     QLabel* lgImage() const { return lgImage_; }
     QLabel* iShadow() const { return iShadow_; }
     QLabel* DealImage() const { return dealImage_; }
@@ -90,6 +91,7 @@ private:
     void runDeferred(Request r) override;
 
     void buildView();
+    void makeCards();
     void buildOptions();
     void syncView();
     void syncTimers();

@@ -133,6 +133,17 @@ void TChildFrm::buildBoard() {
     pnlClient_->setMinimumSize(kColumnLeft[kColumns - 1] + kCellWidth + 8, kTileTop[kColumns - 1] + kCellHeight + 8);
     area->addWidget(pnlClient_, 1);
 
+    pnlSpilt_ = new QWidget(pnlClient_);
+    pnlSpilt_->setObjectName(QStringLiteral("pnlSpilt"));
+    qv::ui::setBackground(pnlSpilt_, Qt::red);
+    pnlSpilt_->setGeometry(0, kSplitTop, pnlClient_->minimumWidth(), 4);
+    pnlClient_->installEventFilter(this);  // the line follows the play area's width
+}
+
+// The 73 cells wait until the board first shows one: made with the window, they were most of the
+// cost of opening it, and a window opened only to pick a lesson never needs them.
+void TChildFrm::makeCells() {
+    if (pnlMove_) return;
     for (int i = 0; i < kBoardSize; ++i) {
         slots_[size_t(i)] = makeCell(pnlClient_, QStringLiteral("pnlTop%1").arg(i, 2, 10, QChar(u'0')), slotPos(i),
                                      &slotPictures_[size_t(i)]);
@@ -143,12 +154,6 @@ void TChildFrm::buildBoard() {
                            static_cast<QObject*>(tiles_[size_t(i)]), static_cast<QObject*>(tilePictures_[size_t(i)])})
             o->installEventFilter(this);
     }
-    pnlSpilt_ = new QWidget(pnlClient_);
-    pnlSpilt_->setObjectName(QStringLiteral("pnlSpilt"));
-    qv::ui::setBackground(pnlSpilt_, Qt::red);
-    pnlSpilt_->setGeometry(0, kSplitTop, pnlClient_->minimumWidth(), 4);
-    pnlClient_->installEventFilter(this);  // the line follows the play area's width
-
     pnlMove_ = makeCell(pnlClient_, QStringLiteral("pnlMove"), tilePos(0), &movePicture_);
     pnlMove_->installEventFilter(this);
     movePicture_->installEventFilter(this);
@@ -288,7 +293,10 @@ void TChildFrm::drive(Step&& step) {
 
 void TChildFrm::syncView() {
     const Board& b = model_.board();
-    for (int i = 0; i < kBoardSize; ++i) {
+    if (!pnlMove_ && !b.moving().shown)
+        for (int i = 0; i < kBoardSize && !pnlMove_; ++i)
+            if (b.slot(i).shown || b.tile(i).shown) makeCells();
+    for (int i = 0; i < kBoardSize && pnlMove_; ++i) {
         const Cell& s = b.slot(i);
         slots_[size_t(i)]->setVisible(s.shown);
         slots_[size_t(i)]->setProperty("Tag", s.tag);
@@ -305,12 +313,13 @@ void TChildFrm::syncView() {
         drawWord(tilePictures_[size_t(i)], t.caption.isEmpty() ? QString() : tileText(t.caption), Qt::black);
     }
     const Cell& m = b.moving();
+    if (m.shown) makeCells();
     if (m.shown && b.picked() >= 0) {
         drawWord(movePicture_, placedText(m.caption), Qt::red);
         pnlMove_->move(tilePos(b.picked()));
         pnlMove_->show();
         pnlMove_->raise();
-    } else {
+    } else if (pnlMove_) {
         pnlMove_->hide();
     }
     memo1_->setText(model_.status());

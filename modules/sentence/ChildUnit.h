@@ -30,14 +30,14 @@ public:
 
     const SentenceModel& model() const { return model_; }
 
-    // The controls, for the handlers and for tests.
+    // The controls, for the handlers and for tests. The board's cells are made when first needed.
     QWidget* pnlClient() const { return pnlClient_; }
-    QWidget* slotPanel(int i) const { return slots_[size_t(i)]; }
-    QWidget* tilePanel(int i) const { return tiles_[size_t(i)]; }
-    qv::shared::TtsImage* slotPicture(int i) const { return slotPictures_[size_t(i)]; }
-    qv::shared::TtsImage* tilePicture(int i) const { return tilePictures_[size_t(i)]; }
-    QWidget* pnlMove() const { return pnlMove_; }
-    qv::shared::TtsImage* movePicture() const { return movePicture_; }
+    QWidget* slotPanel(int i) { return makeCells(), slots_[size_t(i)]; }
+    QWidget* tilePanel(int i) { return makeCells(), tiles_[size_t(i)]; }
+    qv::shared::TtsImage* slotPicture(int i) { return makeCells(), slotPictures_[size_t(i)]; }
+    qv::shared::TtsImage* tilePicture(int i) { return makeCells(), tilePictures_[size_t(i)]; }
+    QWidget* pnlMove() { return makeCells(), pnlMove_; }
+    qv::shared::TtsImage* movePicture() { return makeCells(), movePicture_; }
     QPushButton* btnRecite() const { return btnRecite_; }
     QPushButton* suiButton(int n) const { return suiButtons_[size_t(n - 1)]; }  // 1 to 4
     QLabel* Memo1() const { return memo1_; }
@@ -73,6 +73,7 @@ private:
     void inform(const QString& text) override;
 
     void buildBoard();
+    void makeCells();
     void buildButtons();
     void buildOptions();
     void syncView();

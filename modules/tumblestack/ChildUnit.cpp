@@ -218,6 +218,8 @@ void TChildFrm::showEvent(QShowEvent* e) {
     ModuleFrame::showEvent(e);
     if (bottomImage_->pixmap().isNull()) pLoadBitmap(bottomImage_, "Bottom");
     if (iAcceBack_->pixmap().isNull()) pLoadJpeg(iAcceBack_, "TumblePic");
+    // The backdrop covers the play area, so nothing beneath it needs painting first.
+    bottomImage_->setAttribute(Qt::WA_OpaquePaintEvent, !bottomImage_->pixmap().isNull());
 }
 
 void TChildFrm::drawFaces() {

@@ -492,16 +492,18 @@ TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     EXPECT_EQ(right.selWord(), 1);
 
     const int wordId = right.slot(1).wordId;
-    const int row = [&] {
-        for (int r = 0; r < VisibleRows; ++r)
-            if (right.meaningLabel(r).wordId != wordId) return r;
-        return -1;
-    }();
-    while (right.selMeaning() != row) right.moveMeaningCursor(+1);
+    // Steps the meaning cursor down the shown rows to the first that `holds`; one round at most, so
+    // a cursor that never gets there fails here instead of spinning.
+    const auto cursorTo = [&right](auto holds) {
+        for (int i = 0; i < VisibleRows && !holds(right.meaningLabel(right.selMeaning()).wordId); ++i)
+            right.moveMeaningCursor(+1);
+        return holds(right.meaningLabel(right.selMeaning()).wordId);
+    };
+    ASSERT_TRUE(cursorTo([wordId](int id) { return id != wordId; }));
     right.judge();
     EXPECT_EQ(host.answers.back(), (Answer{wordId, false}));
     EXPECT_FALSE(right.bursting());
-    while (right.meaningLabel(right.selMeaning()).wordId != wordId) right.moveMeaningCursor(+1);
+    ASSERT_TRUE(cursorTo([wordId](int id) { return id == wordId; }));
     right.judge();
     ASSERT_TRUE(right.bursting());
     for (int i = 0; i < 5 && right.bursting(); ++i) right.burstTick();

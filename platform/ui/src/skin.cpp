@@ -15,6 +15,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <map>
+#include <utility>
+
 namespace qv::ui {
 namespace {
 
@@ -140,6 +143,17 @@ public:
     }
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
+
+    // The base style reads a standard icon's picture files again at every call, and a menu bar asks
+    // for one each time it is made; asked for without an option, the icon depends only on the
+    // application's layout direction, so it is read once.
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* o, const QWidget* w) const override {
+        if (o) return QProxyStyle::standardIcon(sp, o, w);
+        const std::pair<int, int> key{int(sp), int(QGuiApplication::layoutDirection())};
+        auto it = icons_.find(key);
+        if (it == icons_.end()) it = icons_.emplace(key, QProxyStyle::standardIcon(sp, o, w)).first;
+        return it->second;
+    }
 
     int styleHint(StyleHint hint, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override {
         if (hint == SH_LineEdit_PasswordCharacter) return '*';
@@ -530,6 +544,7 @@ private:
 
     Skin skin_;
     SkinColors c_;
+    mutable std::map<std::pair<int, int>, QIcon> icons_;
 };
 
 SkinStyle* installedStyle() {

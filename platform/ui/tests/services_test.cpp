@@ -272,6 +272,18 @@ TEST(Skin, EveryStyleAppliesByNameToTheWholeApplication) {
     EXPECT_NE(skinColors(Skin::WinXP).base, skinColors(Skin::DeepBlue).base);
 }
 
+// A standard icon is read from its files once: a window that makes a menu bar each time it opens
+// does not read them again.
+TEST(Skin, StandardIconsAreReadOnce) {
+    installSkin(Skin::WinXP);
+    QWidget w;
+    for (QStyle::StandardPixmap sp : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_MessageBoxQuestion}) {
+        const QIcon first = w.style()->standardIcon(sp, nullptr, &w);
+        EXPECT_FALSE(first.isNull()) << sp;
+        EXPECT_EQ(w.style()->standardIcon(sp, nullptr, &w).cacheKey(), first.cacheKey()) << sp;
+    }
+}
+
 TEST(Skin, SpinBoxArrowsShowWhereTheyStep) {
     for (Skin skin : {Skin::WinXP, Skin::DeepBlue}) {
         installSkin(skin);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -170,6 +172,12 @@ TEST_F(DDrawTest, PresentShowsASurfaceUntilEitherIsTouched) {
     EXPECT_EQ(get(primary, 10, 20), 0x111111u);
     ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
     ASSERT_EQ(qv::ddraw::present(primary, there, b), DD_OK);  // moved: the old place keeps its pixels
+    // Copying from the primary reads the shown frame, not the primary's own pixels under it.
+    IDirectDrawSurface7* copy = make(4, 3);
+    RECT shownPart = there;
+    ASSERT_EQ(copy->Blt(nullptr, primary, &shownPart, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(get(copy, 0, 0), 0x222222u);
+    copy->Release();
     EXPECT_EQ(get(primary, 10, 20), 0x333333u);
     EXPECT_EQ(get(primary, 30, 20), 0x222222u);
 

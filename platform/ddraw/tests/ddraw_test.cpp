@@ -147,6 +147,21 @@ TEST_F(DDrawTest, LocksWaitForOtherThreadsAndNestInOne) {
     EXPECT_EQ(other, DD_OK);
     RECT bad{0, 0, 3, 1};
     EXPECT_EQ(s->Lock(&bad, &d, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+    // A waiting lock of another thread gets the surface once this one lets it go.
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        DDSURFACEDESC2 w;
+        if (s->Lock(nullptr, &w, DDLOCK_WAIT, nullptr) == DD_OK) {
+            got = true;
+            s->Unlock(nullptr);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(got);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    waiter.join();
+    EXPECT_TRUE(got);
     s->Release();
 }
 

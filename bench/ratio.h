@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<RatioRule> rules) : rules_(std::move(rules)) {}
 
+    // With repetitions a figure is the median of its runs; each time is taken in seconds, so a benchmark
+    // and its reference may print in different units.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                times_[baseName(r)] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const std::string name = baseName(r);
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median) medians_.insert(name);
+            if (median || (r.run_type == Run::RT_Iteration && !medians_.count(name)))
+                times_[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -85,10 +93,27 @@ private:
 
     std::vector<RatioRule> rules_;
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
+// Flags for runWithRatios' defaults: n repetitions run in random order among the other benchmarks'
+// and reported as their mean, median and spread.
+inline std::vector<std::string> interleavedRepetitions(int n = 5) {
+    return {"--benchmark_repetitions=" + std::to_string(n), "--benchmark_enable_random_interleaving=true",
+            "--benchmark_report_aggregates_only=true"};
+}
+
 // Runs the registered benchmarks and prints the verdicts; the body of a benchmark program's main().
-inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules = {}) {
+// `defaults` are flags taken before the command line's, which can override them (e.g. repetitions
+// interleaved at random, so a figure and its reference see the same load on a shared machine).
+inline int runWithRatios(int argc, char** argv, std::vector<RatioRule> rules = {},
+                         std::vector<std::string> defaults = {}) {
+    std::vector<char*> args(argv, argv + argc);
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        args.insert(args.begin() + 1 + std::ptrdiff_t(i), defaults[i].data());
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(std::move(rules));

@@ -610,6 +610,46 @@ TEST_F(FrameTest, EveryFrameIsTheOneTheDrawingOrderGives) {
     flipAndCompare("after the move");
 }
 
+// A field shorter than the cards reach: the card layer ends at the field's bottom, but the shadow of the
+// card it cuts goes on below it, and a slide brings the shadow's last rows up into view.
+TEST_F(FrameTest, AShadowBelowTheFieldKeepsItsBottomRowWhileTheCardsSlide) {
+    constexpr int kShortHeight = 300;  // row 6 of the cards, 264 to 307, is cut; its shadow reaches 308
+    ReleaseDirectDrawObject();
+    ASSERT_EQ(CreateDirectDrawObject(game_->draw(), game_->notify(), 816, kShortHeight), 0);
+    WidgetOfWindow(game_->draw())->resize(816, kShortHeight);
+    LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
+    LoadResource2(pictures_.results);
+    DrawingOrder order;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r <= 6 - c % 2; ++r) board_[boardIndex(c, r)] = newCard();
+    for (int dy = -44; dy <= 0; dy += 2) {
+        DrawTo(board_, hand_, dy, column_);
+        EXPECT_EQ(firstDifference(board::state().info.backBuffer, 0, 0, order.draw(board_, hand_, dy, column_), 816,
+                                  kShortHeight),
+                  "")
+            << "offset " << dy;
+        if (dy % 4 == 0) ASSERT_EQ(Flip(), 0);
+    }
+}
+
+// Shadow pixels of one row that end where the next row's begin are still two rows' spans.
+TEST_F(FrameTest, ShadowsOfTwoRowsThatTouchStayOnTheirRows) {
+    // Column 0 holds one card, whose shadow's last row (44) shows over x 1 to 136. Column 1 holds a
+    // fading card and below it a card open along its top row and at the start of the next: nothing of
+    // it on row 44, its own shadow from x 137 on row 45.
+    BoardCard& open = cards_[used_++];
+    open.kind = kBoardCardWord;
+    ASSERT_EQ(kv_2D_DuplicateSurface(board::state().cards[board::kWordCard], TRUE, TRUE, &open.surface), 0);
+    RECT top{0, 0, 136, 1}, start{0, 1, 20, 2};
+    kv_2D_Fill(open.surface, &top, board::kMagenta);
+    kv_2D_Fill(open.surface, &start, board::kMagenta);
+    board_[boardIndex(0, 0)] = newCard();
+    board_[boardIndex(1, 0)] = newCard();
+    board_[boardIndex(1, 0)]->kind = 128;
+    board_[boardIndex(1, 1)] = &open;
+    for (int dy : {0, -2, -4, 0}) check("shadow rows that touch", dy);
+}
+
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
 #include "tobrin/tobrin.h"
+#include "ui/clock.h"
 #include "win/window.h"
 
 using namespace qv::fennock;
@@ -24,6 +25,8 @@ namespace {
 QApplication& app() { return qvtest::benchApp("fennock_bench"); }
 
 struct Game {
+    // Installed before the round is made, which keeps the clock it finds.
+    qv::ui::FakeClock clock;
     qv::testdb::TempDatabase db;
     QObject launcher;
     TGameLaunchInfo info{};
@@ -61,10 +64,13 @@ void BM_DealAndSlide(benchmark::State& state) {
             state.ResumeTiming();
         }
         r.dealNow();  // one DrawTo at offset -44
-        for (int step = 0; step < 22; ++step) {
-            r.redraw();
+        g.form->present();
+        for (int step = 0; step < 22; ++step) {  // 2 pixels further each 20 ms
+            g.clock.advance(RoundModel::kScrollStepMs);
+            r.tick();
             g.form->present();
         }
+        if (r.offset() != 0) state.SkipWithError("the slide did not reach its place");
     }
     state.SetItemsProcessed(state.iterations() * 23);
     state.SetLabel("frames: one deal and its 22-step slide");

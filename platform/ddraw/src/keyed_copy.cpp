@@ -107,7 +107,8 @@ __attribute__((target("avx2"))) void keyedCopy16(std::uint16_t* d, const std::ui
 
 // A plain copy with every store but the last one aligned to 32 bytes. Rows of a window's frame land at
 // any byte of the primary, and the C library's string copy is at its slowest on rows of a few
-// kilobytes that start off a cache line.
+// kilobytes that start off a cache line. The source is read front to back, its last bytes too: a frame
+// copies thousands of short spans, and a first read of a span's far end waits for memory each time.
 __attribute__((target("avx2"))) static inline __m256i load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -117,7 +118,7 @@ __attribute__((target("avx2"))) void copy(std::uint8_t* d, const std::uint8_t* s
         std::memcpy(d, s, bytes);
         return;
     }
-    const __m256i first = load(s), last = load(s + bytes - 32);
+    const __m256i first = load(s);
     std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(d) & 31);
     for (; i + 128 <= bytes; i += 128) {
         const __m256i a = load(s + i), b = load(s + i + 32), c = load(s + i + 64), e = load(s + i + 96);
@@ -128,7 +129,7 @@ __attribute__((target("avx2"))) void copy(std::uint8_t* d, const std::uint8_t* s
     }
     for (; i + 32 <= bytes; i += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), load(s + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), last);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), load(s + bytes - 32));
 }
 
 }  // namespace avx2

@@ -405,11 +405,22 @@ void compose(State& s, int dy, bool atColumn, int hx, const Held* before, const 
         return active;
     };
 
+    // Shadow pixels at the cards' rounded corners lie on lines of the under layer that nothing else of
+    // the frame reads: asked for a few rows ahead, they are there when their row is drawn.
+    constexpr int kShadowsAhead = 3;
+    auto prefetchShadows = [&](int y) {
+        if (y >= h) return;
+        const auto [first, last] = spansOf((long long)y - dy);
+        const T* bottom = under.row<T>(y);
+        for (const Span* span = first; span != last; ++span)
+            if (span->shadow) __builtin_prefetch(bottom + span->x0);
+    };
     // Row by row, the still part and then the later pictures over it, so that each row is still in the
     // cache when they are drawn.
     for (int y = 0; y < h; ++y) {
         T* out = back.row<T>(y);
         const T* bottom = under.row<T>(y);
+        prefetchShadows(y + kShadowsAhead);
         if (before)
             changed(out, bottom, y);
         else

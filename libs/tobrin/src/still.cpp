@@ -405,15 +405,20 @@ void compose(State& s, int dy, bool atColumn, int hx, const Held* before, const 
         return active;
     };
 
-    // Shadow pixels at the cards' rounded corners lie on lines of the under layer that nothing else of
-    // the frame reads: asked for a few rows ahead, they are there when their row is drawn.
+    // Shadow pixels at the cards' corners and beside a column without still cards lie on lines of the
+    // layers that nothing else of the frame reads: asked for a few rows ahead, they are there when their
+    // row is drawn.
     constexpr int kShadowsAhead = 3;
     auto prefetchShadows = [&](int y) {
         if (y >= h) return;
-        const auto [first, last] = spansOf((long long)y - dy);
+        const long long ly = (long long)y - dy;
+        const auto [first, last] = spansOf(ly);
         const T* bottom = under.row<T>(y);
         for (const Span* span = first; span != last; ++span)
-            if (span->shadow) __builtin_prefetch(bottom + span->x0);
+            if (span->shadow) {
+                __builtin_prefetch(bottom + span->x0);
+                __builtin_prefetch(cards.row<T>(int(ly)) + span->x0);
+            }
     };
     // Row by row, the still part and then the later pictures over it, so that each row is still in the
     // cache when they are drawn.

@@ -1,9 +1,10 @@
 #pragma once
-// Frames of the play field composed in one pass over the back buffer, row by row, every pixel written
-// once. The still part (the background, the still cards' shadows, the word strip, the highlight and the
-// still cards) moves with a slide over a background that stays put: which pixels the cards cover and
-// where their shadows show is worked out once per deal, so each frame of a slide copies rows, and the
-// later pictures (the base marker, fading cards, the hand) are drawn over each row while it is hot.
+// Frames of the play field composed in one pass over the back buffer, row by row. The still part (the
+// background, the still cards' shadows, the word strip, the highlight and the still cards) moves with a
+// slide over a background that stays put: which pixels the cards cover and where their shadows show is
+// worked out once per deal, so each frame of a slide copies rows, and the later pictures (the base
+// marker, fading cards, the hand) are drawn over each row while it is hot. Over a frame its buffer
+// already holds, only what differs from it is drawn.
 #include "kv2d/kv2d.h"
 #include "tobrin/BoardCard.h"
 

@@ -1,8 +1,15 @@
-// The hand game: one frame of a running round through tobrin (deal, the slide's redraw, a frame with
-// fading cards, each presented), and the process's CPU while a round runs with no input.
+// The hand game: a running round's frames through tobrin (a deal and the 22 steps of its slide, a frame
+// with fading cards, each presented) against memcpy of as many frames' bytes into two frame buffers in
+// turn, and the process's CPU while a round runs with no input. memcpy draws nothing: it stands for
+// writing every pixel of each frame once, where the frames also make the dealt cards' pictures, blend
+// shadows and fading cards and send the board, and a frame that changes little writes less.
 #include "qvtest/app.h"
+#include "ratio.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -15,6 +22,7 @@
 #include "db/testdb.h"
 #include "mediapak/mediapak.h"
 #include "tobrin/tobrin.h"
+#include "ui/clock.h"
 #include "win/window.h"
 
 using namespace qv::fennock;
@@ -24,6 +32,8 @@ namespace {
 QApplication& app() { return qvtest::benchApp("fennock_bench"); }
 
 struct Game {
+    // Installed before the round is made, which keeps the clock it finds.
+    qv::ui::FakeClock clock;
     qv::testdb::TempDatabase db;
     QObject launcher;
     TGameLaunchInfo info{};
@@ -61,10 +71,13 @@ void BM_DealAndSlide(benchmark::State& state) {
             state.ResumeTiming();
         }
         r.dealNow();  // one DrawTo at offset -44
-        for (int step = 0; step < 22; ++step) {
-            r.redraw();
+        g.form->present();
+        for (int step = 0; step < 22; ++step) {  // 2 pixels further each 20 ms
+            g.clock.advance(RoundModel::kScrollStepMs);
+            r.tick();
             g.form->present();
         }
+        if (r.offset() != 0) state.SkipWithError("the slide did not reach its place");
     }
     state.SetItemsProcessed(state.iterations() * 23);
     state.SetLabel("frames: one deal and its 22-step slide");
@@ -111,9 +124,28 @@ void BM_IdleRoundCpu(benchmark::State& state) {
     }
     QObject::disconnect(c);
     state.counters["cpu_percent_of_core"] = share * 100;
+    qvbench::verdict("BM_IdleRoundCpu", share * 100, "%", "", 10);
 }
 BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// range(0) frames of the play field (816 x 718, 32 bits) copied in one piece each, into two buffers in
+// turn as presented frames are.
+void BM_MemcpyFrames(benchmark::State& state) {
+    const std::size_t pixels = 816 * 718;
+    std::vector<std::uint32_t> src(pixels, 0x00123456), a(pixels), b(pixels);
+    bool second = false;
+    for (auto _ : state)
+        for (int i = 0; i < state.range(0); ++i, second = !second) {
+            std::memcpy((second ? b : a).data(), src.data(), pixels * 4);
+            benchmark::ClobberMemory();
+        }
+}
+BENCHMARK(BM_MemcpyFrames)->Arg(1)->Arg(23)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qvbench::runWithRatios(
+        argc, argv, {{"BM_DealAndSlide", "BM_MemcpyFrames/23", 3.0}, {"BM_FadeFrame", "BM_MemcpyFrames/1", 1.0}},
+        qvbench::interleavedRepetitions(3));
+}

@@ -1,9 +1,13 @@
-// kv2D's per-frame pixel work against reference libraries, side by side in one run, 32 bits per pixel:
-// - the keyed blit (30% key pixels at random) against SDL2's colour-key blit and memcpy of the bytes;
+// kv2D's per-frame pixel work against references doing the same work, side by side in one run, 32 bits
+// per pixel, sizes one card (136 x 44) and the whole play field (816 x 718):
+// - the keyed blit (30% key pixels at random) against memcpy of the same bytes in one piece (the blit
+//   also reads the destination it keeps under key pixels), and against SDL2's colour-key blit of the
+//   same picture;
 // - AlphaDraw (a keyed source blended with a constant weight) against pixman's OVER of the same
 //   picture with the key pixels transparent and the weight as a solid mask.
-// Sizes: one card (136 x 44) and the whole play field (816 x 718).
+// Repetitions run interleaved at random, so each figure and its reference see the same load.
 #include "kv2d/kv2d.h"
+#include "ratio.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -148,4 +152,13 @@ BENCHMARK(BM_AlphaDraw_pixmanOverNoMask)->Apply(sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<qvbench::RatioRule> rules;
+    for (const char* size : {"/136/44", "/816/718"}) {
+        const std::string s = size;
+        rules.push_back({"BM_KeyedBlit_kv2D" + s, "BM_Memcpy" + s, 1.5});
+        rules.push_back({"BM_KeyedBlit_kv2D" + s, "BM_KeyedBlit_SDL2" + s, 0.33});
+        rules.push_back({"BM_AlphaDraw_kv2D" + s, "BM_AlphaDraw_pixmanOver" + s, 1.0});
+    }
+    return qvbench::runWithRatios(argc, argv, rules, qvbench::interleavedRepetitions());
+}

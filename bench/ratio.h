@@ -120,6 +120,13 @@ private:
     std::set<std::string> medians_;
 };
 
+// Flags for runWithRatios' defaults: n repetitions run in random order among the other benchmarks'
+// and reported as their mean, median and spread.
+inline std::vector<std::string> interleavedRepetitions(int n = 5) {
+    return {"--benchmark_repetitions=" + std::to_string(n), "--benchmark_enable_random_interleaving=true",
+            "--benchmark_report_aggregates_only=true"};
+}
+
 // Runs the registered benchmarks and prints the verdicts; the body of a benchmark program's main().
 // `defaults` are flags the program runs with unless its command line says otherwise (e.g. its own
 // repetitions and interleaving, for ratios that must hold under a changing load).

@@ -1,6 +1,10 @@
 // Frames of the hand game: DrawTo of a full board (75 still cards, a column of 15 fading cards, three
 // cards in the hand, the ready picture) and Flip onto the window's part of the primary, at 816 x 718
-// and 32 bits per pixel, against memcpy of the same frame's bytes.
+// and 32 bits per pixel, against memcpy of the same frame's bytes in one piece into two buffers in turn,
+// as frames alternate between the back buffer and the one shown. memcpy draws nothing: it stands for
+// writing every pixel of a frame once, where a slide frame copies its rows from two layers (the still
+// cards and what lies under them) and blends the fading cards and the shadows at the cards' corners.
+// Repetitions run interleaved at random, so each figure and its reference see the same load.
 #include "board.h"
 #include "pictures.h"
 #include "link.h"
@@ -108,9 +112,11 @@ void drawFrames(benchmark::State& state, const Frames& frames, bool flip) {
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), dst(src.size());
+    std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), a(src.size()), b(src.size());
+    bool second = false;
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * 4);
+        std::memcpy((second ? b : a).data(), src.data(), src.size() * 4);
+        second = !second;
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
@@ -127,5 +133,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("BM_DrawToOnly/") + frames->name).c_str(), drawFrames, *frames, false)
             ->Unit(benchmark::kMicrosecond);
     }
-    return qvbench::runWithRatios(argc, argv, {{"BM_DrawToAndFlip", "BM_MemcpyFrame", 3.0}});
+    return qvbench::runWithRatios(argc, argv, {{"BM_DrawTo", "BM_MemcpyFrame", 3.0}},
+                                  qvbench::interleavedRepetitions(7));
 }

@@ -10,35 +10,9 @@ namespace {
 
 // ---- plain -------------------------------------------------------------------------------------
 
-inline std::uint32_t blend32(std::uint32_t s, std::uint32_t d, unsigned a) {
-    std::uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        const std::uint32_t cs = (s >> sh) & 0xFF, cd = (d >> sh) & 0xFF;
-        out |= ((cs * (256 - a) + cd * a) >> 8) << sh;
-    }
-    return out;
-}
-
-inline std::uint16_t blend16(std::uint16_t s, std::uint16_t d, unsigned a) {
-    if (a >= 256)  // the whole weight on the destination keeps it, green bit 5 included
-        return d;
-    const unsigned r = ((unsigned(s) >> 11) * (256 - a) + (unsigned(d) >> 11) * a) >> 8;
-    const unsigned g = (((unsigned(s) >> 6) & 31) * (256 - a) + ((unsigned(d) >> 6) & 31) * a) >> 8;
-    const unsigned b = ((unsigned(s) & 31) * (256 - a) + (unsigned(d) & 31) * a) >> 8;
-    return std::uint16_t(r << 11 | g << 6 | b);
-}
-
-template <class T, T (*Blend)(T, T, unsigned)>
+template <class T>
 void alphaDrawPlain(T* d, const T* s, std::size_t n, unsigned a, const Keys& k) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const T sv = s[i], dv = d[i];
-        if (k.hasSrc && sv == T(k.src)) continue;
-        if (k.hasDst && dv == T(k.dst)) {
-            if (k.keyFill) d[i] = sv;
-            continue;
-        }
-        d[i] = Blend(sv, dv, a);
-    }
+    for (std::size_t i = 0; i < n; ++i) d[i] = drawnPixel(s[i], d[i], a, k);
 }
 
 template <class T, T (*Blend)(T, T, unsigned)>
@@ -76,10 +50,10 @@ void gray16Plain(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::u
 }
 
 void alphaDraw32Plain(std::uint32_t* d, const std::uint32_t* s, std::size_t n, unsigned a, const Keys& k) {
-    alphaDrawPlain<std::uint32_t, blend32>(d, s, n, a, k);
+    alphaDrawPlain(d, s, n, a, k);
 }
 void alphaDraw16Plain(std::uint16_t* d, const std::uint16_t* s, std::size_t n, unsigned a, const Keys& k) {
-    alphaDrawPlain<std::uint16_t, blend16>(d, s, n, a, k);
+    alphaDrawPlain(d, s, n, a, k);
 }
 void alphaFill32Plain(std::uint32_t* p, std::size_t n, std::uint32_t c, unsigned a, bool hk, std::uint32_t key) {
     alphaFillPlain<std::uint32_t, blend32>(p, n, c, a, hk, key);
@@ -215,16 +189,22 @@ void gray16Sse2(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::ui
 
 // ---- AVX2 --------------------------------------------------------------------------------------
 
-__attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
-                                                     unsigned a, const Keys& k) {
+// The key tests chosen once per row rather than per step: Src tests source key pixels, Dst is 0 (no
+// destination key), 1 (key pixels stay) or 2 (key pixels take the source).
+template <bool Src, int Dst>
+__attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Steps(std::uint32_t* d, const std::uint32_t* s,
+                                                                 std::size_t n, unsigned a, const Keys& k) {
     const __m256i ws = _mm256_set1_epi16(short(256 - a)), wd = _mm256_set1_epi16(short(a));
     const __m256i ks = _mm256_set1_epi32(int(k.src)), kd = _mm256_set1_epi32(int(k.dst));
     const __m256i z = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i sKey = k.hasSrc ? _mm256_cmpeq_epi32(sv, ks) : z;
-        if (_mm256_movemask_epi8(sKey) == -1) continue;
+        __m256i sKey = z;
+        if constexpr (Src) {
+            sKey = _mm256_cmpeq_epi32(sv, ks);
+            if (_mm256_movemask_epi8(sKey) == -1) continue;
+        }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // unpack/pack work per 128-bit half, so the pixel order survives the round trip.
         const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), ws),
@@ -234,9 +214,24 @@ __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std
                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, z), wd)),
                                              8);
         __m256i r = _mm256_packus_epi16(lo, hi);
-        if (k.hasDst) r = _mm256_blendv_epi8(r, k.keyFill ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(r, dv, sKey));
+        if constexpr (Dst != 0) r = _mm256_blendv_epi8(r, Dst == 2 ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
+        if constexpr (Src) r = _mm256_blendv_epi8(r, dv, sKey);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
     }
+    return i;
+}
+
+template <bool Src>
+__attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Dst(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
+                                                               unsigned a, const Keys& k) {
+    if (!k.hasDst) return alphaDraw32Avx2Steps<Src, 0>(d, s, n, a, k);
+    return k.keyFill ? alphaDraw32Avx2Steps<Src, 2>(d, s, n, a, k) : alphaDraw32Avx2Steps<Src, 1>(d, s, n, a, k);
+}
+
+__attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
+                                                     unsigned a, const Keys& k) {
+    const std::size_t i = k.hasSrc ? alphaDraw32Avx2Dst<true>(d, s, n, a, k) : alphaDraw32Avx2Dst<false>(d, s, n, a, k);
+    if (i == n) return;
     // The tail runs legacy SSE code: clear the upper halves first, or every SSE instruction after
     // this loop pays the AVX-SSE transition penalty.
     _mm256_zeroupper();

@@ -178,8 +178,12 @@ TOBRIN_API int CreateDirectDrawObject(HWND drawWindow, HWND notifyWindow, int wi
     s.draw = kv_2D_CreateInstance(drawWindow, width, height, 0, FALSE);
     if (!s.draw) return int(GetLastError());
     kv_2D_GetDrawInfo(s.draw, &s.info);
-    for (IDirectDrawSurface7** p : {&s.background, &s.cardLayer.pixels, &s.underLayer.pixels})
-        if (HRESULT r = kv_2D_CreateSurface(s.draw, width, height, p); r < 0) return r;
+    // The card layer also holds the shadows of the still cards, the lowest of which may hang below the
+    // field.
+    const int layerHeight = std::max(height, kBoardRows * kRowHeight + 1);
+    for (auto [p, h] :
+         {std::pair{&s.background, height}, {&s.cardLayer.pixels, layerHeight}, {&s.underLayer.pixels, height}})
+        if (HRESULT r = kv_2D_CreateSurface(s.draw, width, h, p); r < 0) return r;
     s.width = width;
     s.height = height;
     if (kv_2D_CreateSurface(s.draw, kCardWidth, height - kRowHeight, &s.highlight) == 0)
@@ -317,12 +321,14 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     }
     if (link::ready()) later.push_back({s.ready, kReadyX, kReadyY, -1});
 
-    // A frame with the still part the back buffer holds (a fade, the idle view) has it drawn again only
-    // where other pictures lay over it.
+    // A frame over one the back buffer holds with the same cards, highlight and pictures (a fade, the
+    // idle view, the next steps of a slide) draws only what differs from it.
     const StillPart part{dy, atColumn ? column : -1, s.pictures, stillCardsOf(board)};
     Held& held = s.backHeld;
+    const bool sameLayers = held.valid && held.still.column == part.column && held.still.pictures == part.pictures &&
+                            held.still.cards == part.cards;
     std::vector<RECT> over;
-    composeFrame(s, part.cards, dy, atColumn, x, held.valid && held.still == part ? &held.over : nullptr, later, over);
+    composeFrame(s, part.cards, dy, atColumn, x, sameLayers ? &held : nullptr, later, over);
     coalesce(over);
     held = Held{true, part, std::move(over)};
     s.drawn = true;

@@ -30,14 +30,13 @@ constexpr unsigned kShadowAlpha = 136;
 constexpr unsigned kHighlightAlpha = 180;
 
 // What a frame buffer holds: the still part (the background, the still cards' shadows, the word strip,
-// the highlight and the still cards) and where later pictures lie over it. A frame with the same still
-// part only needs those places drawn again.
+// the highlight and the still cards) and where later pictures lie over it. A frame with the same cards,
+// highlight and pictures, at any offset, only needs what differs from it drawn again.
 struct StillPart {
     int offsetY = 0;
     int column = -1;        // the highlighted column; -1 for none
     unsigned pictures = 0;  // State::pictures when it was drawn
     StillCards cards;
-    bool operator==(const StillPart&) const = default;
 };
 struct Held {
     bool valid = false;

@@ -70,12 +70,16 @@ void copy(T* d, const T* s, int n) {
 
 template <class T>
 void blendRow(T* d, const T* s, int n, unsigned alpha, const kv2d::px::Keys& k) {
-    // Too short for a vector: straight to the plain routine, which the others end in anyway.
-    const kv2d::px::Ops& ops = n < 8 ? kv2d::px::plainOps : kv2d::px::ops();
+    // A few pixels (a shadow's edge beside a card, a rounded corner) are drawn in place: a frame has
+    // hundreds of them.
+    if (n < 8) {
+        for (int i = 0; i < n; ++i) d[i] = kv2d::px::drawnPixel(s[i], d[i], alpha, k);
+        return;
+    }
     if constexpr (sizeof(T) == 4)
-        ops.alphaDraw32(d, s, std::size_t(n), alpha, k);
+        kv2d::px::ops().alphaDraw32(d, s, std::size_t(n), alpha, k);
     else
-        ops.alphaDraw16(d, s, std::size_t(n), alpha, k);
+        kv2d::px::ops().alphaDraw16(d, s, std::size_t(n), alpha, k);
 }
 
 template <class T>
@@ -97,16 +101,16 @@ void forEachStill(const StillCards& cards, F f) {
         }
 }
 
-// Marks the pixels a keyed blit of `card` to (x, y) of the layer writes.
+// Marks the pixels a keyed blit of `card` writes to d of the layer, above row `rows`.
 template <class T>
-void markCovered(std::vector<std::uint8_t>& covered, int layerWidth, IDirectDrawSurface7* card, const RECT& d,
+void markCovered(std::vector<std::uint8_t>& covered, int layerWidth, int rows, IDirectDrawSurface7* card, const RECT& d,
                  const RECT& src) {
     Pixels p(card);
     if (!p) return;
     std::uint32_t key = 0;
     const bool keyed = keyOf(card, &key);
     const int n = int(d.right - d.left);
-    for (LONG y = d.top; y < d.bottom; ++y) {
+    for (LONG y = d.top; y < std::min<LONG>(d.bottom, rows); ++y) {
         const T* in = p.row<T>(int(src.top + (y - d.top))) + src.left;
         std::uint8_t* out = covered.data() + std::size_t(y) * std::size_t(layerWidth) + d.left;
         if (!keyed)
@@ -116,12 +120,15 @@ void markCovered(std::vector<std::uint8_t>& covered, int layerWidth, IDirectDraw
     }
 }
 
-// The card layer of `cards`: their pixels keyed onto the layer in drawing order, and the spans of every
-// layer row. A shadow shows wherever no card pixel lies over it, and below the layer, where the cards
-// are cut off at the play field's height.
+// The card layer of `cards`: their pixels keyed onto the layer in drawing order, the spans of every
+// layer row, and in the layer's pixels under each shadow span the shadow's own pixels, beside the card
+// pixels a frame copies from the same lines. A shadow shows wherever no card pixel lies over it, and
+// below the play field's height, where the cards are cut off.
 template <class T>
 void buildCards(State& s, const StillCards& cards) {
     CardLayer& layer = s.cardLayer;
+    Pixels pixels(layer.pixels);
+    if (!pixels) return;
     const int w = s.width, h = s.height;
     std::vector<std::uint8_t> covered(std::size_t(w) * std::size_t(h), 0);  // the card pixels, a byte each
     const unsigned bits = bitsOf(s.info.backBuffer);
@@ -129,10 +136,10 @@ void buildCards(State& s, const StillCards& cards) {
         RECT d, src;
         if (!card || bitsOf(card) != bits ||
             kv_2D_IntersectRect(layer.pixels, c * kCardWidth, r * kCardHeight, nullptr, card, nullptr, &d, &src) != 0 ||
-            d.left >= d.right || d.top >= d.bottom)
+            d.left >= d.right || d.top >= d.bottom || d.top >= h)
             return;
         kv_2D_IntersectBlt(layer.pixels, c * kCardWidth, r * kCardHeight, nullptr, card, nullptr, TRUE);
-        markCovered<T>(covered, w, card, d, src);
+        markCovered<T>(covered, w, h, card, d, src);
     });
 
     IDirectDrawSurface7* shadow = s.cards[kCardShadow];
@@ -140,13 +147,16 @@ void buildCards(State& s, const StillCards& cards) {
         blendDepthOf(s.info.backBuffer) != 0 && blendDepthOf(shadow) == blendDepthOf(s.info.backBuffer);
     DDSURFACEDESC2 sd{};
     if (shadows) shadow->GetSurfaceDesc(&sd);
-    const int sw = shadows ? int(sd.dwWidth) : 0, sh = shadows ? int(sd.dwHeight) : 0;
+    // The layer surface is tall enough for the lowest shadow (see CreateDirectDrawObject).
+    const int sw = shadows ? int(sd.dwWidth) : 0, sh = shadows ? std::min(int(sd.dwHeight), kCardHeight) : 0;
     int rows = h;
     if (shadows)
         forEachStill(cards, [&](IDirectDrawSurface7*, int, int r) { rows = std::max(rows, r * kCardHeight + 1 + sh); });
+    rows = std::min(rows, pixels.height());
     Pixels shadowPicture(shadows ? shadow : nullptr);
 
-    std::vector<std::vector<CardLayer::Span>> byRow(static_cast<std::size_t>(rows));
+    using Span = CardLayer::Span;
+    std::vector<std::vector<Span>> byRow(static_cast<std::size_t>(rows));
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* cov = covered.data() + std::size_t(y) * std::size_t(w);
         const std::uint8_t* end = cov + w;
@@ -154,45 +164,40 @@ void buildCards(State& s, const StillCards& cards) {
             const auto* start = static_cast<const std::uint8_t*>(std::memchr(p, 1, std::size_t(end - p)));
             if (!start) break;
             const auto* stop = std::find(start, end, std::uint8_t(0));
-            byRow[std::size_t(y)].push_back({std::int32_t(start - cov), std::int32_t(stop - cov), -1, 0});
+            byRow[std::size_t(y)].push_back({std::int32_t(start - cov), std::int32_t(stop - cov), false});
             p = stop;
         }
     }
-    if (shadows)
+    if (shadows && shadowPicture)
         forEachStill(cards, [&](IDirectDrawSurface7*, int c, int r) {
             // Shadows of still cards fall in cells one pixel right of and below theirs, so never on one another.
             const int cellX = c * kCardWidth + 1, cellY = r * kCardHeight + 1;
             const int x0 = std::max(cellX, 0), x1 = std::min(cellX + sw, w);
             for (int y = cellY; y < std::min(cellY + sh, rows); ++y) {
                 const std::uint8_t* cov = y < h ? covered.data() + std::size_t(y) * std::size_t(w) : nullptr;
+                const T* from = shadowPicture.row<T>(y - cellY) - cellX;
+                T* to = pixels.row<T>(y);
                 for (int x = x0; x < x1;) {
                     if (cov && cov[x]) {
                         ++x;
                         continue;
                     }
-                    const int from = x;
+                    const int start = x;
                     while (x < x1 && !(cov && cov[x])) ++x;
-                    byRow[std::size_t(y)].push_back({from, x, from - cellX, y - cellY});
+                    std::memcpy(to + start, from + start, std::size_t(x - start) * sizeof(T));
+                    byRow[std::size_t(y)].push_back({start, x, true});
                 }
             }
         });
 
-    // The visible shadow pixels are packed in the order frames read them, so that a row's few pixels
-    // of shadow do not each cost a read of a whole frame's worth of memory. Neighbouring shadows lie side
-    // by side there and become one span.
+    // Neighbouring shadows lie side by side and become one span.
     layer.spans.clear();
     layer.rowStart.assign(1, 0);
-    std::vector<T> packed;
     for (auto& spans : byRow) {
-        std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
-        for (CardLayer::Span span : spans) {
-            if (span.shadowX >= 0) {
-                const T* from = shadowPicture.row<T>(span.shadowRow) + span.shadowX;
-                span.shadowX = std::int32_t(packed.size());
-                packed.insert(packed.end(), from, from + (span.x1 - span.x0));
-            }
-            const bool joins = layer.spans.size() > layer.rowStart.back() && span.shadowX >= 0 &&
-                               layer.spans.back().shadowX >= 0 && layer.spans.back().x1 == span.x0;
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+        for (const Span& span : spans) {
+            const bool joins = layer.spans.size() > layer.rowStart.back() && span.shadow && layer.spans.back().shadow &&
+                               layer.spans.back().x1 == span.x0;
             if (joins)
                 layer.spans.back().x1 = span.x1;
             else
@@ -200,8 +205,6 @@ void buildCards(State& s, const StillCards& cards) {
         }
         layer.rowStart.push_back(std::uint32_t(layer.spans.size()));
     }
-    layer.shadowPixels.resize(packed.size() * sizeof(T));
-    if (!packed.empty()) std::memcpy(layer.shadowPixels.data(), packed.data(), layer.shadowPixels.size());
     layer.cards = cards;
     layer.pictures = s.cardPictures;
     layer.built = true;
@@ -256,17 +259,17 @@ std::vector<Prepared> prepare(const State& s, const std::vector<Later>& later, s
 }
 
 template <class T>
-void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& rects, const std::vector<Later>& later,
+void compose(State& s, int dy, bool atColumn, int hx, const Held* before, const std::vector<Later>& later,
              std::vector<RECT>& over) {
     const CardLayer& layer = s.cardLayer;
     Pixels back(s.info.backBuffer), cards(layer.pixels), under(s.underLayer.pixels), background(s.background);
     if (!back || !cards || !under || !background) return;
     Pixels strip(s.wordStrip), highlight(s.highlight);
-    const T* shadows = reinterpret_cast<const T*>(layer.shadowPixels.data());
     const std::vector<Prepared> pictures = prepare(s, later, over);
 
     // A pixel with a shadow and no card: the shadow blended over the background, then the word strip
-    // and the highlight, as the layers are drawn.
+    // and the highlight, as the layers are drawn. Where neither of those lies the under layer holds the
+    // background, and its row is in the cache.
     kv2d::px::Keys shadowKeys, highlightKeys;
     shadowKeys.hasDst = highlightKeys.hasDst = keyOf(s.info.backBuffer, &shadowKeys.dst);
     highlightKeys.dst = shadowKeys.dst;
@@ -278,60 +281,156 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
     const bool useStrip = strip && bitsOf(s.wordStrip) == bitsOf(s.info.backBuffer);
     const int depth = blendDepthOf(s.info.backBuffer);
     const bool useHighlight = atColumn && highlight && depth != 0 && blendDepthOf(s.highlight) == depth;
-    auto shade = [&](T* out, int y, int x0, int x1, const T* shadow) {
+    auto shade = [&](T* out, const T* bottom, int y, int x0, int x1, const T* shadow) {
         const int n = x1 - x0;
+        const bool onStrip = useStrip && y >= kStripY && y < kStripY + strip.height() && x0 < strip.width();
+        const bool onHighlight = useHighlight && y < highlight.height() && x1 > hx && x0 < hx + highlight.width();
+        if (!onStrip && !onHighlight) {
+            if (n < 8) {
+                for (int i = 0; i < n; ++i)
+                    out[x0 + i] = kv2d::px::drawnPixel(shadow[i], bottom[x0 + i], kShadowAlpha, shadowKeys);
+            } else {
+                copy(out + x0, bottom + x0, n);
+                blendRow(out + x0, shadow, n, kShadowAlpha, shadowKeys);
+            }
+            return;
+        }
         copy(out + x0, background.row<T>(y) + x0, n);
         blendRow(out + x0, shadow, n, kShadowAlpha, shadowKeys);
-        if (useStrip && y >= kStripY && y < kStripY + strip.height()) {
-            const int a = std::max(x0, 0), b = std::min(x1, strip.width());
-            if (a < b) keyedRow(out + a, strip.row<T>(y - kStripY) + a, b - a, stripKeyed, stripKey);
+        if (onStrip) {
+            const int b = std::min(x1, strip.width());
+            keyedRow(out + x0, strip.row<T>(y - kStripY) + x0, b - x0, stripKeyed, stripKey);
         }
-        if (useHighlight && y < highlight.height()) {
+        if (onHighlight) {
             const int a = std::max(x0, hx), b = std::min(x1, hx + highlight.width());
-            if (a < b) blendRow(out + a, highlight.row<T>(y) + (a - hx), b - a, kHighlightAlpha, highlightKeys);
+            blendRow(out + a, highlight.row<T>(y) + (a - hx), b - a, kHighlightAlpha, highlightKeys);
         }
     };
 
-    // Row by row, the still part and then the later pictures over it, so that each row is still in
-    // the cache when they are drawn.
+    using Span = CardLayer::Span;
     const long long layerRows = std::ssize(layer.rowStart) - 1;
-    std::vector<std::size_t> byTop(pictures.size()), active;
-    for (std::size_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
-    std::stable_sort(byTop.begin(), byTop.end(),
-                     [&](std::size_t a, std::size_t b) { return pictures[a].at.top < pictures[b].at.top; });
-    std::size_t nextToStart = 0;
-    for (int y = 0; y < s.height; ++y) {
+    auto spansOf = [&](long long ly) -> std::pair<const Span*, const Span*> {
+        if (ly < 0 || ly >= layerRows) return {nullptr, nullptr};
+        return {layer.spans.data() + layer.rowStart[std::size_t(ly)],
+                layer.spans.data() + layer.rowStart[std::size_t(ly) + 1]};
+    };
+    const int w = s.width, h = s.height;
+
+    // The still part of row y over [a, b).
+    auto still = [&](T* out, const T* bottom, int y, int a, int b) {
+        const long long ly = (long long)y - dy;
+        const auto [first, last] = spansOf(ly);
+        const T* layerRow = first ? cards.row<T>(int(ly)) : nullptr;
+        int x = a;
+        for (const Span* span = first; span != last && span->x0 < b; ++span) {
+            if (span->x1 <= x) continue;
+            const int x0 = std::max(int(span->x0), x), x1 = std::min(int(span->x1), b);
+            copy(out + x, bottom + x, x0 - x);
+            if (span->shadow)
+                shade(out, bottom, y, x0, x1, layerRow + x0);
+            else
+                copy(out + x0, layerRow + x0, x1 - x0);
+            x = x1;
+        }
+        copy(out + x, bottom + x, b - x);
+    };
+
+    // Over the frame the buffer holds (same layers, offset oldDy), only what differs from it: the still
+    // part where later pictures lay and, when the offset changed, the still cards and their shadows,
+    // and the under layer where the frame before showed a card, a shadow or a later picture.
+    const int oldDy = before ? before->still.offsetY : dy;
+    std::vector<std::uint8_t> overRows(before ? std::size_t(h) : 0);
+    if (before)
+        for (const RECT& r : before->over)
+            for (long long y = std::max<long long>(r.top, 0); y < std::min<long long>(r.bottom, h); ++y)
+                overRows[std::size_t(y)] = 1;
+    auto changed = [&](T* out, const T* bottom, int y) {
+        const bool overHere = overRows[std::size_t(y)] != 0;
+        if (oldDy == dy) {
+            if (overHere)
+                for (const RECT& r : before->over)
+                    if (r.top <= y && y < r.bottom)
+                        still(out, bottom, y, std::max(int(r.left), 0), std::min(int(r.right), w));
+            return;
+        }
+        const auto [oldFirst, oldLast] = spansOf((long long)y - oldDy);
+        const Span* old = oldFirst;
+        auto uncover = [&](int a, int b) {
+            if (a >= b) return;
+            for (; old != oldLast && old->x1 <= a; ++old) {
+            }
+            for (const Span* o = old; o != oldLast && o->x0 < b; ++o) {
+                const int x0 = std::max(int(o->x0), a), x1 = std::min(int(o->x1), b);
+                copy(out + x0, bottom + x0, x1 - x0);
+            }
+            if (overHere)
+                for (const RECT& r : before->over)
+                    if (r.top <= y && y < r.bottom) {
+                        const int x0 = std::max(int(r.left), a), x1 = std::min(int(r.right), b);
+                        copy(out + x0, bottom + x0, x1 - x0);
+                    }
+        };
+        const long long ly = (long long)y - dy;
+        const auto [first, last] = spansOf(ly);
+        const T* layerRow = first ? cards.row<T>(int(ly)) : nullptr;
+        int x = 0;
+        for (const Span* span = first; span != last; x = span->x1, ++span) {
+            uncover(x, span->x0);
+            if (span->shadow)
+                shade(out, bottom, y, span->x0, span->x1, layerRow + span->x0);
+            else
+                copy(out + span->x0, layerRow + span->x0, span->x1 - span->x0);
+        }
+        uncover(x, w);
+    };
+
+    // The pictures reaching a row, in drawing order; the list changes only where one starts or ends.
+    std::vector<std::size_t> active;
+    int activeFrom = 0, activeTo = 0;  // the rows the list holds for
+    auto picturesAt = [&](int y) -> const std::vector<std::size_t>& {
+        if (activeFrom <= y && y < activeTo) return active;
+        active.clear();
+        activeFrom = 0;
+        activeTo = h;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const RECT& at = pictures[i].at;
+            if (at.top <= y && y < at.bottom) active.push_back(i);
+            for (const LONG edge : {at.top, at.bottom}) {
+                if (edge <= y)
+                    activeFrom = std::max(activeFrom, int(edge));
+                else
+                    activeTo = std::min(activeTo, int(edge));
+            }
+        }
+        return active;
+    };
+
+    // Shadow pixels at the cards' corners and beside a column without still cards lie on lines of the
+    // layers that nothing else of the frame reads: asked for a few rows ahead, they are there when their
+    // row is drawn.
+    constexpr int kShadowsAhead = 3;
+    auto prefetchShadows = [&](int y) {
+        if (y >= h) return;
+        const long long ly = (long long)y - dy;
+        const auto [first, last] = spansOf(ly);
+        const T* bottom = under.row<T>(y);
+        for (const Span* span = first; span != last; ++span)
+            if (span->shadow) {
+                __builtin_prefetch(bottom + span->x0);
+                __builtin_prefetch(cards.row<T>(int(ly)) + span->x0);
+            }
+    };
+    // Row by row, the still part and then the later pictures over it, so that each row is still in the
+    // cache when they are drawn.
+    for (int y = 0; y < h; ++y) {
         T* out = back.row<T>(y);
         const T* bottom = under.row<T>(y);
-        const long long ly = (long long)y - dy;
-        const bool inLayer = ly >= 0 && ly < layerRows;
-        const T* cardRow = inLayer && ly < s.height ? cards.row<T>(int(ly)) : nullptr;
-        for (const RECT& r : rects) {
-            if (y < r.top || y >= r.bottom) continue;
-            const int left = int(r.left), right = int(r.right);
-            int x = left;
-            if (inLayer) {
-                const auto* span = layer.spans.data() + layer.rowStart[std::size_t(ly)];
-                const auto* end = layer.spans.data() + layer.rowStart[std::size_t(ly) + 1];
-                for (; span != end && span->x0 < right; ++span) {
-                    if (span->x1 <= left) continue;
-                    const int x0 = std::max(int(span->x0), left), x1 = std::min(int(span->x1), right);
-                    copy(out + x, bottom + x, x0 - x);
-                    if (span->shadowX < 0)
-                        copy(out + x0, cardRow + x0, x1 - x0);
-                    else
-                        shade(out, y, x0, x1, shadows + span->shadowX + (x0 - span->x0));
-                    x = x1;
-                }
-            }
-            copy(out + x, bottom + x, right - x);
-        }
-        // The pictures reaching this row, kept in drawing order.
-        while (nextToStart < byTop.size() && pictures[byTop[nextToStart]].at.top <= y)
-            active.insert(std::upper_bound(active.begin(), active.end(), byTop[nextToStart]), byTop[nextToStart]),
-                ++nextToStart;
-        std::erase_if(active, [&](std::size_t i) { return pictures[i].at.bottom <= y; });
-        for (const std::size_t i : active) {
+        prefetchShadows(y + kShadowsAhead);
+        if (before)
+            changed(out, bottom, y);
+        else
+            still(out, bottom, y, 0, w);
+        for (const std::size_t i : picturesAt(y)) {
             const Prepared& p = pictures[i];
             const T* in = p.pixels.template row<T>(int(p.from.top + (y - p.at.top))) + p.from.left;
             const int n = int(p.at.right - p.at.left);
@@ -345,7 +444,7 @@ void compose(State& s, int dy, bool atColumn, int hx, const std::vector<RECT>& r
 
 }  // namespace
 
-void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const std::vector<RECT>* within,
+void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const Held* before,
                   const std::vector<Later>& later, std::vector<RECT>& over) {
     const bool wide = bitsOf(s.info.backBuffer) == 32;
     if (!s.cardLayer.built || s.cardLayer.pictures != s.cardPictures || !(s.cardLayer.cards == cards)) {
@@ -356,15 +455,10 @@ void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int 
     }
     if (!s.underLayer.built || s.underLayer.pictures != s.pictures || s.underLayer.column != (atColumn ? x : -1))
         buildUnder(s, atColumn, x);
-    // Only inside the back buffer: a rectangle past it would reach outside its rows.
-    const RECT whole{0, 0, s.width, s.height};
-    std::vector<RECT> rects;
-    for (const RECT& r : within ? *within : std::vector<RECT>{whole})
-        if (const RECT c = qv::ddraw::intersect(r, whole); c.right > c.left) rects.push_back(c);
     if (wide)
-        compose<std::uint32_t>(s, dy, atColumn, x, rects, later, over);
+        compose<std::uint32_t>(s, dy, atColumn, x, before, later, over);
     else
-        compose<std::uint16_t>(s, dy, atColumn, x, rects, later, over);
+        compose<std::uint16_t>(s, dy, atColumn, x, before, later, over);
 }
 
 }  // namespace tobrin::board

@@ -1,9 +1,10 @@
 #pragma once
-// Frames of the play field composed in one pass over the back buffer, row by row, every pixel written
-// once. The still part (the background, the still cards' shadows, the word strip, the highlight and the
-// still cards) moves with a slide over a background that stays put: which pixels the cards cover and
-// where their shadows show is worked out once per deal, so each frame of a slide copies rows, and the
-// later pictures (the base marker, fading cards, the hand) are drawn over each row while it is hot.
+// Frames of the play field composed in one pass over the back buffer, row by row. The still part (the
+// background, the still cards' shadows, the word strip, the highlight and the still cards) moves with a
+// slide over a background that stays put: which pixels the cards cover and where their shadows show is
+// worked out once per deal, so each frame of a slide copies rows, and the later pictures (the base
+// marker, fading cards, the hand) are drawn over each row while it is hot. Over a frame its buffer
+// already holds, only what differs from it is drawn.
 #include "kv2d/kv2d.h"
 #include "tobrin/BoardCard.h"
 
@@ -24,19 +25,18 @@ struct StillCards {
     bool operator==(const StillCards&) const = default;
 };
 
-// The still cards at offset 0, keyed onto one surface, the parts of their shadows no card covers, and
-// for each layer row the spans the two take, in x order. Pixels in no span show the under layer.
+// The still cards at offset 0 keyed onto one surface, with the parts of their shadows no card covers in
+// between, and for each layer row the spans the two take, in x order. Pixels in no span show the under
+// layer. The surface reaches below the play field as far as the lowest row's shadow.
 struct CardLayer {
     struct Span {
         std::int32_t x0, x1;
-        std::int32_t shadowX;    // -1: card pixels; else shadow pixels, from shadowPixels[shadowX] on
-        std::int32_t shadowRow;  // while building: the shadow picture's row
+        bool shadow;  // shadow pixels to blend, else card pixels to copy
     };
     bool built = false;
     unsigned pictures = 0;  // State::cardPictures when built
     StillCards cards;
     IDirectDrawSurface7* pixels = nullptr;
-    std::vector<std::uint8_t> shadowPixels;  // the pixels of the shadow spans, one after another
     std::vector<Span> spans;
     std::vector<std::uint32_t> rowStart;  // layer row r: spans[rowStart[r], rowStart[r + 1])
 };
@@ -50,6 +50,7 @@ struct UnderLayer {
 };
 
 struct State;
+struct Held;
 
 // A picture drawn over the still part: a keyed blit, or a blend keeping `alpha` of what lies below.
 struct Later {
@@ -59,10 +60,11 @@ struct Later {
 };
 
 // Draws a frame into the back buffer: the still part at offset dy, with the highlight over column x
-// when atColumn (only within the given rectangles, if any; the back buffer holds it elsewhere), then
-// the later pictures in order. Exactly the pixels of drawing each layer in turn; `over` gets the places
-// the later pictures took.
-void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const std::vector<RECT>* within,
+// when atColumn, then the later pictures in order. Exactly the pixels of drawing each layer in turn;
+// `over` gets the places the later pictures took. `before`, when given, is what the back buffer holds,
+// drawn with the same layers at another offset or the same one: only the pixels that differ from it
+// are drawn, and still cards that moved are moved within the buffer.
+void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const Held* before,
                   const std::vector<Later>& later, std::vector<RECT>& over);
 
 }  // namespace tobrin::board

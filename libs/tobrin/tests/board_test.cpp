@@ -447,7 +447,8 @@ QImage imageOf(IDirectDrawSurface7* s) {
     return copy;
 }
 
-// The first pixel where `a` at (ax, ay) and `b` differ over w x h, as "x,y: a b"; empty when none.
+// The first pixel where `a` at (ax, ay) and `b` differ over w x h, as "x,y: a b"; empty when none. Both
+// surfaces have the same depth.
 std::string firstDifference(IDirectDrawSurface7* a, int ax, int ay, IDirectDrawSurface7* b, int w, int h) {
     DDSURFACEDESC2 da, db;
     if (a->Lock(nullptr, &da, DDLOCK_WAIT, nullptr) != DD_OK) return "cannot lock";
@@ -455,19 +456,22 @@ std::string firstDifference(IDirectDrawSurface7* a, int ax, int ay, IDirectDrawS
         a->Unlock(nullptr);
         return "cannot lock";
     }
+    const std::size_t bytes = da.ddpfPixelFormat.dwRGBBitCount / 8;
     std::string out;
     for (int y = 0; y < h && out.empty(); ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(da.lpSurface) +
-                                                                std::size_t(da.lPitch) * std::size_t(ay + y)) +
-                         ax;
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(db.lpSurface) +
-                                                                std::size_t(db.lPitch) * std::size_t(y));
-        for (int x = 0; x < w && out.empty(); ++x)
-            if (ra[x] != rb[x]) {
+        const auto* ra = static_cast<const std::uint8_t*>(da.lpSurface) + std::size_t(da.lPitch) * std::size_t(ay + y) +
+                         bytes * std::size_t(ax);
+        const auto* rb = static_cast<const std::uint8_t*>(db.lpSurface) + std::size_t(db.lPitch) * std::size_t(y);
+        for (int x = 0; x < w && out.empty(); ++x) {
+            std::uint32_t pa = 0, pb = 0;
+            std::memcpy(&pa, ra + bytes * std::size_t(x), bytes);
+            std::memcpy(&pb, rb + bytes * std::size_t(x), bytes);
+            if (pa != pb) {
                 char text[64];
-                std::snprintf(text, sizeof text, "%d,%d: %06x %06x", x, y, ra[x], rb[x]);
+                std::snprintf(text, sizeof text, "%d,%d: %06x %06x", x, y, pa, pb);
                 out = text;
             }
+        }
     }
     b->Unlock(nullptr);
     a->Unlock(nullptr);
@@ -608,6 +612,112 @@ TEST_F(FrameTest, EveryFrameIsTheOneTheDrawingOrderGives) {
     flipAndCompare("window moved");
     check("after the move");
     flipAndCompare("after the move");
+}
+
+// Slides in both directions and by odd steps, each frame drawn over the one its buffer holds, with
+// fading cards moving along and the hand (over the cards of its column) and the ready picture staying
+// put.
+TEST_F(FrameTest, SlidesUnderFadingCardsAndTheHandMatchTheDrawingOrder) {
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < (c == column_ ? 14 : 3 + c % 3); ++r) board_[boardIndex(c, r)] = newCard();
+    board_[boardIndex(1, 1)]->kind = 96;  // a fading card does not end its column
+    board_[boardIndex(4, 0)]->kind = 200;
+    hand_[0] = newCard();
+    hand_[1] = newCard();
+    SetReady(1);
+    check("before the slide", -44);
+    for (int dy = -42; dy <= 0; dy += 2) check("down", dy);
+    for (int dy = -6; dy >= -44; dy -= 6) check("up", dy, dy % 12 == 0);
+    for (int dy : {-3, 5, 4, -40, -37, 0}) check("jump", dy, dy % 2 == 0);
+    SetReady(0);
+}
+
+// On a 16-bit desktop every frame is composed from RGB565 layers: deals, slides, a fade, a result.
+TEST_F(FrameTest, FramesOfA16BitDesktopMatchTheDrawingOrder) {
+    struct Desktop16 {
+        Desktop16() { qv::win::setDesktopFormat(16); }
+        ~Desktop16() { qv::win::setDesktopFormat(32); }
+    } desktop;
+    ReleaseDirectDrawObject();
+    ASSERT_EQ(CreateDirectDrawObject(game_->draw(), game_->notify(), 816, 718), 0);
+    DDPIXELFORMAT format;
+    board::state().info.backBuffer->GetPixelFormat(&format);
+    ASSERT_EQ(format.dwRGBBitCount, 16u);
+    LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
+    LoadResource2(pictures_.results);
+    DrawWord("deal", font_, RGB(0, 0, 0));
+    DrawingOrder order;
+    auto same = [&](const std::string& when, int dy) {
+        DrawTo(board_, hand_, dy, column_);
+        EXPECT_EQ(
+            firstDifference(board::state().info.backBuffer, 0, 0, order.draw(board_, hand_, dy, column_), 816, 718), "")
+            << when << " offset " << dy;
+    };
+    same("empty board", 0);
+    for (int d = 0; d < 4; ++d) {
+        for (int c = 0; c < kBoardColumns; ++c) {
+            for (int r = kBoardRows - 1; r > 0; --r) board_[boardIndex(c, r)] = board_[boardIndex(c, r - 1)];
+            board_[boardIndex(c, 0)] = newCard();
+        }
+        hand_[0] = d > 1 ? newCard() : nullptr;
+        for (int dy = -44; dy <= 0; dy += 4) {
+            same("slide", dy);
+            if (dy % 8 == 0) {
+                ASSERT_EQ(Flip(), 0);
+            }
+        }
+    }
+    for (int alpha = 16; alpha <= 256; alpha += 48) {
+        board_[boardIndex(1, 2)]->kind = alpha;
+        same("fade", 0);
+        ASSERT_EQ(Flip(), 0);
+    }
+    DrawWin(1);
+    EXPECT_EQ(firstDifference(board::state().info.backBuffer, 0, 0, order.drawLost(), 816, 718), "") << "result";
+    same("after the result", 0);
+    ReleaseDirectDrawObject();
+}
+
+// A field shorter than the cards reach: the card layer ends at the field's bottom, but the shadow of the
+// card it cuts goes on below it, and a slide brings the shadow's last rows up into view.
+TEST_F(FrameTest, AShadowBelowTheFieldKeepsItsBottomRowWhileTheCardsSlide) {
+    constexpr int kShortHeight = 300;  // row 6 of the cards, 264 to 307, is cut; its shadow reaches 308
+    ReleaseDirectDrawObject();
+    ASSERT_EQ(CreateDirectDrawObject(game_->draw(), game_->notify(), 816, kShortHeight), 0);
+    WidgetOfWindow(game_->draw())->resize(816, kShortHeight);
+    LoadResource1(pictures_.cards, pictures_.ready, pictures_.background);
+    LoadResource2(pictures_.results);
+    DrawingOrder order;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r <= 6 - c % 2; ++r) board_[boardIndex(c, r)] = newCard();
+    for (int dy = -44; dy <= 0; dy += 2) {
+        DrawTo(board_, hand_, dy, column_);
+        EXPECT_EQ(firstDifference(board::state().info.backBuffer, 0, 0, order.draw(board_, hand_, dy, column_), 816,
+                                  kShortHeight),
+                  "")
+            << "offset " << dy;
+        if (dy % 4 == 0) {
+            ASSERT_EQ(Flip(), 0);
+        }
+    }
+}
+
+// Shadow pixels of one row that end where the next row's begin are still two rows' spans.
+TEST_F(FrameTest, ShadowsOfTwoRowsThatTouchStayOnTheirRows) {
+    // Column 0 holds one card, whose shadow's last row (44) shows over x 1 to 136. Column 1 holds a
+    // fading card and below it a card open along its top row and at the start of the next: nothing of
+    // it on row 44, its own shadow from x 137 on row 45.
+    BoardCard& open = cards_[used_++];
+    open.kind = kBoardCardWord;
+    ASSERT_EQ(kv_2D_DuplicateSurface(board::state().cards[board::kWordCard], TRUE, TRUE, &open.surface), 0);
+    RECT top{0, 0, 136, 1}, start{0, 1, 20, 2};
+    kv_2D_Fill(open.surface, &top, board::kMagenta);
+    kv_2D_Fill(open.surface, &start, board::kMagenta);
+    board_[boardIndex(0, 0)] = newCard();
+    board_[boardIndex(1, 0)] = newCard();
+    board_[boardIndex(1, 0)]->kind = 128;
+    board_[boardIndex(1, 1)] = &open;
+    for (int dy : {0, -2, -4, 0}) check("shadow rows that touch", dy);
 }
 
 }  // namespace

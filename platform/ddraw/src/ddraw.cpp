@@ -303,24 +303,32 @@ ULONG IDirectDrawSurface7::Release() {
 }
 
 bool IDirectDrawSurface7::acquire(bool wait) {
-    std::unique_lock lk(lockMutex_);
     const auto me = std::this_thread::get_id();
-    while (lockCount_ > 0 && lockOwner_ != me) {
+    // Only the owner itself can see its own id here.
+    if (lockOwner_.load(std::memory_order_relaxed) == me) {
+        ++lockCount_;
+        return true;
+    }
+    std::thread::id none;
+    if (!lockOwner_.compare_exchange_strong(none, me)) {
         if (!wait) return false;
+        std::unique_lock lk(lockMutex_);
         ++lockWaiters_;
-        lockFree_.wait(lk);
+        // The releaser reads the waiters after freeing the lock and notifies under the mutex, so a
+        // failed exchange here is always followed by a wake-up.
+        for (none = {}; !lockOwner_.compare_exchange_strong(none, me); none = {}) lockFree_.wait(lk);
         --lockWaiters_;
     }
-    lockOwner_ = me;
-    ++lockCount_;
+    lockCount_ = 1;
     return true;
 }
 
 void IDirectDrawSurface7::releaseLock() {
-    std::lock_guard lk(lockMutex_);
-    if (lockCount_ > 0 && --lockCount_ == 0) {
-        lockOwner_ = {};
-        if (lockWaiters_ > 0) lockFree_.notify_all();
+    if (lockOwner_.load(std::memory_order_relaxed) != std::this_thread::get_id() || --lockCount_ > 0) return;
+    lockOwner_.store(std::thread::id());
+    if (lockWaiters_.load() > 0) {
+        std::lock_guard lk(lockMutex_);
+        lockFree_.notify_all();
     }
 }
 
@@ -408,10 +416,7 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags,
 }
 
 HRESULT IDirectDrawSurface7::Unlock(RECT*) {
-    {
-        std::lock_guard lk(lockMutex_);
-        if (lockCount_ == 0 || lockOwner_ != std::this_thread::get_id()) return DDERR_NOTLOCKED;
-    }
+    if (lockOwner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return DDERR_NOTLOCKED;
     releaseLock();
     shown();
     return DD_OK;

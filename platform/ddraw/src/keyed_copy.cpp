@@ -74,35 +74,41 @@ bool available() {
     return yes;
 }
 
+// Key lanes keep the destination. A row that does not end on a whole vector ends with one more vector
+// over its last pixels: redoing pixels already copied gives them the same value, so no pixel goes
+// through the narrower paths (cards are 136 pixels, 17 vectors, and most rows of a frame are longer).
+__attribute__((target("avx2"))) static inline void keyed8(std::uint32_t* d, const std::uint32_t* s, __m256i k) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(sv, dv, _mm256_cmpeq_epi32(sv, k)));
+}
+
+__attribute__((target("avx2"))) static inline void keyed16(std::uint16_t* d, const std::uint16_t* s, __m256i k) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(sv, dv, _mm256_cmpeq_epi16(sv, k)));
+}
+
 __attribute__((target("avx2"))) void keyedCopy32(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
                                                  std::uint32_t key) {
+    if (n < 8) return sse2::keyedCopy32(d, s, n, key);
     const __m256i k = _mm256_set1_epi32(int(key));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i isKey = _mm256_cmpeq_epi32(sv, k);
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(sv, dv, isKey));
-    }
-    sse2::keyedCopy32(d + i, s + i, n - i, key);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) keyed8(d + i, s + i, k);
+    if (n % 8) keyed8(d + n - 8, s + n - 8, k);
 }
 
 __attribute__((target("avx2"))) void keyedCopy16(std::uint16_t* d, const std::uint16_t* s, std::size_t n,
                                                  std::uint16_t key) {
+    if (n < 16) return sse2::keyedCopy16(d, s, n, key);
     const __m256i k = _mm256_set1_epi16(short(key));
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i isKey = _mm256_cmpeq_epi16(sv, k);
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(sv, dv, isKey));
-    }
-    sse2::keyedCopy16(d + i, s + i, n - i, key);
+    for (std::size_t i = 0; i + 16 <= n; i += 16) keyed16(d + i, s + i, k);
+    if (n % 16) keyed16(d + n - 16, s + n - 16, k);
 }
 
 // A plain copy with every store but the last one aligned to 32 bytes. Rows of a window's frame land at
 // any byte of the primary, and the C library's string copy is at its slowest on rows of a few
-// kilobytes that start off a cache line.
+// kilobytes that start off a cache line. The source is read front to back, its last bytes too: a frame
+// copies thousands of short spans, and a first read of a span's far end waits for memory each time.
 __attribute__((target("avx2"))) static inline __m256i load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -112,7 +118,7 @@ __attribute__((target("avx2"))) void copy(std::uint8_t* d, const std::uint8_t* s
         std::memcpy(d, s, bytes);
         return;
     }
-    const __m256i first = load(s), last = load(s + bytes - 32);
+    const __m256i first = load(s);
     std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(d) & 31);
     for (; i + 128 <= bytes; i += 128) {
         const __m256i a = load(s + i), b = load(s + i + 32), c = load(s + i + 64), e = load(s + i + 96);
@@ -123,7 +129,7 @@ __attribute__((target("avx2"))) void copy(std::uint8_t* d, const std::uint8_t* s
     }
     for (; i + 32 <= bytes; i += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), load(s + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), last);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), load(s + bytes - 32));
 }
 
 }  // namespace avx2

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -145,6 +147,21 @@ TEST_F(DDrawTest, LocksWaitForOtherThreadsAndNestInOne) {
     EXPECT_EQ(other, DD_OK);
     RECT bad{0, 0, 3, 1};
     EXPECT_EQ(s->Lock(&bad, &d, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+    // A waiting lock of another thread gets the surface once this one lets it go.
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        DDSURFACEDESC2 w;
+        if (s->Lock(nullptr, &w, DDLOCK_WAIT, nullptr) == DD_OK) {
+            got = true;
+            s->Unlock(nullptr);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(got);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    waiter.join();
+    EXPECT_TRUE(got);
     s->Release();
 }
 
@@ -170,6 +187,12 @@ TEST_F(DDrawTest, PresentShowsASurfaceUntilEitherIsTouched) {
     EXPECT_EQ(get(primary, 10, 20), 0x111111u);
     ASSERT_EQ(qv::ddraw::present(primary, here, a), DD_OK);
     ASSERT_EQ(qv::ddraw::present(primary, there, b), DD_OK);  // moved: the old place keeps its pixels
+    // Copying from the primary reads the shown frame, not the primary's own pixels under it.
+    IDirectDrawSurface7* copy = make(4, 3);
+    RECT shownPart = there;
+    ASSERT_EQ(copy->Blt(nullptr, primary, &shownPart, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(get(copy, 0, 0), 0x222222u);
+    copy->Release();
     EXPECT_EQ(get(primary, 10, 20), 0x333333u);
     EXPECT_EQ(get(primary, 30, 20), 0x222222u);
 

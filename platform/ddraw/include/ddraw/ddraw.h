@@ -187,12 +187,14 @@ private:
     // Either link is set: only then does touching the surface take the lock that guards them.
     std::atomic<bool> presenting_{false};
     std::vector<HDC> dcs_;
-    // Lock state: one thread at a time, nested locks of that thread allowed.
+    // Lock state: one thread at a time, nested locks of that thread allowed. Every blit takes and
+    // drops two locks, so an uncontended one is a single atomic exchange; only a thread that has to
+    // wait goes through the mutex.
+    std::atomic<std::thread::id> lockOwner_{};
+    int lockCount_ = 0;  // touched only by the owner
+    std::atomic<int> lockWaiters_{0};
     std::mutex lockMutex_;
     std::condition_variable lockFree_;
-    std::thread::id lockOwner_;
-    int lockCount_ = 0;
-    int lockWaiters_ = 0;
 };
 
 class QV_DDRAW_API IDirectDraw7 {

@@ -31,7 +31,7 @@ protected:
     void setPlayerViews(QLabel* iUserL, NameLabel* UserL, QLabel* iUserR, NameLabel* UserR);
     // Runs after the players are known.
     virtual void playersApplied() {}
-    int statsUserId(int set) const override { return set == 0 ? mouseUser() : keyboardUser(); }
+    int playerUserId(int player) const override { return player == 0 ? mouseUser() : keyboardUser(); }
 
 private:
     SecondPlayer player2_;

@@ -36,8 +36,31 @@ constexpr int kVoiceSpeedStep = 10;
 
 }  // namespace
 
+class ModuleFrame::PlayerStudy final : public Study {
+public:
+    PlayerStudy(ModuleFrame& frame, int player) : frame_(frame), player_(player) {}
+
+    std::optional<std::vector<StudyWord>> selectGroup() override {
+        qv::ui::BusyCursor busy;
+        if (!frame_.selectMainList()) return std::nullopt;
+        return readStudyWords(frame_.dsCK);
+    }
+    void recordAnswer(int wordId, bool right) override {
+        RecordAnswer(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId, 1, right);
+    }
+    void setMastered(int wordId) override {
+        SetWordMastered(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId);
+    }
+    void requeryStats() override { frame_.requeryStats(); }
+
+private:
+    ModuleFrame& frame_;
+    int player_;
+};
+
 ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
-    : QWidget(parent, Qt::Window), config_(std::move(config)) {
+    : QWidget(parent, Qt::Window), config_(std::move(config)), studies_{std::make_unique<PlayerStudy>(*this, 0),
+                                                                        std::make_unique<PlayerStudy>(*this, 1)} {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ChildFrm"));
     setWindowTitle(config_.caption);
@@ -245,9 +268,9 @@ bool ModuleFrame::selectLists() {
 
 void ModuleFrame::openStats() {
     if (config_.stats != FrameConfig::Stats::None)
-        qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(0)));
+        qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, playerUserId(0)));
     if (config_.stats == FrameConfig::Stats::Duel)
-        qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(1)));
+        qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, playerUserId(1)));
     showStats();
 }
 
@@ -284,11 +307,7 @@ void ModuleFrame::TrackBarChange(int position) {
     if (tts_ && systems_.Speak) tts_->SetVoiceSpeed(kSlowestVoiceSpeed + kVoiceSpeedStep * position);
 }
 
-void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
-    RecordAnswer(*systems_.Connection, systems_.UserID, wordId, 1, right);
-}
-
-void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connection, systems_.UserID, wordId); }
+Study& ModuleFrame::study(int player) { return *studies_[player == 0 ? 0 : 1]; }
 
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;
@@ -309,7 +328,7 @@ void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) SetMasteredFor(wordId);
+    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) study().setMastered(wordId);
 }
 
 void ModuleFrame::gameOver() {

@@ -156,7 +156,7 @@ std::optional<std::vector<TileWord>> TileTableFrame::reselect() {
 int TileTableFrame::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
 void TileTableFrame::recordRight(int wordId) {
-    RecordAnswerFor(wordId, true);
+    study().recordAnswer(wordId, true);
     requeryStats();
 }
 

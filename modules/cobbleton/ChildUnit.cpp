@@ -295,7 +295,7 @@ std::optional<std::vector<Word>> TChildFrm::selectWords() {
 
 int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
-void TChildFrm::recordRight(int wordId) { RecordAnswerFor(wordId, true); }
+void TChildFrm::recordRight(int wordId) { study().recordAnswer(wordId, true); }
 
 void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 

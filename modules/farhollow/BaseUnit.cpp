@@ -462,7 +462,7 @@ void TBaseFrm::tableChanged() {
 void TBaseFrm::processPending() { qv::ui::pacer().pumpingWait(0); }
 
 void TBaseFrm::recordRight(int wordId) {
-    RecordAnswerFor(wordId, true);
+    study().recordAnswer(wordId, true);
     requeryStats();
 }
 

@@ -290,9 +290,9 @@ int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
 void TChildFrm::speak(const QString& word) { speakWord(word); }
 
-void TChildFrm::recordAnswer(int wordId, bool right) { RecordAnswerFor(wordId, right); }
+void TChildFrm::recordAnswer(int wordId, bool right) { study().recordAnswer(wordId, right); }
 
-void TChildFrm::setMastered(int wordId) { SetMasteredFor(wordId); }
+void TChildFrm::setMastered(int wordId) { study().setMastered(wordId); }
 
 void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 

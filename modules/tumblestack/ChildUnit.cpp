@@ -448,7 +448,7 @@ int TChildFrm::wordFontSize(const QString& word) {
 
 void TChildFrm::speak(const QString& word) { speakWord(word); }
 
-void TChildFrm::recordAnswer(int wordId, bool right) { RecordAnswerFor(wordId, right); }
+void TChildFrm::recordAnswer(int wordId, bool right) { study().recordAnswer(wordId, right); }
 
 void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 

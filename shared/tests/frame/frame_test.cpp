@@ -64,9 +64,9 @@ protected:
     int currentWordId() const override { return wordId; }
     void restartGame() override { ++restarts; }
     void freeGameControls() override { ++frees; }
-    int statsUserId(int set) const override {
-        if (set == 1) return keyboardUser;
-        return mouseUser < 0 ? ModuleFrame::statsUserId(0) : mouseUser;
+    int playerUserId(int player) const override {
+        if (player == 1) return keyboardUser;
+        return mouseUser < 0 ? ModuleFrame::playerUserId(0) : mouseUser;
     }
     void quitConfirmed() override { events.push_back(isVisible() ? "quit, still open" : "quit, closed"); }
     bool canClose() override { return !refuseClose; }
@@ -221,8 +221,8 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "5.000%");
-    f.RecordAnswerFor(firstWord + 1, true);
-    f.requeryStats();
+    f.study().recordAnswer(firstWord + 1, true);
+    f.study().requeryStats();
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "7.500%");
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -546,6 +546,47 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     f.openStats();
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
+}
+
+// Each player's study grades that player's words and refreshes both statistics sets; its selection
+// is the main list again from the current ticks, and a failed one has said why.
+TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
+    const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
+    FrameConfig c;
+    c.caption = QStringLiteral("Quillstead对战");
+    c.selection = FrameConfig::Selection::Flat;
+    c.stats = FrameConfig::Stats::Duel;
+    Frm f(c);
+    f.keyboardUser = second;
+    f.ApplySystems(systems(QStringLiteral("0")));
+    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    f.study(0).recordAnswer(firstWord, true);
+    f.study(1).recordAnswer(firstWord, false);
+    f.study(1).setMastered(firstWord + 1);
+    auto grade = [&](int u, int w) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", u}, {"w", w}});
+    };
+    EXPECT_EQ(grade(user, firstWord).toInt(), 1);
+    EXPECT_FALSE(grade(user, firstWord + 1).isValid());
+    EXPECT_EQ(grade(second, firstWord).toInt(), -1);
+    EXPECT_GT(grade(second, firstWord + 1).toInt(), 1);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
+    f.study(0).requeryStats();
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
+
+    setTick(f, 1, true);
+    const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->size(), 3u);
+    EXPECT_EQ(f.ClassList, "0,1");
+    EXPECT_TRUE(prompter.shown.empty());
+    setTick(f, 0, false);
+    setTick(f, 1, false);
+    EXPECT_FALSE(f.study(0).selectGroup());
+    EXPECT_EQ(prompter.lastText(), "请选择词类！");
 }
 
 TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {

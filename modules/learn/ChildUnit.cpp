@@ -2,7 +2,6 @@
 
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
 
@@ -46,7 +45,7 @@ qv::shared::FrameConfig learnConfig() {
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this) {
+TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this, study()) {
     // FormCreate: six choices, not paused (the model's initial state).
     buildView();
     tMove_.setInterval(100);
@@ -277,24 +276,6 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // DrillHost
-
-std::optional<std::vector<DrillWord>> TChildFrm::selectGroup() {
-    qv::ui::BusyCursor busy;
-    if (!selectMainList()) return std::nullopt;
-    std::vector<DrillWord> words = qv::shared::readStudyWords(dsCK);
-    if (words.empty()) showEmptyGroupBox();
-    return words;
-}
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(int wordId, bool right) { study().recordAnswer(wordId, right); }
-
-void TChildFrm::setMastered(int wordId) { study().setMastered(wordId); }
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 
 void TChildFrm::showJudged() {
     syncView();

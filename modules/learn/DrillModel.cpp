@@ -46,14 +46,17 @@ void DrillModel::endGame() {
 
 DrillModel::Built DrillModel::buildQuestion() {
     if (pos_ >= group_.size()) {
-        std::optional<std::vector<DrillWord>> next = host_.selectGroup();
+        std::optional<std::vector<DrillWord>> next = study_.selectGroup();
         if (!next) return playing_ ? Built::KeptLast : Built::Ended;
-        if (next->empty()) return Built::Ended;
+        if (next->empty()) {
+            host_.showEmptyGroup();
+            return Built::Ended;
+        }
         group_ = std::move(*next);
         pos_ = 0;
     }
 
-    int dir = host_.randomBelow(2);
+    int dir = random_.below(2);
     if (mode_ == ShowMode::EnglishToChinese) dir = 0;
     if (mode_ == ShowMode::ChineseToEnglish) dir = 1;
     direction_ = dir;
@@ -61,7 +64,7 @@ DrillModel::Built DrillModel::buildQuestion() {
     const DrillWord& cur = group_[pos_];
     curWordId_ = cur.id;
     host_.speak(cur.word);
-    q_ = qv::shared::buildChoiceQuestion(cur, dir, host_.randomBelow(qv::shared::kChoiceCount), rand_);
+    q_ = qv::shared::buildChoiceQuestion(cur, dir, random_.below(qv::shared::kChoiceCount), rand_);
 
     ++pos_;
     ++questionNo_;
@@ -130,10 +133,10 @@ void DrillModel::decide() {
     if (pick_ == kRowNo) answerRight_ = false;
     try {
         if (pick_ == kRowMastered)
-            host_.setMastered(curWordId_);
+            study_.setMastered(curWordId_);
         else
-            host_.recordAnswer(curWordId_, answerRight_);
-        host_.requeryStats();
+            study_.recordAnswer(curWordId_, answerRight_);
+        study_.requeryStats();
     } catch (...) {
         // A failed write (say, a read-only database) ends the game: half-judged, the clock and the
         // pause button would disagree and judge the question again. The caller reports the error.

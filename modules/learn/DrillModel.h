@@ -1,7 +1,10 @@
 #pragma once
 // The six-choice drill without widgets: question building, the countdown, picking, judging and pause.
-// The window (ChildUnit) is a view over it and supplies the outside world through DrillHost.
+// The window (ChildUnit) is a view over it and supplies what is its own through DrillHost; the
+// study records come from the frame (Study) and chance from the random source.
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,14 +22,9 @@ enum class ShowMode { EnglishToChinese = 0, ChineseToEnglish = 1, Random = 2 };
 class DrillHost {
 public:
     virtual ~DrillHost() = default;
-    // A fresh graded group for the end of the list. nullopt: the selection failed and said so itself.
-    // An empty group: the host has shown the empty-list box.
-    virtual std::optional<std::vector<DrillWord>> selectGroup() = 0;
-    virtual int randomBelow(int n) = 0;
     virtual void speak(const QString& word) = 0;
-    virtual void recordAnswer(int wordId, bool right) = 0;
-    virtual void setMastered(int wordId) = 0;
-    virtual void requeryStats() = 0;
+    // The empty-list box: the fresh group at the end of the list had no word left.
+    virtual void showEmptyGroup() = 0;
     // Repaint and hold the answer on screen for a second; nothing else runs meanwhile.
     virtual void showJudged() = 0;
 };
@@ -41,7 +39,8 @@ public:
     static constexpr int kDefaultSeconds = 5;
     static constexpr int kLongestSeconds = 10;
 
-    explicit DrillModel(DrillHost& host) : host_(host) {}
+    DrillModel(DrillHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom())
+        : host_(host), study_(study), random_(random) {}
 
     // Options.
     void setSeconds(int s) { seconds_ = s; }
@@ -51,7 +50,7 @@ public:
 
     // "新游戏" with a selected group: false (and nothing changes) when the group is empty.
     bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
-    // tick, click and key judge through the host; an exception of its writes goes on to the caller
+    // tick, click and key judge through the study records; an exception of their writes goes on to the caller
     // and leaves the drill idle, as before the first game.
     // One 100 ms step of the countdown; judges at zero.
     void tick();
@@ -101,6 +100,8 @@ private:
     void endGame();
 
     DrillHost& host_;
+    qv::shared::Study& study_;
+    qv::ui::Random& random_;
     int seconds_ = kDefaultSeconds;
     ShowMode mode_ = ShowMode::EnglishToChinese;
 

@@ -51,7 +51,7 @@ public:
     void setMastered(int wordId) override {
         SetWordMastered(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId);
     }
-    void requeryStats() override { frame_.requeryStats(); }
+    void requeryStats() override { frame_.requeryStats(player_); }
 
 private:
     ModuleFrame& frame_;
@@ -287,9 +287,9 @@ ModuleFrame::Group ModuleFrame::newGroup() {
     return checkEmptyGroup() ? Group::Empty : Group::Started;
 }
 
-void ModuleFrame::requeryStats() {
-    if (qGrade.isOpen()) qGrade.requery();
-    if (qGradeR.isOpen()) qGradeR.requery();
+void ModuleFrame::requeryStats(int set) {
+    qv::db::DataSet& q = set == 0 ? qGrade : qGradeR;
+    if (q.isOpen()) q.requery();
     showStats();
 }
 

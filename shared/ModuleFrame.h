@@ -98,7 +98,6 @@ public:
     // Only the main list again, from the current ticks (a module's next group inside a game).
     bool selectMainList();
     void showEmptyGroupBox();
-    void requeryStats();
     // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 for
     // qGrade, 1 for qGradeR (whose totals are the shared boxes above).
     QString statText(const QString& field, int set = 0) const;
@@ -177,6 +176,7 @@ private:
     QWidget* buildOptions();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
+    void requeryStats(int set);
     void showStats();
 
     class PlayerStudy;

@@ -20,7 +20,7 @@ public:
     virtual void recordAnswer(int wordId, bool right) = 0;
     // The word at the highest grade for the player.
     virtual void setMastered(int wordId) = 0;
-    // The statistics panel shows the grades written so far.
+    // The player's statistics show the grades written so far.
     virtual void requeryStats() = 0;
 };
 

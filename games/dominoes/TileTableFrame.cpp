@@ -157,7 +157,7 @@ int TileTableFrame::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
 void TileTableFrame::recordRight(int wordId) {
     study().recordAnswer(wordId, true);
-    requeryStats();
+    study().requeryStats();
 }
 
 }  // namespace qv::dominoes

@@ -297,7 +297,7 @@ int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
 void TChildFrm::recordRight(int wordId) { study().recordAnswer(wordId, true); }
 
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
+void TChildFrm::requeryStats() { study().requeryStats(); }
 
 void TChildFrm::playSound(const char* name) { pPlaySound(name); }
 

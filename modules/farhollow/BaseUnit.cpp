@@ -463,7 +463,7 @@ void TBaseFrm::processPending() { qv::ui::pacer().pumpingWait(0); }
 
 void TBaseFrm::recordRight(int wordId) {
     study().recordAnswer(wordId, true);
-    requeryStats();
+    study().requeryStats();
 }
 
 void TBaseFrm::fadeFrame(int frame) {

@@ -234,6 +234,6 @@ void TChildFrm::recordAnswer(Side side, int wordId, bool right) {
     qv::shared::RecordAnswer(*systems().Connection, side == Mouse ? mouseUser() : keyboardUser(), wordId, 1, right);
 }
 
-void TChildFrm::requeryStats(Side) { ModuleFrame::requeryStats(); }
+void TChildFrm::requeryStats(Side side) { study(side).requeryStats(); }
 
 }  // namespace qv::tumbleduel

@@ -450,6 +450,6 @@ void TChildFrm::speak(const QString& word) { speakWord(word); }
 
 void TChildFrm::recordAnswer(int wordId, bool right) { study().recordAnswer(wordId, right); }
 
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
+void TChildFrm::requeryStats() { study().requeryStats(); }
 
 }  // namespace qv::tumblestack

@@ -1,9 +1,7 @@
 #include "ChildUnit.h"
 
-#include "tsPublic.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
 #include "ui/skin.h"
@@ -54,7 +52,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
 
 }  // namespace
 
-TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this, study(0), study(1)) {
     tMove_.setInterval(1000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     buildView();
@@ -280,16 +278,6 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // DuelHost
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(int userId, int wordId, bool right) {
-    qv::shared::RecordAnswer(*systems().Connection, userId, wordId, 1, right);
-}
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 
 void TChildFrm::holdJudged() {
     syncView();

@@ -548,7 +548,7 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
 }
 
-// Each player's study grades that player's words and refreshes both statistics sets; its selection
+// Each player's study grades that player's words and refreshes that player's statistics; its selection
 // is the main list again from the current ticks, and a failed one has said why.
 TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
@@ -573,9 +573,11 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     EXPECT_EQ(grade(second, firstWord).toInt(), -1);
     EXPECT_GT(grade(second, firstWord + 1).toInt(), 1);
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
+    f.study(1).requeryStats();
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
     f.study(0).requeryStats();
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
-    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
 
     setTick(f, 1, true);
     const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();

@@ -46,13 +46,15 @@ public:
 };
 
 // below(n) takes the next number of the script (modulo n), or asks `otherwise` once the script has
-// run out (0 without it).
+// run out (0 without it); `draws` counts the calls.
 class ScriptedRandom : public qv::ui::Random {
 public:
     std::deque<int> script;
     std::function<int(int n)> otherwise;
+    int draws = 0;
 
     int below(int n) override {
+        ++draws;
         if (n <= 0) return 0;
         const int r = script.empty() ? (otherwise ? otherwise(n) : 0) : next(script, 0);
         return r % n;

@@ -421,14 +421,8 @@ TEST_F(Drill, AnswerRowsCarryOverToTheNextQuestion) {
 }
 
 TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
-    struct FailingStudy : qvtest::FakeStudy {
-        bool failWrites = true;
-        void recordAnswer(int id, bool right) override {
-            if (failWrites) throw std::runtime_error("attempt to write a readonly database");
-            FakeStudy::recordAnswer(id, right);
-        }
-    } failing;
-    DrillModel m(host, failing, random);
+    study.onAnswer = [](int, bool) { throw std::runtime_error("attempt to write a readonly database"); };
+    DrillModel& m = model;
     random.script = {0, 2};
     ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     for (int i = 0; i < 49; ++i) m.tick();
@@ -451,14 +445,14 @@ TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
     EXPECT_FALSE(m.waiting());
     EXPECT_FALSE(m.playing());
     // "新游戏" works once the database does.
-    failing.failWrites = false;
+    study.onAnswer = nullptr;
     random.script = {0, 2};
     ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     EXPECT_TRUE(m.timerRunning());
     EXPECT_TRUE(m.togglePause());
     EXPECT_TRUE(m.togglePause());
     m.click(2);
-    EXPECT_EQ(failing.answers, (std::vector<Answer>{{1, true}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
 }
 
 struct DirectionCase {

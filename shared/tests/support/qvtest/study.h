@@ -27,12 +27,17 @@ public:
     std::vector<Answer> answers;
     std::vector<int> mastered;
     int selects = 0, requeries = 0;
+    // Runs before an answer is kept; a failing write throws from here.
+    std::function<void(int wordId, bool right)> onAnswer;
 
     std::optional<std::vector<qv::shared::StudyWord>> selectGroup() override {
         ++selects;
         return next(groups, otherwise);
     }
-    void recordAnswer(int wordId, bool right) override { answers.push_back({wordId, right}); }
+    void recordAnswer(int wordId, bool right) override {
+        if (onAnswer) onAnswer(wordId, right);
+        answers.push_back({wordId, right});
+    }
     void setMastered(int wordId) override { mastered.push_back(wordId); }
     void requeryStats() override { ++requeries; }
 

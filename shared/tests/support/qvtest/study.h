@@ -1,9 +1,9 @@
 #pragma once
-// The fakes a game model's test hands it in place of the window: study records that keep what the
-// game wrote, and a random source that answers from a script.
+// The study records a game model's test hands it in place of the frame's: they keep what the game
+// wrote and answer its selections from a script. With them comes the scripted random source.
 #include "Study.h"
+#include "qvtest/random.h"
 #include "qvtest/script.h"
-#include "ui/clock.h"
 
 #include <deque>
 #include <functional>
@@ -48,23 +48,6 @@ public:
             if (a.right) out.push_back(a.wordId);
         return out;
     }
-};
-
-// below(n) takes the next number of the script (modulo n), or asks `otherwise` once the script has
-// run out (0 without it); `draws` counts the calls.
-class ScriptedRandom : public qv::ui::Random {
-public:
-    std::deque<int> script;
-    std::function<int(int n)> otherwise;
-    int draws = 0;
-
-    int below(int n) override {
-        ++draws;
-        if (n <= 0) return 0;
-        const int r = script.empty() ? (otherwise ? otherwise(n) : 0) : next(script, 0);
-        return r % n;
-    }
-    double unit() override { return below(1 << 30) / double(1 << 30); }
 };
 
 }  // namespace qvtest

@@ -4,6 +4,7 @@
 #include "StudyPanel.h"
 #include "tsPublic.h"
 #include "ui/busycursor.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
 
@@ -33,6 +34,68 @@ const QString kTitle = QStringLiteral("提示...");
 // The speech speed bar's positions 0, 1, 2 give the engine these speeds.
 constexpr int kSlowestVoiceSpeed = 130;
 constexpr int kVoiceSpeedStep = 10;
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
+
+// While it lives, the user's input to one window goes nowhere and a close of the window waits;
+// everything else (painting, moves, resizes, timers) runs as usual.
+class InputHold final : public QObject {
+public:
+    explicit InputHold(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+    bool closeAsked() const { return closeAsked_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == &window_) {
+            closeAsked_ = true;
+            event->ignore();
+            return true;
+        }
+        if (!isInput(event->type()) || !inWindow(watched)) return false;
+        // An accepted override tells the shortcut map the key is taken, so no action fires either.
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+
+private:
+    // A widget of the window, or an object (an action) that one of them owns.
+    bool inWindow(QObject* o) const {
+        for (; o; o = o->parent())
+            if (o->isWidgetType()) return static_cast<QWidget*>(o)->window() == &window_;
+        return false;
+    }
+
+    QWidget& window_;
+    bool closeAsked_ = false;
+};
 
 }  // namespace
 
@@ -308,6 +371,18 @@ void ModuleFrame::TrackBarChange(int position) {
 }
 
 Study& ModuleFrame::study(int player) { return *studies_[player == 0 ? 0 : 1]; }
+
+void ModuleFrame::holdInput(int ms) {
+    bool closeAsked = false;
+    {
+        InputHold hold(*this);
+        qv::ui::pacer().pumpingWait(ms);
+        closeAsked = hold.closeAsked();
+    }
+    if (closeAsked)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+}
 
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;

@@ -110,6 +110,11 @@ public:
     // lists, grades its player's words and refreshes this window's statistics.
     Study& study(int player = 0);
 
+    // Keeps what the window shows on screen for `ms` without freezing it: the window paints, moves and
+    // resizes meanwhile, but takes no input (clicks, keys, the wheel, shortcuts). A close asked for
+    // meanwhile comes after the handler that held has returned. The game stops its own timers first.
+    void holdInput(int ms);
+
     // The questions of the frame. Each runs the module's hooks below.
     void spQuitClick();
     void actAlreadyExecute();

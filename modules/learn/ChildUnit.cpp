@@ -3,7 +3,6 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/keys.h"
-#include "ui/pacer.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -280,7 +279,7 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 void TChildFrm::showJudged() {
     syncView();
     repaint();
-    qv::ui::pacer().blockingWait(DrillModel::kJudgedWaitMs);
+    holdInput(DrillModel::kJudgedWaitMs);
 }
 
 }  // namespace qv::learn

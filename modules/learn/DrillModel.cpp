@@ -3,7 +3,7 @@
 namespace qv::learn {
 
 bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
-    if (group.empty()) return false;
+    if (group.empty() || judging_) return false;
     group_ = std::move(group);
     rand_ = std::move(distractors);
     pos_ = 0;
@@ -72,7 +72,7 @@ DrillModel::Built DrillModel::buildQuestion() {
 }
 
 void DrillModel::tick() {
-    if (!timer_) return;
+    if (!timer_ || judging_) return;
     --ticks_;
     status_ = QStringLiteral("剩余可操作时间：") + QString::number(ticks_);
     if (ticks_ <= 0) {
@@ -84,11 +84,11 @@ void DrillModel::tick() {
 }
 
 void DrillModel::hover(int row) {
-    if (timer_) pick_ = row;
+    if (timer_ && !judging_) pick_ = row;
 }
 
 bool DrillModel::click(int row) {
-    if (!timer_ && !waiting_) return false;
+    if (judging_ || (!timer_ && !waiting_)) return false;
     pick_ = row;
     timer_ = false;
     decide();
@@ -96,7 +96,7 @@ bool DrillModel::click(int row) {
 }
 
 bool DrillModel::key(Key k) {
-    const bool picking = timer_ || waiting_;
+    const bool picking = (timer_ || waiting_) && !judging_;
     switch (k) {
     case Key::Up:
         if (!picking) return false;
@@ -149,7 +149,14 @@ void DrillModel::decide() {
         status_ = QStringLiteral(" 等待点击、回车出牌");
         return;
     }
-    host_.showJudged();
+    {
+        judging_ = true;
+        struct Done {
+            bool& judging;
+            ~Done() { judging = false; }
+        } done{judging_};
+        host_.showJudged();
+    }
     newWord();
 }
 
@@ -158,10 +165,10 @@ void DrillModel::newWord() {
     ask();
 }
 
-// While the drill waits for the corrective click the clock is already off; pausing then would only
-// start it again, so the press is ignored.
+// While the drill waits for the corrective click, or holds a judged answer on screen, the clock is
+// already off; pausing then would only start it again, so the press is ignored.
 bool DrillModel::togglePause() {
-    if (ticks_ <= 0 || waiting_) return false;
+    if (ticks_ <= 0 || waiting_ || judging_) return false;
     paused_ = !paused_;
     timer_ = !timer_;
     rowsEnabled_ = !rowsEnabled_;

@@ -25,7 +25,8 @@ public:
     virtual void speak(const QString& word) = 0;
     // The empty-list box: the fresh group at the end of the list had no word left.
     virtual void showEmptyGroup() = 0;
-    // Repaint and hold the answer on screen for a second; nothing else runs meanwhile.
+    // Repaint and hold the answer on screen for a second (kJudgedWaitMs); the drill takes no
+    // input meanwhile (judging()).
     virtual void showJudged() = 0;
 };
 
@@ -48,7 +49,8 @@ public:
     void setShowMode(ShowMode m) { mode_ = m; }
     ShowMode showMode() const { return mode_; }
 
-    // "新游戏" with a selected group: false (and nothing changes) when the group is empty.
+    // "新游戏" with a selected group: false (and nothing changes) when the group is empty or an
+    // answer is being shown.
     bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
     // tick, click and key judge through the study records; an exception of their writes goes on to the caller
     // and leaves the drill idle, as before the first game.
@@ -81,6 +83,8 @@ public:
     int pick() const { return pick_; }
     int curWordId() const { return curWordId_; }
     bool waiting() const { return waiting_; }
+    // A judged answer is held on screen: ticks, clicks, keys and the pause do nothing.
+    bool judging() const { return judging_; }
     bool paused() const { return paused_; }
     bool timerRunning() const { return timer_; }
     bool rowsEnabled() const { return rowsEnabled_; }
@@ -118,6 +122,7 @@ private:
     int curWordId_ = 0;
     bool answerRight_ = true;
     bool waiting_ = false;
+    bool judging_ = false;
     bool paused_ = false;
     bool timer_ = false;
     bool rowsEnabled_ = true;

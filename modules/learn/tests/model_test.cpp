@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using qv::learn::DrillHost;
@@ -249,6 +250,47 @@ TEST_F(Drill, RightMarkIsOnTheCorrectRowWhileTheAnswerIsShown) {
     EXPECT_EQ(h.seenRight, 4);
     EXPECT_EQ(h.seenError, DrillModel::kNoMark);
     EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
+}
+
+// While a judged answer is held on screen the drill takes nothing: no tick, click, key, hover,
+// pause or new game changes it; then the next question comes as before.
+TEST_F(Drill, NothingIsTakenWhileTheJudgedAnswerIsShown) {
+    struct HoldHost : FakeHost {
+        std::function<void()> onJudged;
+        void showJudged() override {
+            ++judgedWaits;
+            onJudged();
+        }
+    } h;
+    DrillModel m(h, study, random);
+    random.script = {0, 3};
+    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    m.hover(3);
+    h.onJudged = [&] {
+        EXPECT_TRUE(m.judging());
+        const int ticks = m.ticks();
+        EXPECT_FALSE(m.togglePause());
+        for (int i = 0; i < 100; ++i) m.tick();
+        m.hover(1);
+        EXPECT_FALSE(m.click(1));
+        EXPECT_FALSE(m.key(DrillModel::Key::Down));
+        m.key(DrillModel::Key::Enter);
+        EXPECT_FALSE(m.newGame(words({"hen"}, 30), words({"cat", "dog"})));
+        EXPECT_FALSE(m.paused());
+        EXPECT_FALSE(m.timerRunning());
+        EXPECT_EQ(m.ticks(), ticks);
+        EXPECT_EQ(m.pick(), 3);
+        EXPECT_EQ(m.curWordId(), 1);
+        EXPECT_EQ(m.rightMark(), 3);
+        EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
+    };
+    EXPECT_TRUE(m.click(3));
+    EXPECT_EQ(h.judgedWaits, 1);
+    EXPECT_FALSE(m.judging());
+    EXPECT_EQ(m.curWordId(), 2);
+    EXPECT_TRUE(m.timerRunning());
+    EXPECT_EQ(m.ticks(), 50);
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
 }
 
 struct WrapCase {

@@ -3,7 +3,6 @@
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
 #include "ui/keys.h"
-#include "ui/pacer.h"
 #include "ui/skin.h"
 
 #include <QComboBox>
@@ -52,7 +51,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
 
 }  // namespace
 
-TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this, study(0), study(1)) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this, study(DuelModel::Mouse), study(DuelModel::Keyboard)) {
     tMove_.setInterval(1000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     buildView();
@@ -282,7 +281,7 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 void TChildFrm::holdJudged() {
     syncView();
     repaint();
-    qv::ui::pacer().blockingWait(DuelModel::kJudgedWaitMs);
+    holdInput(DuelModel::kJudgedWaitMs);
 }
 
 }  // namespace qv::wordduel

@@ -4,6 +4,7 @@
 #include "speech/engine.h"
 #include "tsControl.h"
 #include "tsPublic.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -648,6 +650,47 @@ TEST_F(FrameTest, AModuleMayRefuseTheClose) {
     EXPECT_TRUE(f->speechUsable());
     f->refuseClose = false;
     EXPECT_TRUE(f->close());
+    EXPECT_EQ(f->frees, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+// While the frame holds, its own window paints but takes no input and a close waits until after the
+// hold; another window takes its input as usual.
+TEST_F(FrameTest, AHoldSwallowsOnlyItsOwnWindowsInputAndPutsACloseOff) {
+    qv::ui::FakePacer pacer;
+    auto* f = new Frm;
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    QPushButton other(QStringLiteral("other"));
+    other.show();
+    int frameClicks = 0, otherClicks = 0;
+    QObject::connect(f->sbNew(), &QPushButton::clicked, [&] { ++frameClicks; });
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+    auto click = [](QWidget* b) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(b, &e);
+        }
+    };
+    pacer.onPump = [&](int) {
+        click(f->sbNew());
+        click(&other);
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
+    };
+    f->holdInput(500);
+    ASSERT_EQ(pacer.waits.size(), 1u);
+    EXPECT_EQ(pacer.waits[0].kind, qv::ui::FakePacer::Kind::Pumping);
+    EXPECT_EQ(frameClicks, 0);
+    EXPECT_EQ(otherClicks, 1);
+    click(f->sbNew());
+    EXPECT_EQ(frameClicks, 1);  // input is taken again
+    EXPECT_TRUE(f->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->frees, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());

@@ -22,7 +22,6 @@ void DuelFrame::applyPlayers(const SecondPlayer& player2) {
         pLoadJpeg(iUserR_, player2_.HeadName.toUtf8().constData());
         UserR_->setName(player2_.UserName);
     }
-    playersApplied();
 }
 
 void DuelFrame::setPlayerViews(QLabel* iUserL, NameLabel* UserL, QLabel* iUserR, NameLabel* UserR) {

@@ -1,7 +1,8 @@
 #pragma once
 // The frame of the duels played at one computer: a module window that signs the second player in
-// (TFightInterFrm) before it opens, keeps who plays with the mouse and who with the keyboard, and
-// shows each one's statistics ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
+// (TFightInterFrm) before it opens, keeps who plays with the mouse and who with the keyboard, grades
+// each one's answers (study(0) the mouse player's, study(1) the keyboard player's) and shows each
+// one's statistics ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
 #include "FightInter.h"
 #include "ModuleFrame.h"
 #include "NameLabel.h"
@@ -29,9 +30,7 @@ protected:
     // Where applyPlayers shows player one's avatar and nickname (always the first pair) and player
     // two's, whichever device each plays with.
     void setPlayerViews(QLabel* iUserL, NameLabel* UserL, QLabel* iUserR, NameLabel* UserR);
-    // Runs after the players are known.
-    virtual void playersApplied() {}
-    int statsUserId(int set) const override { return set == 0 ? mouseUser() : keyboardUser(); }
+    int playerUserId(int player) const override { return player == 0 ? mouseUser() : keyboardUser(); }
 
 private:
     SecondPlayer player2_;

@@ -4,6 +4,7 @@
 #include "StudyPanel.h"
 #include "tsPublic.h"
 #include "ui/busycursor.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 #include "ui/skin.h"
 
@@ -34,10 +35,95 @@ const QString kTitle = QStringLiteral("提示...");
 constexpr int kSlowestVoiceSpeed = 130;
 constexpr int kVoiceSpeedStep = 10;
 
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
+
+// While it lives, the user's input to one window goes nowhere and a close of the window waits;
+// everything else (painting, moves, resizes, timers) runs as usual.
+class InputHold final : public QObject {
+public:
+    explicit InputHold(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+    bool closeAsked() const { return closeAsked_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == &window_) {
+            closeAsked_ = true;
+            event->ignore();
+            return true;
+        }
+        if (!isInput(event->type()) || !inWindow(watched)) return false;
+        // An accepted override tells the shortcut map the key is taken, so no action fires either.
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+
+private:
+    // A widget of the window, or an object (an action) that one of them owns.
+    bool inWindow(QObject* o) const {
+        for (; o; o = o->parent())
+            if (o->isWidgetType()) return static_cast<QWidget*>(o)->window() == &window_;
+        return false;
+    }
+
+    QWidget& window_;
+    bool closeAsked_ = false;
+};
+
 }  // namespace
 
+class ModuleFrame::PlayerStudy final : public Study {
+public:
+    PlayerStudy(ModuleFrame& frame, int player) : frame_(frame), player_(player) {}
+
+    std::optional<std::vector<StudyWord>> selectGroup() override {
+        qv::ui::BusyCursor busy;
+        if (!frame_.selectMainList()) return std::nullopt;
+        return readStudyWords(frame_.dsCK);
+    }
+    void recordAnswer(int wordId, bool right) override {
+        RecordAnswer(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId, 1, right);
+    }
+    void setMastered(int wordId) override {
+        SetWordMastered(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId);
+    }
+    void requeryStats() override { frame_.requeryStats(player_); }
+
+private:
+    ModuleFrame& frame_;
+    int player_;
+};
+
 ModuleFrame::ModuleFrame(FrameConfig config, QWidget* parent)
-    : QWidget(parent, Qt::Window), config_(std::move(config)) {
+    : QWidget(parent, Qt::Window), config_(std::move(config)), studies_{std::make_unique<PlayerStudy>(*this, 0),
+                                                                        std::make_unique<PlayerStudy>(*this, 1)} {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ChildFrm"));
     setWindowTitle(config_.caption);
@@ -245,9 +331,9 @@ bool ModuleFrame::selectLists() {
 
 void ModuleFrame::openStats() {
     if (config_.stats != FrameConfig::Stats::None)
-        qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(0)));
+        qGrade.open(StudyStatsSql(systems_.DefBook, ClassList, playerUserId(0)));
     if (config_.stats == FrameConfig::Stats::Duel)
-        qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, statsUserId(1)));
+        qGradeR.open(StudyStatsSql(systems_.DefBook, ClassList, playerUserId(1)));
     showStats();
 }
 
@@ -264,9 +350,9 @@ ModuleFrame::Group ModuleFrame::newGroup() {
     return checkEmptyGroup() ? Group::Empty : Group::Started;
 }
 
-void ModuleFrame::requeryStats() {
-    if (qGrade.isOpen()) qGrade.requery();
-    if (qGradeR.isOpen()) qGradeR.requery();
+void ModuleFrame::requeryStats(int set) {
+    qv::db::DataSet& q = set == 0 ? qGrade : qGradeR;
+    if (q.isOpen()) q.requery();
     showStats();
 }
 
@@ -284,11 +370,19 @@ void ModuleFrame::TrackBarChange(int position) {
     if (tts_ && systems_.Speak) tts_->SetVoiceSpeed(kSlowestVoiceSpeed + kVoiceSpeedStep * position);
 }
 
-void ModuleFrame::RecordAnswerFor(int wordId, bool right) {
-    RecordAnswer(*systems_.Connection, systems_.UserID, wordId, 1, right);
-}
+Study& ModuleFrame::study(int player) { return *studies_[player == 0 ? 0 : 1]; }
 
-void ModuleFrame::SetMasteredFor(int wordId) { SetWordMastered(*systems_.Connection, systems_.UserID, wordId); }
+void ModuleFrame::holdInput(int ms) {
+    bool closeAsked = false;
+    {
+        InputHold hold(*this);
+        qv::ui::pacer().pumpingWait(ms);
+        closeAsked = hold.closeAsked();
+    }
+    if (closeAsked)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+}
 
 void ModuleFrame::spQuitClick() {
     const bool hold = config_.holdClockOnQuit;
@@ -309,7 +403,7 @@ void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) SetMasteredFor(wordId);
+    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) study().setMastered(wordId);
 }
 
 void ModuleFrame::gameOver() {

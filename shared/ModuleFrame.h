@@ -4,15 +4,18 @@
 // sections, the pause and quit buttons, the mastery and game-over questions, and the clean-up at
 // close. A module derives its TChildFrm from ModuleFrame, describes its differences in FrameConfig
 // and puts its game into playArea(). The side column (SideColumn), the statistics panel
-// (StudyPanel) and the questions' guard (QuitGuard) are parts of their own.
+// (StudyPanel) and the questions' guard (QuitGuard) are parts of their own. The frame answers the
+// games' study interface (Study) for each player.
 #include "PubRecord.h"
 #include "QuitGuard.h"
+#include "Study.h"
 #include "TTTS.h"
 #include "db/db.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -95,7 +98,6 @@ public:
     // Only the main list again, from the current ticks (a module's next group inside a game).
     bool selectMainList();
     void showEmptyGroupBox();
-    void requeryStats();
     // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 for
     // qGrade, 1 for qGradeR (whose totals are the shared boxes above).
     QString statText(const QString& field, int set = 0) const;
@@ -103,8 +105,15 @@ public:
     bool speechUsable() const { return bool(tts_); }
     void speakWord(const QString& word);
 
-    void RecordAnswerFor(int wordId, bool right);
-    void SetMasteredFor(int wordId);
+    // The study records of a player for the game's model: player 0 is the signed-in user (in the
+    // duels the mouse player), player 1 the duels' keyboard player. Each selects from this window's
+    // lists, grades its player's words and refreshes its player's statistics.
+    Study& study(int player = 0);
+
+    // Keeps what the window shows on screen for `ms` without freezing it: the window paints, moves and
+    // resizes meanwhile, but takes no input (clicks, keys, the wheel, shortcuts). A close asked for
+    // meanwhile comes after the handler that held has returned. The game stops its own timers first.
+    void holdInput(int ms);
 
     // The questions of the frame. Each runs the module's hooks below.
     void spQuitClick();
@@ -150,9 +159,10 @@ protected:
     virtual void restartGame() {}
     // Frees what the game created at run time.
     virtual void freeGameControls() {}
-    // The user whose statistics a set shows: set 0 (qGrade, the mouse player in the duels) is the
-    // signed-in user unless a duel says otherwise; set 1 (qGradeR) the keyboard player.
-    virtual int statsUserId(int set) const { return set == 0 ? systems_.UserID : 0; }
+    // The user of a player, whose words study(player) grades and whose statistics set `player`
+    // shows: player 0 (qGrade, the mouse player in the duels) is the signed-in user unless a duel
+    // says otherwise; player 1 (qGradeR) the keyboard player.
+    virtual int playerUserId(int player) const { return player == 0 ? systems_.UserID : 0; }
     // Runs after "Yes" in the quit box, before the window closes (a network game tells its peer).
     virtual void quitConfirmed() {}
     // False refuses a close (the window stays as it is, nothing is cleaned up).
@@ -171,10 +181,14 @@ private:
     QWidget* buildOptions();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
+    void requeryStats(int set);
     void showStats();
+
+    class PlayerStudy;
 
     FrameConfig config_;
     Systems systems_;
+    std::array<std::unique_ptr<PlayerStudy>, 2> studies_;
     std::unique_ptr<TTTS> tts_;
     bool shownOnce_ = false;
     QuitGuard guard_{*this};

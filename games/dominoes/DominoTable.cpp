@@ -161,6 +161,11 @@ void DominoTable::rescale(int cell, QSize table) {
     }
 }
 
+std::vector<TileWord> tileWords(std::vector<TileWord> group) {
+    std::erase_if(group, [](const TileWord& w) { return w.word.isEmpty(); });
+    return group;
+}
+
 Filler::Deal Filler::prepare(const std::vector<TileWord>& group, const Reselect& reselect,
                              const RandomBelow& randomBelow) {
     Deal deal;

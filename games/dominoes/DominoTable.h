@@ -3,6 +3,7 @@
 // them with words and blanks, the placement scan that decides which blank a laid tile fills, the
 // cell-size change, and the chord mouse protocol (press, drag, turn, lay). The solo game (Dominoes)
 // and the game against the computer (Tileduel) drive a DominoTable with their own turn rules.
+#include "StudyWords.h"
 #include "WordTile.h"
 
 #include <QChar>
@@ -47,11 +48,11 @@ struct Tile {
 };
 
 // A word of the study group.
-struct TileWord {
-    int id = 0;
-    QString word;
-    QString meaning;
-};
+using TileWord = qv::shared::StudyWord;
+
+// The words of a group that a tile can carry: a word without characters cannot carry a blank and is
+// left out.
+std::vector<TileWord> tileWords(std::vector<TileWord> group);
 
 // Where a laid tile S meets a placed tile P: S's cell j lies on P's cell k, and which tile's blank
 // the letter of the other fills.

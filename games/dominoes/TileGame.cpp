@@ -10,8 +10,12 @@ void TileGame::setCellSize(int cell) {
 }
 
 std::optional<Filler::Deal> TileGame::prepareDeal(const std::vector<TileWord>& group) {
-    Filler::Deal deal = Filler::prepare(
-        group, [this] { return tileHost_.reselect(); }, [this](int n) { return tileHost_.randomBelow(n); });
+    auto reselect = [this] {
+        std::optional<std::vector<TileWord>> again = study_.selectGroup();
+        if (again) *again = tileWords(std::move(*again));
+        return again;
+    };
+    Filler::Deal deal = Filler::prepare(group, reselect, [this](int n) { return random_.below(n); });
     if (deal.result == Filler::Result::Empty) {
         tileHost_.showEmptyGroup();
         return std::nullopt;
@@ -32,6 +36,11 @@ void TileGame::clearTable() {
         t.shown = false;
         t.pos.setY(0);
     }
+}
+
+void TileGame::recordRight(int wordId) {
+    study_.recordAnswer(wordId, true);
+    study_.requeryStats();
 }
 
 QString TileGame::hintText() const {

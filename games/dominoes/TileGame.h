@@ -2,8 +2,11 @@
 // What both dominoes games hold the same way, without widgets: the table and the chord mouse
 // protocol over it, the table panel's size and the cell-size option, the opening deal and the
 // state of the game. Each game adds its own turns, hands and answers; its window drives the mouse
-// through press, move and release.
+// through press, move and release. The study records come from the frame (Study) and chance from
+// the random source.
 #include "DominoTable.h"
+#include "Study.h"
+#include "ui/clock.h"
 
 #include <QSize>
 #include <QString>
@@ -13,17 +16,11 @@
 
 namespace qv::dominoes {
 
-// What both games ask of the outside world.
+// What both games ask of their window.
 class TileGameHost {
 public:
     virtual ~TileGameHost() = default;
-    // The study group again, for a deal that runs past its last word. nullopt: the selection
-    // failed and said so itself.
-    virtual std::optional<std::vector<TileWord>> reselect() = 0;
-    virtual int randomBelow(int n) = 0;
     virtual void speak(const QString& word) = 0;
-    // The player filled a blank: one right answer for the completed word, then the statistics.
-    virtual void recordRight(int wordId) = 0;
     // The empty-list box.
     virtual void showEmptyGroup() = 0;
     // The box that says all 25 tiles are dealt.
@@ -64,7 +61,8 @@ public:
     QString hintText() const;
 
 protected:
-    explicit TileGame(TileGameHost& host) : tileHost_(host), protocol_(table_, *this) {}
+    TileGame(TileGameHost& host, qv::shared::Study& study, qv::ui::Random& random)
+        : random_(random), tileHost_(host), study_(study), protocol_(table_, *this) {}
     ~TileGame() override = default;
 
     // The words of a new deal, found before anything on the table changes; nullopt (after the
@@ -75,8 +73,11 @@ protected:
     void openDeal(const Filler::Deal& deal);
     // "新游戏" during a game: the tiles leave the table.
     void clearTable();
+    // The player filled a blank: one right answer for the completed word, then the statistics.
+    void recordRight(int wordId);
 
     DominoTable table_;
+    qv::ui::Random& random_;
     QSize tableSize_{800, 600};
     bool created_ = false;
     bool started_ = false;
@@ -87,6 +88,7 @@ private:
     void speak(const QString& word) override { tileHost_.speak(word); }
 
     TileGameHost& tileHost_;
+    qv::shared::Study& study_;
     TileProtocol protocol_;
 };
 

@@ -36,12 +36,7 @@ QLineEdit* readOnlyBox(QWidget* owner, const QString& name) {
 
 }  // namespace
 
-std::vector<TileWord> readTileWords(qv::db::DataSet& ds) {
-    std::vector<TileWord> out;
-    for (qv::shared::StudyWord& w : qv::shared::readStudyWords(ds))
-        if (!w.word.isEmpty()) out.push_back({w.id, std::move(w.word), std::move(w.meaning)});
-    return out;
-}
+std::vector<TileWord> readTileWords(qv::db::DataSet& ds) { return tileWords(qv::shared::readStudyWords(ds)); }
 
 QString tileRulesText() {
     return QStringLiteral(

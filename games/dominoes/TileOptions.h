@@ -22,8 +22,7 @@ class QWidget;
 
 namespace qv::dominoes {
 
-// The study group in `ds` as tiles take it; a word without characters cannot carry a blank and is
-// left out.
+// The study group in `ds` as tiles take it (tileWords).
 std::vector<TileWord> readTileWords(qv::db::DataSet& ds);
 
 // The rules shown under "游戏说明".

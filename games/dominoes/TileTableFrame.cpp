@@ -1,7 +1,6 @@
 #include "TileTableFrame.h"
 
 #include "mediapak/mediapak.h"
-#include "ui/clock.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
@@ -147,19 +146,5 @@ void TileTableFrame::inform(const QString& title, const QString& text) {
 }
 
 void TileTableFrame::freeGameControls() { tiles_->free(); }
-
-// TileGameHost
-
-std::optional<std::vector<TileWord>> TileTableFrame::reselect() {
-    if (!selectMainList()) return std::nullopt;
-    return readTileWords(dsCK);
-}
-
-int TileTableFrame::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TileTableFrame::recordRight(int wordId) {
-    RecordAnswerFor(wordId, true);
-    requeryStats();
-}
 
 }  // namespace qv::dominoes

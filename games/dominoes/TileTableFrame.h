@@ -86,10 +86,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // TileGameHost
-    std::optional<std::vector<TileWord>> reselect() override;
-    int randomBelow(int n) override;
     void speak(const QString& word) override { speakWord(word); }
-    void recordRight(int wordId) override;
     void showEmptyGroup() override { showEmptyGroupBox(); }
 
 private:

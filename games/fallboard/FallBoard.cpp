@@ -30,7 +30,8 @@ const char* pictureName(Picture p) {
     return "";
 }
 
-FallBoard::FallBoard(BoardHost& host, BoardRules rules) : host_(host), rules_(rules) {
+FallBoard::FallBoard(BoardHost& host, qv::shared::Study& study, BoardRules rules, qv::ui::Random& random)
+    : host_(host), study_(study), random_(random), rules_(rules) {
     selMeaning_ = -1;
     for (int i = 0; i < RowCount; ++i) {
         rows_[size_t(i)].meaning.Y = meaningTop(i);
@@ -107,8 +108,12 @@ bool FallBoard::listAtEnd() const { return next_ >= int(list_->size()); }
 
 bool FallBoard::restartList() {
     if (rules_.atListEnd == BoardRules::AtListEnd::Reselect) {
-        std::optional<std::vector<BoardWord>> group = host_.selectGroup();
-        if (!group || group->empty()) return false;
+        std::optional<std::vector<BoardWord>> group = study_.selectGroup();
+        if (!group) return false;
+        if (group->empty()) {
+            host_.showEmptyGroup();
+            return false;
+        }
         *list_ = std::move(*group);
     } else if (list_->empty()) {
         return false;
@@ -150,7 +155,7 @@ int FallBoard::drawSourceRow() {
     // Rows can be left marked in play (a duplicate word matched through its twin, a refill that
     // found no list): then any shown row serves, and its word may stand twice in the stack.
     const int n = free.empty() ? VisibleRows : int(free.size());
-    const int pick = std::clamp(host_.randomBelow(n), 0, n - 1);
+    const int pick = std::clamp(random_.below(n), 0, n - 1);
     return free.empty() ? pick : free[size_t(pick)];
 }
 
@@ -235,14 +240,14 @@ void FallBoard::judge() {
     const MeaningLabel& m = meanings_[size_t(selMeaning_)];
     if (w.wordId == m.wordId) {
         lastMatch_ = w.text + QLatin1Char('\n') + m.text;
-        host_.recordAnswer(w.wordId, true);
+        study_.recordAnswer(w.wordId, true);
         rows_[size_t(selMeaning_)].word.Status = 0;
         bursting_ = true;
         burstFrame_ = 0;
     } else {
-        host_.recordAnswer(rules_.wrongCountsMeaning ? m.wordId : w.wordId, false);
+        study_.recordAnswer(rules_.wrongCountsMeaning ? m.wordId : w.wordId, false);
     }
-    host_.requeryStats();
+    study_.requeryStats();
 }
 
 void FallBoard::burstTick() {

@@ -2,10 +2,13 @@
 // The falling-word board without widgets: thirteen meaning rows beside thirteen word slots, the
 // fall, pairing and judging, the burst, the close-up after a match, the refill, the end of the game
 // and the restart. It is driven by ticks (fall, burst, opening turn) and by selections; the window
-// is a view over it and supplies the outside world through BoardHost. Tumblestack plays one board,
+// is a view over it and supplies what is its own through BoardHost, the study records of the board's
+// player come from the frame (Study) and chance from the random source. Tumblestack plays one board,
 // the duel two; what differs between them is a BoardRules value, not a second board.
 #include "PubRecord.h"
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 
@@ -53,15 +56,11 @@ const char* pictureName(Picture p);
 class BoardHost {
 public:
     virtual ~BoardHost() = default;
-    // A fresh word list when the current one has run out. nullopt or an empty list: no words (the
-    // host has said why), and the step that needed them stops.
-    virtual std::optional<std::vector<BoardWord>> selectGroup() = 0;
-    virtual int randomBelow(int n) = 0;
     // The largest point size from WordFontMax down at which the word is narrower than a cell.
     virtual int wordFontSize(const QString& word) = 0;
     virtual void speak(const QString& word) = 0;
-    virtual void recordAnswer(int wordId, bool right) = 0;
-    virtual void requeryStats() = 0;
+    // The empty-list box: a fresh selection at the end of the word list had no word left.
+    virtual void showEmptyGroup() = 0;
 };
 
 // What one board does its own way. The defaults are Tumblestack's mouse board.
@@ -74,7 +73,8 @@ struct BoardRules {
     int meaningHome = -1;
     // A wrong pair is recorded against the selected meaning's word (or else against the word's).
     bool wrongCountsMeaning = true;
-    // At the end of the word list: a fresh selection from the host, or back to its first record.
+    // At the end of the word list: a fresh selection from the study records, or back to its first
+    // record.
     enum class AtListEnd { Reselect, Wrap };
     AtListEnd atListEnd = AtListEnd::Reselect;
 };
@@ -110,7 +110,8 @@ public:
         int faceOffset = 0;
     };
 
-    explicit FallBoard(BoardHost& host, BoardRules rules = {});
+    FallBoard(BoardHost& host, qv::shared::Study& study, BoardRules rules = {},
+              qv::ui::Random& random = qv::ui::appRandom());
 
     // Cell positions: the left edges of the meaning column and the word column.
     void locate(int meaningLeft, int wordLeft);
@@ -204,6 +205,8 @@ private:
     bool refillTopRow();
 
     BoardHost& host_;
+    qv::shared::Study& study_;
+    qv::ui::Random& random_;
     BoardRules rules_;
     int meaningLeft_ = 0;
     int wordLeft_ = 0;

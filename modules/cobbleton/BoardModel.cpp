@@ -6,7 +6,8 @@ namespace qv::cobbleton {
 
 int queueSizeFor(int reNumber) { return reNumber <= 3 ? 6 : 2 * reNumber; }
 
-BoardModel::BoardModel(BoardHost& host) : host_(host) {
+BoardModel::BoardModel(BoardHost& host, qv::shared::Study& study, qv::ui::Random& random)
+    : host_(host), study_(study), random_(random) {
     lowest_.fill(-1);
     queue_.resize(size_t(std::max(kRows, queueSize_)));
 }
@@ -17,7 +18,7 @@ void BoardModel::fixQueueSize() {
 }
 
 bool BoardModel::selectIntoList() {
-    auto sel = host_.selectWords();
+    auto sel = study_.selectGroup();
     if (!sel || sel->empty()) return false;
     words_ = std::move(*sel);
     pos_ = 0;
@@ -51,7 +52,7 @@ void BoardModel::fillQueue() {
         for (auto& q : queue_[size_t(r)]) q = QueueCell{};
     const int count = (queueSize_ * kCols) / (2 * reNumber_);
     auto place = [&](const Word& w, int status) {
-        int r = host_.randomBelow(queueSize_), c = host_.randomBelow(kCols);
+        int r = random_.below(queueSize_), c = random_.below(kCols);
         if (queue_[size_t(r)][size_t(c)].wordId != 0) {
             auto f = findFreeCell(r, c);
             if (!f) return;
@@ -76,8 +77,10 @@ Cell BoardModel::styled(const QueueCell& q) const {
     return Cell{q.text, q.wordId, q.status == kWord ? kWord : kMeaning, false};
 }
 
-bool BoardModel::newGame() {
-    if (!selectIntoList()) return false;
+bool BoardModel::newGame(std::vector<Word> group) {
+    if (group.empty()) return false;
+    words_ = std::move(group);
+    pos_ = 0;
     fillQueue();
     for (int c = 0; c < kCols; ++c) {
         board_[0][size_t(c)] = styled(queue_[0][size_t(c)]);
@@ -91,13 +94,12 @@ bool BoardModel::newGame() {
     return true;
 }
 
-bool BoardModel::reNew() {
+void BoardModel::clear() {
     for (auto& row : board_)
         for (auto& cell : row) cell.shown = false;
     for (int r = 0; r < queueSize_; ++r)
         for (auto& q : queue_[size_t(r)]) q.wordId = 0;
     hand_.clear();
-    return newGame();
 }
 
 bool BoardModel::gameOverNow() const {
@@ -192,8 +194,8 @@ void BoardModel::decide() {
     Cell& up = board_[size_t(r - 1)][size_t(c)];
     if (low.wordId == 0 || low.wordId != up.wordId || low.status == up.status) return;
     lowest_[size_t(c)] -= 2;
-    host_.recordRight(low.wordId);
-    host_.requeryStats();
+    study_.recordAnswer(low.wordId, true);
+    study_.requeryStats();
     low.shown = up.shown = false;
     const Cell& word = low.status == kWord ? low : up;
     const Cell& meaning = low.status == kWord ? up : low;

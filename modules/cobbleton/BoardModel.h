@@ -2,8 +2,11 @@
 // The card-column board without widgets: six columns of word and meaning cells hang from the top and
 // move down one row every tick; the player takes up to three of the current column's lowest cells and
 // puts them back under any column; a word put directly under (or over) its own meaning bursts both.
-// The window (ChildUnit) is a view over it and supplies the outside world through BoardHost.
+// The window (ChildUnit) is a view over it and supplies what is its own through BoardHost; the study
+// records come from the frame (Study) and chance from the random source.
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 
@@ -48,11 +51,6 @@ int queueSizeFor(int reNumber);
 class BoardHost {
 public:
     virtual ~BoardHost() = default;
-    // The graded word selection; nullopt when it failed (and said so), empty when nothing is left.
-    virtual std::optional<std::vector<Word>> selectWords() = 0;
-    virtual int randomBelow(int n) = 0;
-    virtual void recordRight(int wordId) = 0;
-    virtual void requeryStats() = 0;
     virtual void playSound(const char* name) = 0;
     virtual void speak(const QString& word) = 0;
     // Show the two burst frames over the matched pair (board rows of the upper cell, column).
@@ -65,7 +63,7 @@ public:
 
 class BoardModel {
 public:
-    explicit BoardModel(BoardHost& host);
+    BoardModel(BoardHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom());
 
     // "重复单词数：" (1..10), read whenever the queue is filled.
     void setReNumber(int n) { reNumber_ = n; }
@@ -76,10 +74,11 @@ public:
     void setSound(bool on) { sound_ = on; }
     void setSpeak(bool on) { speak_ = on; }
 
-    // "新游戏"/"开始": false when no game started (failed or empty selection).
-    bool newGame();
-    // Clears board and hand, then starts again.
-    bool reNew();
+    // "新游戏"/"开始" with the words of a started group: false (and nothing starts) when it is empty.
+    // Later words come from fresh selections whenever the queue is filled.
+    bool newGame(std::vector<Word> group);
+    // A restart's clearing, before its group is selected: board, queue and hand empty.
+    void clear();
     // The timer: true when it pushed a row, false when the game is over (nothing else happens then).
     bool tick();
     bool gameOverNow() const;
@@ -117,6 +116,8 @@ private:
     bool selectIntoList();
 
     BoardHost& host_;
+    qv::shared::Study& study_;
+    qv::ui::Random& random_;
     int reNumber_ = 3;
     int queueSize_ = 6;
     bool sound_ = false;

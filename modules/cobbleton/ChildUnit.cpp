@@ -9,7 +9,6 @@
 #include "text/qgb2312.h"
 #include "tsPublic.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
@@ -68,7 +67,7 @@ qv::shared::FrameConfig cobbletonConfig() {
 }  // namespace
 
 TChildFrm::TChildFrm()
-    : ModuleFrame(cobbletonConfig()), model_(*this),
+    : ModuleFrame(cobbletonConfig()), model_(*this, study()),
       net_(std::make_unique<NetModel>(static_cast<NetHost&>(*this), QString(), QString())) {
     tMove_.setInterval(15000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
@@ -240,23 +239,23 @@ void TChildFrm::startGameTimer() {
     tMove_.start();
 }
 
+bool TChildFrm::startGame(bool renew) {
+    qv::ui::BusyCursor busy;
+    if (renew) model_.clear();
+    if (newGroup() != Group::Started || !model_.newGame(qv::shared::readStudyWords(dsCK))) return false;
+    startGameTimer();
+    return true;
+}
+
 void TChildFrm::sbNewClick() {
-    {
-        qv::ui::BusyCursor busy;
-        starting_ = true;
-        const bool started = model_.running() ? model_.reNew() : model_.newGame();
-        starting_ = false;
-        if (started) startGameTimer();
-    }
+    startGame(model_.running());
     if (isServer()) net_->sendToPeer(QByteArray(1, proto::MSG_NEWGAME));
     sendBoard();
     pBack_->update();
 }
 
 void TChildFrm::restartGame() {
-    starting_ = true;
-    if (model_.reNew()) startGameTimer();
-    starting_ = false;
+    startGame(true);
     pBack_->update();
 }
 
@@ -278,26 +277,6 @@ void TChildFrm::tMoveTimer() {
 }
 
 // BoardHost
-
-std::optional<std::vector<Word>> TChildFrm::selectWords() {
-    qv::ui::BusyCursor busy;
-    if (starting_) {
-        switch (newGroup()) {
-        case Group::Failed: return std::nullopt;
-        case Group::Empty: return std::vector<Word>{};
-        case Group::Started: break;
-        }
-    } else if (!selectMainList()) {
-        return std::nullopt;
-    }
-    return qv::shared::readStudyWords(dsCK);
-}
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TChildFrm::recordRight(int wordId) { RecordAnswerFor(wordId, true); }
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 
 void TChildFrm::playSound(const char* name) { pPlaySound(name); }
 

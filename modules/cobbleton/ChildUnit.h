@@ -78,10 +78,6 @@ protected:
 private:
     friend class BoardView;
     // BoardHost
-    std::optional<std::vector<Word>> selectWords() override;
-    int randomBelow(int n) override;
-    void recordRight(int wordId) override;
-    void requeryStats() override;
     void playSound(const char* name) override;
     void speak(const QString& word) override;
     void burst(int upperRow, int column) override;
@@ -99,6 +95,9 @@ private:
     void buildView();
     void buildSide();
     void syncNet();
+    // The new-group step, then a game from its words and the timer; false when nothing started.
+    // `renew` clears the board first.
+    bool startGame(bool renew);
     void startGameTimer();
     void serverConnection();
     void watch(QTcpSocket* socket, int conn);
@@ -109,7 +108,6 @@ private:
     std::unique_ptr<PictureLink> picture_;
     QString localIp_;
     QString serverAddress_;
-    bool starting_ = false;
     bool shown_ = false;
     QTimer tMove_;
 

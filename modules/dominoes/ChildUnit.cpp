@@ -8,7 +8,7 @@
 
 namespace qv::dominoes {
 
-TChildFrm::TChildFrm() : TileTableFrame(tileFrameConfig(QStringLiteral("单词多米诺")), model_), model_(*this) {
+TChildFrm::TChildFrm() : TileTableFrame(tileFrameConfig(QStringLiteral("单词多米诺")), model_), model_(*this, study()) {
     buildView();
 }
 

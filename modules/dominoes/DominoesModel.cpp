@@ -28,7 +28,7 @@ void DominoesModel::layTile(int s) {
     if (!hit) return;
     const int filled = table_.lay(s, *hit);
     --hand_;
-    host_.recordRight(table_[filled].wordId);
+    recordRight(table_[filled].wordId);
     if (table_.dealCount() == kTileCount && hand_ == 0) host_.gameOver();
 }
 

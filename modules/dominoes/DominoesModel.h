@@ -20,7 +20,8 @@ public:
 
 class DominoesModel : public TileGame {
 public:
-    explicit DominoesModel(DominoesHost& host) : TileGame(host), host_(host) {}
+    DominoesModel(DominoesHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom())
+        : TileGame(host, study, random), host_(host) {}
 
     // Deals a new game from a started group (the frame's new-group step has run). False when the
     // deal failed: a re-selection came back empty; the box has been shown and nothing changed.

@@ -3,7 +3,6 @@
 #include "CardPaint.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
@@ -117,7 +116,7 @@ QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* into, const QString& name
 
 }  // namespace
 
-TBaseFrm::TBaseFrm(const QString& rules) : ModuleFrame(cardConfig(rules)), game_(*this) {
+TBaseFrm::TBaseFrm(const QString& rules) : ModuleFrame(cardConfig(rules)), game_(*this, study()) {
     tDeal_.setInterval(CardGame::kDealMs);
     tTurn_.setInterval(CardGame::kTurnMs);
     tFade_.setInterval(CardGame::kFadeFrameMs);
@@ -442,14 +441,6 @@ void TBaseFrm::freeGameControls() {
 
 // CardHost
 
-std::optional<std::vector<CardWord>> TBaseFrm::reselect() {
-    qv::ui::BusyCursor busy;
-    if (!selectMainList()) return std::nullopt;
-    return qv::shared::readStudyWords(dsCK);
-}
-
-int TBaseFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
 void TBaseFrm::cardTouched(int status, const QString& word) {
     if (status != kWordCard) {
         if (systems().Sound) pPlaySound("MusPoint");
@@ -474,11 +465,6 @@ void TBaseFrm::tableChanged() {
 }
 
 void TBaseFrm::processPending() { qv::ui::pacer().pumpingWait(0); }
-
-void TBaseFrm::recordRight(int wordId) {
-    RecordAnswerFor(wordId, true);
-    requeryStats();
-}
 
 void TBaseFrm::fadeFrame(int frame) {
     if (frame == 1)

@@ -80,13 +80,10 @@ protected:
 
 private:
     // CardHost
-    std::optional<std::vector<CardWord>> reselect() override;
-    int randomBelow(int n) override;
     void cardTouched(int status, const QString& word) override;
     void facesPainted() override;
     void tableChanged() override;
     void processPending() override;
-    void recordRight(int wordId) override;
     void fadeFrame(int frame) override;
     void runDeferred(Request r) override;
 

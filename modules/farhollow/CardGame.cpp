@@ -19,7 +19,10 @@ constexpr int kDiamondHeight = 490;  // seven levels of 70 pixels
 
 }  // namespace
 
-CardGame::CardGame(CardHost& host) : host_(host) { clearCells(true); }
+CardGame::CardGame(CardHost& host, qv::shared::Study& study, qv::ui::Random& random)
+    : host_(host), study_(study), random_(random) {
+    clearCells(true);
+}
 
 Point CardGame::diamondOffset(int row, int col) { return kDiamond[row][col]; }
 
@@ -163,8 +166,8 @@ Point CardGame::FindFreeCell(int r0, int c0) const {
 }
 
 Point CardGame::randomFreePlace() {
-    const int r = host_.randomBelow(kRows);
-    const int c = host_.randomBelow(kCols);
+    const int r = random_.below(kRows);
+    const int c = random_.below(kCols);
     return taken(r, c) ? FindFreeCell(r, c) : Point{r, c};
 }
 
@@ -174,7 +177,7 @@ void CardGame::RandWordExecute() {
     const int pairs = (kCards - dealt_) / 2;
     for (int i = 0; i < pairs; ++i) {
         if (pos_ >= words_.size()) {
-            std::optional<std::vector<CardWord>> fresh = host_.reselect();
+            std::optional<std::vector<CardWord>> fresh = study_.selectGroup();
             if (!fresh || fresh->empty()) return;
             words_ = std::move(*fresh);
             pos_ = 0;
@@ -332,7 +335,8 @@ void CardGame::match() {
 void CardGame::actRightExecute() {
     ++score_;
     host_.processPending();
-    host_.recordRight(at(fadePair_[1].x, fadePair_[1].y).face.wordId);
+    study_.recordAnswer(at(fadePair_[1].x, fadePair_[1].y).face.wordId, true);
+    study_.requeryStats();
     actFreeExecute();
 }
 

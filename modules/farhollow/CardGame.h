@@ -2,9 +2,12 @@
 // The card memory game without widgets: the places of the two layouts, placing words, dealing,
 // turning, the match test, the hint, scoring, the fade and the refill rules, the pause and the
 // leaving rule. Every animation is a tick the window's timers call; the window (BaseUnit) mirrors
-// the images' places, sizes and visibility and supplies the outside world through CardHost.
+// the images' places, sizes and visibility and supplies what is its own through CardHost. The study
+// records come from the frame (Study) and chance from the random source.
 #include "PubRecord.h"
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 
@@ -55,10 +58,6 @@ enum class Request { NewGame, Layout, Close };
 class CardHost {
 public:
     virtual ~CardHost() = default;
-    // A fresh group when the list runs out while placing. nullopt or empty: no more words (a failed
-    // selection has said so itself).
-    virtual std::optional<std::vector<CardWord>> reselect() = 0;
-    virtual int randomBelow(int n) = 0;
     // A card was clicked: the sound of a meaning card, the speech of a word card.
     virtual void cardTouched(int status, const QString& word) = 0;
     // Every face is to be painted again from its image's word values.
@@ -67,8 +66,6 @@ public:
     virtual void tableChanged() = 0;
     // Lets pending events run (they cannot touch the pair: the game is busy()).
     virtual void processPending() = 0;
-    // A right answer for the word, then the statistics again.
-    virtual void recordRight(int wordId) = 0;
     // Frame 1..32 of the fade of fadePair(); blend with fadeAlpha(frame).
     virtual void fadeFrame(int frame) = 0;
     // A request deferred by defer() may run now.
@@ -99,7 +96,7 @@ public:
     static constexpr int kHintStrip = 40;
     static constexpr int kHintFirstStep = 10;
 
-    explicit CardGame(CardHost& host);
+    CardGame(CardHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom());
 
     // Options.
     void setReNumber(int n) { reNumber_ = n; }  // 0..3
@@ -222,6 +219,8 @@ private:
     void forgetOpenCards();
 
     CardHost& host_;
+    qv::shared::Study& study_;
+    qv::ui::Random& random_;
     std::array<std::array<Place, kCols>, kRows> places_{};
     int tableW_ = 0, tableH_ = 0;
     int baseX_ = 0, baseY_ = 0;

@@ -36,7 +36,6 @@
 #include "mediapak/mediapak.h"
 #include "text/qgb2312.h"
 #include "tobrin/tobrin.h"
-#include "ui/clock.h"
 #include "ui/prompter.h"
 #include "win/gdi.h"
 #include "win/window.h"
@@ -154,7 +153,7 @@ TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir) : QWidget(
     setWindowTitle(QStringLiteral("Quorvel - Tarrowind"));
     setFixedSize(1016, 729);
     setFont(gameFont("SimSun", kLabelPx));
-    round_ = std::make_unique<RoundModel>(*this, qv::ui::appClock(), qv::ui::appRandom());
+    round_ = std::make_unique<RoundModel>(*this);
     clock_ = new QTimer(this);
     clock_->setSingleShot(true);
     connect(clock_, &QTimer::timeout, this, [this] {

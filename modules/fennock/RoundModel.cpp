@@ -4,7 +4,6 @@
 
 #include "text/gb2312.h"
 #include "text/qgb2312.h"
-#include "ui/clock.h"
 
 namespace qv::fennock {
 

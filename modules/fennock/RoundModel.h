@@ -15,11 +15,7 @@
 
 #include "GameOptions.h"
 #include "tobrin/BoardCard.h"
-
-namespace qv::ui {
-class Clock;
-class Random;
-}  // namespace qv::ui
+#include "ui/clock.h"
 
 namespace qv::fennock {
 
@@ -74,7 +70,8 @@ public:
     static constexpr int kFadeStepMs = 20;
     static constexpr int kMaxWordId = 50000;  // ids from here on are never picked
 
-    RoundModel(RoundHost& host, qv::ui::Clock& clock, qv::ui::Random& random);
+    explicit RoundModel(RoundHost& host, qv::ui::Clock& clock = qv::ui::appClock(),
+                        qv::ui::Random& random = qv::ui::appRandom());
     ~RoundModel();
     RoundModel(const RoundModel&) = delete;
     RoundModel& operator=(const RoundModel&) = delete;

@@ -2,9 +2,7 @@
 
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/keys.h"
-#include "ui/pacer.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -46,7 +44,7 @@ qv::shared::FrameConfig learnConfig() {
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this) {
+TChildFrm::TChildFrm() : ModuleFrame(learnConfig()), model_(*this, study()) {
     // FormCreate: six choices, not paused (the model's initial state).
     buildView();
     tMove_.setInterval(100);
@@ -278,28 +276,10 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 
 // DrillHost
 
-std::optional<std::vector<DrillWord>> TChildFrm::selectGroup() {
-    qv::ui::BusyCursor busy;
-    if (!selectMainList()) return std::nullopt;
-    std::vector<DrillWord> words = qv::shared::readStudyWords(dsCK);
-    if (words.empty()) showEmptyGroupBox();
-    return words;
-}
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(int wordId, bool right) { RecordAnswerFor(wordId, right); }
-
-void TChildFrm::setMastered(int wordId) { SetMasteredFor(wordId); }
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
-
 void TChildFrm::showJudged() {
     syncView();
     repaint();
-    qv::ui::pacer().blockingWait(DrillModel::kJudgedWaitMs);
+    holdInput(DrillModel::kJudgedWaitMs);
 }
 
 }  // namespace qv::learn

@@ -53,12 +53,8 @@ protected:
 
 private:
     // DrillHost
-    std::optional<std::vector<DrillWord>> selectGroup() override;
-    int randomBelow(int n) override;
-    void speak(const QString& word) override;
-    void recordAnswer(int wordId, bool right) override;
-    void setMastered(int wordId) override;
-    void requeryStats() override;
+    void speak(const QString& word) override { speakWord(word); }
+    void showEmptyGroup() override { showEmptyGroupBox(); }
     void showJudged() override;
 
     void buildView();

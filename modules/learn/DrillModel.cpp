@@ -3,7 +3,7 @@
 namespace qv::learn {
 
 bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
-    if (group.empty()) return false;
+    if (group.empty() || judging_) return false;
     group_ = std::move(group);
     rand_ = std::move(distractors);
     pos_ = 0;
@@ -46,14 +46,17 @@ void DrillModel::endGame() {
 
 DrillModel::Built DrillModel::buildQuestion() {
     if (pos_ >= group_.size()) {
-        std::optional<std::vector<DrillWord>> next = host_.selectGroup();
+        std::optional<std::vector<DrillWord>> next = study_.selectGroup();
         if (!next) return playing_ ? Built::KeptLast : Built::Ended;
-        if (next->empty()) return Built::Ended;
+        if (next->empty()) {
+            host_.showEmptyGroup();
+            return Built::Ended;
+        }
         group_ = std::move(*next);
         pos_ = 0;
     }
 
-    int dir = host_.randomBelow(2);
+    int dir = random_.below(2);
     if (mode_ == ShowMode::EnglishToChinese) dir = 0;
     if (mode_ == ShowMode::ChineseToEnglish) dir = 1;
     direction_ = dir;
@@ -61,7 +64,7 @@ DrillModel::Built DrillModel::buildQuestion() {
     const DrillWord& cur = group_[pos_];
     curWordId_ = cur.id;
     host_.speak(cur.word);
-    q_ = qv::shared::buildChoiceQuestion(cur, dir, host_.randomBelow(qv::shared::kChoiceCount), rand_);
+    q_ = qv::shared::buildChoiceQuestion(cur, dir, random_.below(qv::shared::kChoiceCount), rand_);
 
     ++pos_;
     ++questionNo_;
@@ -69,7 +72,7 @@ DrillModel::Built DrillModel::buildQuestion() {
 }
 
 void DrillModel::tick() {
-    if (!timer_) return;
+    if (!timer_ || judging_) return;
     --ticks_;
     status_ = QStringLiteral("剩余可操作时间：") + QString::number(ticks_);
     if (ticks_ <= 0) {
@@ -81,11 +84,11 @@ void DrillModel::tick() {
 }
 
 void DrillModel::hover(int row) {
-    if (timer_) pick_ = row;
+    if (timer_ && !judging_) pick_ = row;
 }
 
 bool DrillModel::click(int row) {
-    if (!timer_ && !waiting_) return false;
+    if (judging_ || (!timer_ && !waiting_)) return false;
     pick_ = row;
     timer_ = false;
     decide();
@@ -93,7 +96,7 @@ bool DrillModel::click(int row) {
 }
 
 bool DrillModel::key(Key k) {
-    const bool picking = timer_ || waiting_;
+    const bool picking = (timer_ || waiting_) && !judging_;
     switch (k) {
     case Key::Up:
         if (!picking) return false;
@@ -130,10 +133,10 @@ void DrillModel::decide() {
     if (pick_ == kRowNo) answerRight_ = false;
     try {
         if (pick_ == kRowMastered)
-            host_.setMastered(curWordId_);
+            study_.setMastered(curWordId_);
         else
-            host_.recordAnswer(curWordId_, answerRight_);
-        host_.requeryStats();
+            study_.recordAnswer(curWordId_, answerRight_);
+        study_.requeryStats();
     } catch (...) {
         // A failed write (say, a read-only database) ends the game: half-judged, the clock and the
         // pause button would disagree and judge the question again. The caller reports the error.
@@ -146,7 +149,14 @@ void DrillModel::decide() {
         status_ = QStringLiteral(" 等待点击、回车出牌");
         return;
     }
-    host_.showJudged();
+    {
+        judging_ = true;
+        struct Done {
+            bool& judging;
+            ~Done() { judging = false; }
+        } done{judging_};
+        host_.showJudged();
+    }
     newWord();
 }
 
@@ -155,10 +165,10 @@ void DrillModel::newWord() {
     ask();
 }
 
-// While the drill waits for the corrective click the clock is already off; pausing then would only
-// start it again, so the press is ignored.
+// While the drill waits for the corrective click, or holds a judged answer on screen, the clock is
+// already off; pausing then would only start it again, so the press is ignored.
 bool DrillModel::togglePause() {
-    if (ticks_ <= 0 || waiting_) return false;
+    if (ticks_ <= 0 || waiting_ || judging_) return false;
     paused_ = !paused_;
     timer_ = !timer_;
     rowsEnabled_ = !rowsEnabled_;

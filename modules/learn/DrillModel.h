@@ -1,7 +1,10 @@
 #pragma once
 // The six-choice drill without widgets: question building, the countdown, picking, judging and pause.
-// The window (ChildUnit) is a view over it and supplies the outside world through DrillHost.
+// The window (ChildUnit) is a view over it and supplies what is its own through DrillHost; the
+// study records come from the frame (Study) and chance from the random source.
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,15 +22,11 @@ enum class ShowMode { EnglishToChinese = 0, ChineseToEnglish = 1, Random = 2 };
 class DrillHost {
 public:
     virtual ~DrillHost() = default;
-    // A fresh graded group for the end of the list. nullopt: the selection failed and said so itself.
-    // An empty group: the host has shown the empty-list box.
-    virtual std::optional<std::vector<DrillWord>> selectGroup() = 0;
-    virtual int randomBelow(int n) = 0;
     virtual void speak(const QString& word) = 0;
-    virtual void recordAnswer(int wordId, bool right) = 0;
-    virtual void setMastered(int wordId) = 0;
-    virtual void requeryStats() = 0;
-    // Repaint and hold the answer on screen for a second; nothing else runs meanwhile.
+    // The empty-list box: the fresh group at the end of the list had no word left.
+    virtual void showEmptyGroup() = 0;
+    // Repaint and hold the answer on screen for a second (kJudgedWaitMs); the drill takes no
+    // input meanwhile (judging()).
     virtual void showJudged() = 0;
 };
 
@@ -41,7 +40,8 @@ public:
     static constexpr int kDefaultSeconds = 5;
     static constexpr int kLongestSeconds = 10;
 
-    explicit DrillModel(DrillHost& host) : host_(host) {}
+    DrillModel(DrillHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom())
+        : host_(host), study_(study), random_(random) {}
 
     // Options.
     void setSeconds(int s) { seconds_ = s; }
@@ -49,9 +49,10 @@ public:
     void setShowMode(ShowMode m) { mode_ = m; }
     ShowMode showMode() const { return mode_; }
 
-    // "新游戏" with a selected group: false (and nothing changes) when the group is empty.
+    // "新游戏" with a selected group: false (and nothing changes) when the group is empty or an
+    // answer is being shown.
     bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
-    // tick, click and key judge through the host; an exception of its writes goes on to the caller
+    // tick, click and key judge through the study records; an exception of their writes goes on to the caller
     // and leaves the drill idle, as before the first game.
     // One 100 ms step of the countdown; judges at zero.
     void tick();
@@ -82,6 +83,8 @@ public:
     int pick() const { return pick_; }
     int curWordId() const { return curWordId_; }
     bool waiting() const { return waiting_; }
+    // A judged answer is held on screen: ticks, clicks, keys and the pause do nothing.
+    bool judging() const { return judging_; }
     bool paused() const { return paused_; }
     bool timerRunning() const { return timer_; }
     bool rowsEnabled() const { return rowsEnabled_; }
@@ -101,6 +104,8 @@ private:
     void endGame();
 
     DrillHost& host_;
+    qv::shared::Study& study_;
+    qv::ui::Random& random_;
     int seconds_ = kDefaultSeconds;
     ShowMode mode_ = ShowMode::EnglishToChinese;
 
@@ -117,6 +122,7 @@ private:
     int curWordId_ = 0;
     bool answerRight_ = true;
     bool waiting_ = false;
+    bool judging_ = false;
     bool paused_ = false;
     bool timer_ = false;
     bool rowsEnabled_ = true;

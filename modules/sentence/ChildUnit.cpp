@@ -2,7 +2,6 @@
 
 #include "TextFit.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
@@ -460,8 +459,6 @@ std::vector<SentenceRow> TChildFrm::lessonRows(const QString& key) {
         rows.push_back({adoqBook.text(QStringLiteral("Engl")), adoqBook.text(QStringLiteral("Chin"))});
     return rows;
 }
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
 
 void TChildFrm::speak(const QString& text) { speakWord(text); }
 

@@ -68,7 +68,6 @@ private:
     // SentenceHost
     std::vector<QString> lessonKeys() override;
     std::vector<SentenceRow> lessonRows(const QString& key) override;
-    int randomBelow(int n) override;
     void speak(const QString& text) override;
     void inform(const QString& text) override;
 

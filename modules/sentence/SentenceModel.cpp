@@ -392,7 +392,7 @@ void SentenceModel::load() {
                   .arg(rowCount())
                   .arg(any ? row_ + 1 : 0);
     meaning_ = any ? rows_[size_t(row_)].chin : QString();
-    board_.deal(any ? rows_[size_t(row_)].engl : QString(), [this](int n) { return host_.randomBelow(n); });
+    board_.deal(any ? rows_[size_t(row_)].engl : QString(), [this](int n) { return random_.below(n); });
 }
 
 void SentenceModel::recite() {

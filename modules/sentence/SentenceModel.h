@@ -1,8 +1,10 @@
 #pragma once
 // The sentence game without widgets: the lesson tree and its keys, moving between the sentences and
 // lessons of the Sentence table, and the board on which a sentence cut into pieces is scrambled onto
-// tiles and rebuilt slot by slot. The window (ChildUnit) is a view of it; the database, chance,
-// speech and message boxes come through SentenceHost.
+// tiles and rebuilt slot by slot. The window (ChildUnit) is a view of it; the database, speech and
+// message boxes come through SentenceHost, chance from the random source.
+#include "ui/clock.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -67,8 +69,6 @@ public:
     // Both may throw (a missing table).
     virtual std::vector<QString> lessonKeys() = 0;
     virtual std::vector<SentenceRow> lessonRows(const QString& key) = 0;
-    // A whole number in [0, n).
-    virtual int randomBelow(int n) = 0;
     virtual void speak(const QString& text) = 0;
     virtual void inform(const QString& text) = 0;
 };
@@ -123,7 +123,8 @@ class SentenceModel {
 public:
     static constexpr int kRadios = 10;
 
-    explicit SentenceModel(SentenceHost& host) : host_(host) {}
+    explicit SentenceModel(SentenceHost& host, qv::ui::Random& random = qv::ui::appRandom())
+        : host_(host), random_(random) {}
 
     // Every module start: counters zeroed, the radio list filled, the default lesson prepared
     // (closed). The board keeps what it shows.
@@ -172,6 +173,7 @@ private:
     void moveToLesson(int number);
 
     SentenceHost& host_;
+    qv::ui::Random& random_;
     Board board_;
     QString lessonKey_;
     QString lessonTitle_;

@@ -48,7 +48,7 @@ QPushButton* barButton(QWidget* parent, const QString& name, const QString& text
 
 }  // namespace
 
-TChildFrm::TChildFrm() : TileTableFrame(tileduelConfig(), model_), model_(*this) { buildView(); }
+TChildFrm::TChildFrm() : TileTableFrame(tileduelConfig(), model_), model_(*this, study()) { buildView(); }
 
 TChildFrm::~TChildFrm() = default;
 

@@ -182,7 +182,7 @@ void TileduelModel::beginComputerTurn() {
 
 void TileduelModel::computerFirstTile() {
     const int dealt = table_.dealCount();
-    int r = host_.randomBelow(dealt);
+    int r = random_.below(dealt);
     // Step r-1, r+1, r-2, r+2, ... past the player's tiles; the bound only guards a hand the walk
     // cannot reach, which the deal never makes.
     for (int i = 1; table_[r].status == 1 && i <= 4 * kTileCount; ++i) {
@@ -274,7 +274,7 @@ void TileduelModel::layTile(int s) {
     const int filled = table_.lay(s, *hit);
     --playerHand_;
     ++playerScore_;
-    host_.recordRight(table_[filled].wordId);
+    recordRight(table_[filled].wordId);
     if (playerHand_ == 0) {
         if (table_.dealCount() >= kTileCount && computerHand_ == 0) {
             askNewGame(1);

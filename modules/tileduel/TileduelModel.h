@@ -64,7 +64,8 @@ public:
     static constexpr int kTurnPauseMs = 1000;
     static constexpr int kGlideStepMs = 10;
 
-    explicit TileduelModel(TileduelHost& host) : TileGame(host), host_(host) {}
+    TileduelModel(TileduelHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom())
+        : TileGame(host, study, random), host_(host) {}
 
     // "每回合时间 ：", seconds per turn.
     void setMoveSeconds(int s) { moveSeconds_ = s; }

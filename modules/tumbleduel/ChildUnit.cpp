@@ -3,9 +3,7 @@
 #include "FallOptions.h"
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
-#include "tsPublic.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/pacer.h"
@@ -46,7 +44,7 @@ qv::shared::FrameConfig duelConfig() {
 
 }  // namespace
 
-TChildFrm::TChildFrm() : DuelFrame(duelConfig()), game_(*this) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), game_(*this, study(Mouse), study(Keyboard)) {
     tMove_.setInterval(DefaultFallInterval * 100);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     for (Side s : {Mouse, Keyboard}) {
@@ -218,22 +216,12 @@ void TChildFrm::freeGameControls() {
     for (QTimer& t : tBurst_) t.stop();
 }
 
-// DuelHost
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
+// BoardHost
 
 int TChildFrm::wordFontSize(const QString& word) {
     QFont f(qv::ui::installedFace(QStringLiteral("宋体")));
     f.setBold(true);
     return qv::shared::fitFontSize(word, WordFontMax, CellWidth, qv::shared::widthAt(f));
 }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(Side side, int wordId, bool right) {
-    qv::shared::RecordAnswer(*systems().Connection, side == Mouse ? mouseUser() : keyboardUser(), wordId, 1, right);
-}
-
-void TChildFrm::requeryStats(Side) { ModuleFrame::requeryStats(); }
 
 }  // namespace qv::tumbleduel

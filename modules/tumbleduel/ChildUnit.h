@@ -13,7 +13,7 @@ class QSpinBox;
 
 namespace qv::tumbleduel {
 
-class TChildFrm : public qv::shared::DuelFrame, private DuelHost {
+class TChildFrm : public qv::shared::DuelFrame, private qv::tumblestack::BoardHost {
     Q_OBJECT
 public:
     TChildFrm();
@@ -47,12 +47,11 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // DuelHost
-    int randomBelow(int n) override;
+    // BoardHost, for both boards
     int wordFontSize(const QString& word) override;
-    void speak(const QString& word) override;
-    void recordAnswer(Side side, int wordId, bool right) override;
-    void requeryStats(Side side) override;
+    void speak(const QString& word) override { speakWord(word); }
+    // The duel replays its one list: no board selects again.
+    void showEmptyGroup() override {}
 
     void buildView();
     void syncView();

@@ -14,9 +14,9 @@ BoardRules DuelGame::rules(Side side) {
     return r;
 }
 
-DuelGame::DuelGame(DuelHost& host)
-    : hosts_{SideHost(host, Mouse), SideHost(host, Keyboard)}, boards_{FallBoard(hosts_[0], rules(Mouse)),
-                                                                       FallBoard(hosts_[1], rules(Keyboard))} {}
+DuelGame::DuelGame(qv::tumblestack::BoardHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
+                   qv::ui::Random& random)
+    : boards_{FallBoard(host, mouse, rules(Mouse), random), FallBoard(host, keyboard, rules(Keyboard), random)} {}
 
 bool DuelGame::start(std::vector<BoardWord> list) {
     if (list.empty()) return false;

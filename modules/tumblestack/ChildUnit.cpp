@@ -4,7 +4,6 @@
 #include "TextFit.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/fonts.h"
 
 #include <QEvent>
@@ -91,7 +90,7 @@ protected:
 
 }  // namespace
 
-TChildFrm::TChildFrm() : ModuleFrame(tumbleConfig()), board_(*this) {
+TChildFrm::TChildFrm() : ModuleFrame(tumbleConfig()), board_(*this, study()) {
     tMove_.setInterval(DefaultFallInterval * 100);
     tBurstL_.setInterval(BurstIntervalMs);
     tTurn_.setInterval(TurnIntervalMs);
@@ -434,24 +433,8 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 
 // BoardHost
 
-std::optional<std::vector<BoardWord>> TChildFrm::selectGroup() {
-    qv::ui::BusyCursor busy;
-    if (!selectMainList()) return std::nullopt;
-    std::vector<BoardWord> words = qv::shared::readStudyWords(dsCK);
-    if (words.empty()) showEmptyGroupBox();
-    return words;
-}
-
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
 int TChildFrm::wordFontSize(const QString& word) {
     return qv::shared::fitFontSize(word, WordFontMax, CellWidth, qv::shared::widthAt(view_[0][1]->font()));
 }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(int wordId, bool right) { RecordAnswerFor(wordId, right); }
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
 
 }  // namespace qv::tumblestack

@@ -55,12 +55,9 @@ protected:
 
 private:
     // BoardHost
-    std::optional<std::vector<BoardWord>> selectGroup() override;
-    int randomBelow(int n) override;
     int wordFontSize(const QString& word) override;
-    void speak(const QString& word) override;
-    void recordAnswer(int wordId, bool right) override;
-    void requeryStats() override;
+    void speak(const QString& word) override { speakWord(word); }
+    void showEmptyGroup() override { showEmptyGroupBox(); }
 
     void buildView();
     qv::shared::TtsImage* makeBack(QWidget* parent, int index, int column);

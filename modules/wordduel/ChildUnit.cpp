@@ -1,11 +1,8 @@
 #include "ChildUnit.h"
 
-#include "tsPublic.h"
 #include "mediapak/mediapak.h"
 #include "ui/busycursor.h"
-#include "ui/clock.h"
 #include "ui/keys.h"
-#include "ui/pacer.h"
 #include "ui/skin.h"
 
 #include <QComboBox>
@@ -54,7 +51,7 @@ QLabel* counterLabel(QWidget* parent, const char* name, const char* colour, int 
 
 }  // namespace
 
-TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this) {
+TChildFrm::TChildFrm() : DuelFrame(duelConfig()), model_(*this, study(DuelModel::Mouse), study(DuelModel::Keyboard)) {
     tMove_.setInterval(1000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     buildView();
@@ -281,20 +278,10 @@ bool TChildFrm::eventFilter(QObject* watched, QEvent* event) {
 
 // DuelHost
 
-int TChildFrm::randomBelow(int n) { return qv::ui::appRandom().below(n); }
-
-void TChildFrm::speak(const QString& word) { speakWord(word); }
-
-void TChildFrm::recordAnswer(int userId, int wordId, bool right) {
-    qv::shared::RecordAnswer(*systems().Connection, userId, wordId, 1, right);
-}
-
-void TChildFrm::requeryStats() { ModuleFrame::requeryStats(); }
-
 void TChildFrm::holdJudged() {
     syncView();
     repaint();
-    qv::ui::pacer().blockingWait(DuelModel::kJudgedWaitMs);
+    holdInput(DuelModel::kJudgedWaitMs);
 }
 
 }  // namespace qv::wordduel

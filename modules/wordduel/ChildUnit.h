@@ -46,7 +46,6 @@ public:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
-    void playersApplied() override { model_.setPlayers(mouseUser(), keyboardUser()); }
     void freeGameControls() override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,10 +53,7 @@ protected:
 
 private:
     // DuelHost
-    int randomBelow(int n) override;
-    void speak(const QString& word) override;
-    void recordAnswer(int userId, int wordId, bool right) override;
-    void requeryStats() override;
+    void speak(const QString& word) override { speakWord(word); }
     void holdJudged() override;
 
     void buildView();

@@ -15,11 +15,11 @@ bool DuelModel::newGame(std::vector<DuelWord> words, std::vector<DuelWord> distr
 // against it.
 void DuelModel::ask() {
     if (pos_ >= words_.size()) pos_ = 0;  // the list repeats for ever
-    direction_ = mode_ == 2 ? host_.randomBelow(2) : mode_;
+    direction_ = mode_ == 2 ? random_.below(2) : mode_;
     const DuelWord& cur = words_[pos_++];
     curWordId_ = cur.id;
     host_.speak(cur.word);
-    q_ = qv::shared::buildChoiceQuestion(cur, direction_, host_.randomBelow(qv::shared::kChoiceCount), rand_);
+    q_ = qv::shared::buildChoiceQuestion(cur, direction_, random_.below(qv::shared::kChoiceCount), rand_);
     for (Score& s : sides_) {
         s.pick = s.cursor = kRowNo;
         s.committed = false;
@@ -94,9 +94,8 @@ void DuelModel::judge() {
         }
     }
     try {
-        host_.recordAnswer(users_[Mouse], curWordId_, right[Mouse]);
-        host_.recordAnswer(users_[Keyboard], curWordId_, right[Keyboard]);
-        host_.requeryStats();
+        for (int s : {Mouse, Keyboard}) players_[size_t(s)]->recordAnswer(curWordId_, right[size_t(s)]);
+        for (qv::shared::Study* player : players_) player->requeryStats();
     } catch (...) {
         // A failed write leaves no half-judged question with a stopped clock: the game goes idle.
         judging_ = false;

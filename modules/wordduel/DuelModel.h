@@ -2,8 +2,11 @@
 // The two-player drill without widgets: one six-choice question for two players at one computer,
 // one answering with the mouse and one with the keyboard, a countdown in seconds, and a judgement
 // for each side when both have committed or the time is up. The window (ChildUnit) is a view over
-// it and supplies the outside world through DuelHost.
+// it and supplies what is its own through DuelHost; each player's study records come from the
+// frame (Study) and chance from the random source.
+#include "Study.h"
 #include "StudyWords.h"
+#include "ui/clock.h"
 
 #include <QString>
 
@@ -17,10 +20,7 @@ using DuelWord = qv::shared::StudyWord;
 class DuelHost {
 public:
     virtual ~DuelHost() = default;
-    virtual int randomBelow(int n) = 0;
     virtual void speak(const QString& word) = 0;
-    virtual void recordAnswer(int userId, int wordId, bool right) = 0;
-    virtual void requeryStats() = 0;
     // Repaint and hold the screen for JudgedWaitMs; nothing else runs meanwhile. Called twice per
     // judgement: with the correct row highlighted, then with the marks and counts.
     virtual void holdJudged() = 0;
@@ -47,13 +47,15 @@ public:
         int score() const { return right - wrong; }
     };
 
-    explicit DuelModel(DuelHost& host) : host_(host) {}
+    // `mouse` and `keyboard`: the study records of the players who answer with the mouse and with
+    // the keyboard.
+    DuelModel(DuelHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
+              qv::ui::Random& random = qv::ui::appRandom())
+        : host_(host), players_{&mouse, &keyboard}, random_(random) {}
 
     // Options: seconds per question, and the direction (0 word to meaning, 1 meaning to word, 2 random).
     void setSeconds(int s) { seconds_ = s; }
     void setShowMode(int m) { mode_ = m; }
-    // The users who answer with the mouse and with the keyboard.
-    void setPlayers(int mouseUser, int keyboardUser) { users_ = {mouseUser, keyboardUser}; }
 
     // "新游戏": the first word of the list again; the counts run on. False when the list is empty.
     bool newGame(std::vector<DuelWord> words, std::vector<DuelWord> distractors);
@@ -86,9 +88,10 @@ private:
     void judge();
 
     DuelHost& host_;
+    std::array<qv::shared::Study*, 2> players_;
+    qv::ui::Random& random_;
     int seconds_ = kDefaultSeconds;
     int mode_ = 0;
-    std::array<int, 2> users_{};
     std::vector<DuelWord> words_;
     std::vector<DuelWord> rand_;
     size_t pos_ = 0;

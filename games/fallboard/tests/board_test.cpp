@@ -1,9 +1,7 @@
 #include "FallBoard.h"
-#include "qvtest/script.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 using qv::tumblestack::BoardHost;
 using qv::tumblestack::BoardRules;
@@ -18,32 +16,16 @@ using Phase = FallBoard::Phase;
 
 namespace {
 
-struct Answer {
-    int id;
-    bool right;
-    bool operator==(const Answer&) const = default;
-};
+using Answer = qvtest::FakeStudy::Answer;
 
 class FakeHost : public BoardHost {
 public:
-    std::deque<std::optional<std::vector<BoardWord>>> groups;  // answers to selectGroup, in turn
-    std::deque<int> randoms;                                   // 0 when empty
-    std::vector<Answer> answers;
     std::vector<QString> spoken;
-    int selects = 0, requeries = 0, draws = 0;
+    int emptyBoxes = 0;
 
-    std::optional<std::vector<BoardWord>> selectGroup() override {
-        ++selects;
-        return qvtest::next(groups, std::nullopt);
-    }
-    int randomBelow(int n) override {
-        ++draws;
-        return qvtest::next(randoms, 0) % n;
-    }
     int wordFontSize(const QString& word) override { return word.size() > 8 ? 12 : 14; }
     void speak(const QString& w) override { spoken.push_back(w); }
-    void recordAnswer(int id, bool right) override { answers.push_back({id, right}); }
-    void requeryStats() override { ++requeries; }
+    void showEmptyGroup() override { ++emptyBoxes; }
 };
 
 // Words w<id> / m<id> with ids from `first` on.
@@ -56,7 +38,9 @@ std::vector<BoardWord> words(int count, int first = 1) {
 
 struct Board : ::testing::Test {
     FakeHost host;
-    FallBoard board{host};
+    qvtest::FakeStudy study;  // a failed selection once its groups have run out
+    qvtest::ScriptedRandom random;
+    FallBoard board{host, study, {}, random};
 
     void startRunning(std::vector<BoardWord> group = words(40)) {
         ASSERT_TRUE(board.start(std::move(group)));
@@ -159,9 +143,9 @@ TEST_F(Board, MatchingTheFallingWordGivesTheSameSlotANewWordAtTheTop) {
     landWords(2);
     for (int i = 0; i < 20; ++i) board.fallTick();
     const int before = board.slot(2).wordId;
-    const int pairs = int(host.answers.size());
+    const int pairs = int(study.answers.size());
     match(2);
-    EXPECT_EQ(host.answers.at(size_t(pairs)), (Answer{before, true}));
+    EXPECT_EQ(study.answers.at(size_t(pairs)), (Answer{before, true}));
     EXPECT_EQ(board.fallSlot(), 2);
     EXPECT_NE(board.slot(2).wordId, before);
     EXPECT_EQ(board.slot(2).top, 0);
@@ -223,16 +207,16 @@ TEST_F(Board, AWrongPairIsRecordedAgainstTheMeaningAndEveryFurtherClickJudgesAga
     const int other = rowOf(fallingId) == 0 ? 1 : 0;
     const int otherId = board.meaningLabel(other).wordId;
     board.clickMeaning(other);
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{otherId, false}}));
-    EXPECT_EQ(host.requeries, 1);
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{otherId, false}}));
+    EXPECT_EQ(study.requeries, 1);
     EXPECT_EQ(board.selMeaning(), other);
     const int third = rowOf(fallingId) == 2 ? 3 : 2;
     board.clickMeaning(third);
-    EXPECT_EQ(host.answers.back(), (Answer{board.meaningLabel(third).wordId, false}));
+    EXPECT_EQ(study.answers.back(), (Answer{board.meaningLabel(third).wordId, false}));
     board.clickMeaning(rowOf(fallingId));
-    EXPECT_EQ(host.answers.back(), (Answer{fallingId, true}));
-    EXPECT_EQ(host.answers.size(), 3u);
-    EXPECT_EQ(host.requeries, 3);
+    EXPECT_EQ(study.answers.back(), (Answer{fallingId, true}));
+    EXPECT_EQ(study.answers.size(), 3u);
+    EXPECT_EQ(study.requeries, 3);
 }
 
 TEST_F(Board, FromSlotTenTheFallingWordsMeaningIsStillInTheUnseenQueue) {
@@ -253,18 +237,28 @@ TEST_F(Board, FromSlotTenTheFallingWordsMeaningIsStillInTheUnseenQueue) {
 TEST_F(Board, AShortGroupRefillsFromFreshSelectionsAndSkipStopsAtTheEndOfEachList) {
     // Five words for thirteen rows: the board asks for a fresh list whenever one runs out. The
     // second fresh list only repeats the board: the skip stops at its last record, which is used.
-    host.groups = {words(5, 6), words(5, 1), words(5, 11)};
+    study.groups = {words(5, 6), words(5, 1), words(5, 11)};
     ASSERT_TRUE(board.start(words(5)));
-    EXPECT_EQ(host.selects, 3);
+    EXPECT_EQ(study.selects, 3);
     const int expected[RowCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 11, 12};
     for (int r = 0; r < RowCount; ++r) EXPECT_EQ(board.meaningLabel(r).wordId, expected[r]) << r;
 }
 
-TEST_F(Board, ASelectionThatFailsDuringTheFillingLeavesTheGameUnstarted) {
-    EXPECT_FALSE(board.start(words(5)));
-    EXPECT_EQ(board.phase(), Phase::Fresh);
-    EXPECT_FALSE(board.started());
-    EXPECT_FALSE(board.fallRuns());
+// A failed selection has said why itself; an empty one is told with the empty-list box.
+TEST(Selection, ASelectionThatFailsOrFindsNothingDuringTheFillingLeavesTheGameUnstarted) {
+    for (const std::optional<std::vector<BoardWord>>& fresh :
+         {std::optional<std::vector<BoardWord>>(), std::optional(std::vector<BoardWord>())}) {
+        SCOPED_TRACE(fresh ? "empty" : "failed");
+        FakeHost host;
+        qvtest::FakeStudy study;
+        study.otherwise = fresh;
+        FallBoard board(host, study);
+        EXPECT_FALSE(board.start(words(5)));
+        EXPECT_EQ(board.phase(), Phase::Fresh);
+        EXPECT_FALSE(board.started());
+        EXPECT_FALSE(board.fallRuns());
+        EXPECT_EQ(host.emptyBoxes, fresh ? 1 : 0);
+    }
 }
 
 TEST_F(Board, SkipShownWordsPassesRecordsThatRepeatAMeaningOrAWordOfRowsZeroToEleven) {
@@ -324,8 +318,8 @@ TEST_F(Board, EveryPairIsRecordedOnceWithItsResult) {
     board.clickMeaning(wrong);
     board.clickMeaning(rowOf(id));
     burstToEnd();
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{board.meaningRecord(wrong).WordId, false}, {id, true}}));
-    EXPECT_EQ(host.requeries, 2);
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{board.meaningRecord(wrong).WordId, false}, {id, true}}));
+    EXPECT_EQ(study.requeries, 2);
     EXPECT_EQ(board.lastMatch(), QStringLiteral("w%1\nm%1").arg(id));
 }
 
@@ -344,7 +338,7 @@ TEST_F(Board, ClicksDuringABurstAreIgnored) {
     board.clickMeaning(otherRow);
     EXPECT_EQ(board.selWord(), 1);
     EXPECT_EQ(board.selMeaning(), matchedRow);
-    EXPECT_EQ(host.answers.size(), 1u);
+    EXPECT_EQ(study.answers.size(), 1u);
     burstToEnd();
     EXPECT_EQ(rowOf(id), -1);
     EXPECT_GE(rowOf(otherId), 0);
@@ -427,7 +421,7 @@ TEST_F(Board, TheSourceRowIsDrawnAmongTheFreeRowsWithoutLooping) {
     // Thirteen copies of one word. Each falling word is drawn from the lowest free row but matched
     // through its twin in row 9, so its own row stays marked in play.
     std::vector<BoardWord> same(13, BoardWord{7, QStringLiteral("same"), QStringLiteral("同")});
-    host.groups.assign(40, same);
+    study.groups.assign(40, same);
     startRunning(same);
     for (int round = 0; round < 15; ++round) {
         board.clickWord(board.fallSlot());
@@ -438,17 +432,17 @@ TEST_F(Board, TheSourceRowIsDrawnAmongTheFreeRowsWithoutLooping) {
     for (int r = 0; r < VisibleRows; ++r) inPlay += board.wordRecord(r).Status == 1;
     EXPECT_EQ(board.fallSlot(), 0);
     EXPECT_EQ(inPlay, VisibleRows);  // no free row: any shown row serves
-    EXPECT_LT(host.draws, 100);
+    EXPECT_LT(random.draws, 100);
     EXPECT_EQ(board.phase(), Phase::Running);
 }
 
 TEST_F(Board, TheDrawPicksAmongFreeRowsInOrder) {
-    host.randoms = {3};
+    random.script = {3};
     startRunning();
     const int first = board.slot(0).wordId;
     EXPECT_EQ(rowOf(first), 3);
     EXPECT_EQ(board.wordRecord(3).Status, 1);
-    host.randoms = {3};
+    random.script = {3};
     land();
     EXPECT_EQ(rowOf(board.slot(1).wordId), 4);  // free rows 0,1,2,4,...: the fourth is row 4
 }
@@ -465,13 +459,15 @@ TEST_F(Board, TheMasteredQuestionConcernsTheSelectedWord) {
 // opening turn, a wrong pair counted against the word, and a list shared with the other board.
 TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     FakeHost host;
+    qvtest::FakeStudy study;
+    qvtest::ScriptedRandom random;
     BoardRules rules;
     rules.openingTurn = false;
     rules.selectionFollowsLanding = false;
     rules.meaningHome = 5;
     rules.wrongCountsMeaning = false;
     rules.atListEnd = BoardRules::AtListEnd::Wrap;
-    FallBoard right(host, rules), left(host, rules);
+    FallBoard right(host, study, rules, random), left(host, study, rules, random);
     ASSERT_TRUE(right.start(words(13)));
     left.startLike(right);
     EXPECT_EQ(right.phase(), Phase::Running);
@@ -501,7 +497,7 @@ TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     };
     ASSERT_TRUE(cursorTo([wordId](int id) { return id != wordId; }));
     right.judge();
-    EXPECT_EQ(host.answers.back(), (Answer{wordId, false}));
+    EXPECT_EQ(study.answers.back(), (Answer{wordId, false}));
     EXPECT_FALSE(right.bursting());
     ASSERT_TRUE(cursorTo([wordId](int id) { return id == wordId; }));
     right.judge();
@@ -509,7 +505,7 @@ TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     for (int i = 0; i < 5 && right.bursting(); ++i) right.burstTick();
     EXPECT_EQ(right.selMeaning(), 5);
     // The list wraps instead of asking for a new selection, and the other board's place stays.
-    EXPECT_EQ(host.selects, 0);
+    EXPECT_EQ(study.selects, 0);
     EXPECT_LT(right.listPosition(), 13);
     EXPECT_EQ(left.listPosition(), 13);
 }

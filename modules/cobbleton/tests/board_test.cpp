@@ -1,4 +1,5 @@
 #include "BoardModel.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,11 @@ namespace {
 
 class FakeHost : public BoardHost {
 public:
-    std::vector<Word> words;  // every selection answers these; empty = the empty-list case
-    bool failSelect = false;
-    std::minstd_rand rng{7};
-    int selects = 0, boards = 0, requeries = 0;
-    std::vector<int> rights, scores, bursts;
+    int boards = 0;
+    std::vector<int> scores, bursts;
     std::vector<std::pair<int, int>> cursors;
     std::vector<QString> sounds, spoken;
 
-    std::optional<std::vector<Word>> selectWords() override {
-        ++selects;
-        if (failSelect) return std::nullopt;
-        return words;
-    }
-    int randomBelow(int n) override { return int(rng() % unsigned(n)); }
-    void recordRight(int id) override { rights.push_back(id); }
-    void requeryStats() override { ++requeries; }
     void playSound(const char* name) override { sounds.push_back(QString::fromLatin1(name)); }
     void speak(const QString& w) override { spoken.push_back(w); }
     void burst(int upperRow, int column) override { bursts.push_back(upperRow * 10 + column); }
@@ -44,12 +34,17 @@ int x(int column) { return column * kCellW + kCellW / 2; }
 
 struct Board : ::testing::Test {
     FakeHost host;
-    BoardModel model{host};
+    qvtest::FakeStudy study;  // every fresh selection answers the game's words again
+    qvtest::ScriptedRandom random;
+    BoardModel model{host, study, random};
+    Board() {
+        random.otherwise = [rng = std::minstd_rand(7)](int n) mutable { return int(rng() % unsigned(n)); };
+    }
     void start(int reNumber, std::vector<Word> words) {
-        host.words = std::move(words);
+        study.otherwise = words;
         model.setReNumber(reNumber);
         model.fixQueueSize();
-        ASSERT_TRUE(model.newGame());
+        ASSERT_TRUE(model.newGame(std::move(words)));
     }
     int countInQueue(int id, int status) const {
         int n = 0;
@@ -78,8 +73,7 @@ TEST_F(Board, RepeatCountChangedAfterShowKeepsQueueSize) {
     model.setReNumber(3);
     model.fixQueueSize();
     model.setReNumber(10);
-    host.words = distinctWords(50);
-    ASSERT_TRUE(model.newGame());
+    ASSERT_TRUE(model.newGame(distinctWords(50)));
     EXPECT_EQ(model.queueSize(), 6);
     EXPECT_EQ(countInQueue(1, kWord), 10);
     EXPECT_EQ(countInQueue(1, kMeaning), 10);
@@ -92,13 +86,32 @@ TEST_F(Board, FreeCellSearchEndsOnAFullQueueAndFindsTheLastHole) {
     EXPECT_FALSE(model.findFreeCell(0, 0).has_value());
 }
 
-TEST_F(Board, EmptyOrFailedSelectionStartsNothing) {
-    host.words = {};
-    EXPECT_FALSE(model.newGame());
-    host.failSelect = true;
-    EXPECT_FALSE(model.newGame());
+TEST_F(Board, AnEmptyGroupStartsNothing) {
+    EXPECT_FALSE(model.newGame({}));
     EXPECT_FALSE(model.running());
     EXPECT_EQ(host.boards, 0);
+}
+
+// A fresh selection that fails or finds nothing while the queue is filled stops the filling; the
+// cells it did not reach stay empty.
+TEST_F(Board, AFailedOrEmptySelectionStopsTheFilling) {
+    for (const std::optional<std::vector<Word>>& fresh :
+         {std::optional<std::vector<Word>>(), std::optional(std::vector<Word>())}) {
+        SCOPED_TRACE(fresh ? "empty" : "failed");
+        FakeHost host;
+        qvtest::FakeStudy study;
+        study.otherwise = fresh;
+        BoardModel model(host, study, random);
+        model.setReNumber(1);
+        model.fixQueueSize();
+        ASSERT_TRUE(model.newGame(distinctWords(2)));  // two of the 18 words the queue takes
+        EXPECT_EQ(study.selects, 1);
+        int filled = 0;
+        for (int r = 0; r < model.queueSize(); ++r)
+            for (const auto& q : model.queue()[size_t(r)]) filled += q.wordId != 0;
+        EXPECT_EQ(filled, 4);
+        EXPECT_TRUE(model.running());
+    }
 }
 
 TEST_F(Board, NewGameShowsTopRowAndPreview) {
@@ -125,10 +138,10 @@ TEST_F(Board, EachTickPushesOneRowAndRefillsWhenTheQueueRunsOut) {
     EXPECT_TRUE(model.cell(1, 2).shown);
     EXPECT_EQ(model.lowestRow(2), 1);
     EXPECT_EQ(host.boards, 2);
-    const int selects = host.selects;
+    const int selects = study.selects;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(model.tick());  // rows 3, 4, 5 used: refill
     EXPECT_EQ(model.nextQueueRow(), 0);
-    EXPECT_GE(host.selects, selects);
+    EXPECT_GE(study.selects, selects);
     EXPECT_EQ(model.queue()[0][0].recNo >= 0, true);
 }
 
@@ -179,7 +192,7 @@ TEST_F(Board, WordOverItsMeaningBurstsAndScores) {
     model.press(BoardModel::Button::Left);
     ASSERT_TRUE(model.hover(x(to)));
     model.press(BoardModel::Button::Right);
-    EXPECT_EQ(host.rights, std::vector<int>{5});
+    EXPECT_EQ(study.rightIds(), std::vector<int>{5});
     EXPECT_EQ(host.scores, std::vector<int>{1});
     EXPECT_EQ(host.bursts, std::vector<int>{to});
     EXPECT_EQ(model.ownScore(), 1);
@@ -203,7 +216,7 @@ TEST_F(Board, SameKindOfTheSameWordDoesNotMatch) {
     model.press(BoardModel::Button::Left);
     model.hover(x(to));
     model.press(BoardModel::Button::Right);
-    EXPECT_TRUE(host.rights.empty());
+    EXPECT_TRUE(study.rightIds().empty());
     EXPECT_EQ(model.lowestRow(to), 1);
 }
 
@@ -251,7 +264,9 @@ TEST_F(Board, RestartEmptiesTheHand) {
     model.tick();
     model.press(BoardModel::Button::Left);
     ASSERT_EQ(model.hand().size(), 1u);
-    ASSERT_TRUE(model.reNew());
+    model.clear();
+    EXPECT_TRUE(model.hand().empty());
+    ASSERT_TRUE(model.newGame(distinctWords(400)));
     EXPECT_TRUE(model.hand().empty());
     EXPECT_FALSE(model.cell(1, 0).shown);
     EXPECT_EQ(model.lowestRow(0), 0);

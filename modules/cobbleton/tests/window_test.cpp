@@ -205,6 +205,23 @@ TEST_F(Game, ChatBoxOnlyClearsTheMessages) {
     EXPECT_TRUE(client->mMessage()->toPlainText().isEmpty());
 }
 
+// A start whose selection fails (no class ticked) or finds no word starts nothing, and says why.
+TEST_F(Game, AStartWithoutWordsStartsNothing) {
+    struct Case {
+        int tick;  // the one class ticked, -1 none
+        const char* box;
+    } cases[] = {{-1, "请选择词类！"}, {2, "所选单词已学习完毕！请选择其它词类或或更高级别词库"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        for (int i = 0; i < 6; ++i)
+            server->clbClass()->item(i)->setCheckState(i == c.tick ? Qt::Checked : Qt::Unchecked);
+        server->sbNewClick();
+        EXPECT_EQ(prompter.lastText(), QString::fromUtf8(c.box));
+        EXPECT_FALSE(server->model().running());
+        EXPECT_FALSE(server->tMove().isActive());
+    }
+}
+
 TEST_F(Game, AlonePlaysWithoutPeer) {
     server->sbNewClick();
     EXPECT_TRUE(server->model().running());

@@ -1,28 +1,19 @@
 // The solo game driven by a fake host: deals, drawing, laying by the chord, answers, the end of
 // the deal, and the cell-size option.
 #include "DominoesModel.h"
-#include "qvtest/script.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 using namespace qv::dominoes;
 
 namespace {
 
 struct FakeHost : DominoesHost {
-    std::vector<TileWord> group;
-    std::deque<std::optional<std::vector<TileWord>>> reselections;  // empty deque: the group again
     std::vector<QString> spoken;
-    std::vector<int> right;
     std::vector<QString> boxes;
-    int blank = 1;  // 1-based blank position for every word (clamped to its length)
 
-    std::optional<std::vector<TileWord>> reselect() override { return qvtest::next(reselections, group); }
-    int randomBelow(int n) override { return std::min(blank, n) - 1; }
     void speak(const QString& w) override { spoken.push_back(w); }
-    void recordRight(int id) override { right.push_back(id); }
     void showEmptyGroup() override { boxes.push_back(QStringLiteral("empty")); }
     void informAllDealt() override { boxes.push_back(QStringLiteral("牌已摸完！")); }
     void gameOver() override { boxes.push_back(QStringLiteral("是否继续新游戏？")); }
@@ -40,11 +31,18 @@ constexpr tile::ShiftState kChord = tile::ssLeft | tile::ssRight;
 
 struct Game : ::testing::Test {
     FakeHost host;
-    DominoesModel m{host};
+    qvtest::FakeStudy study;        // its queued groups, then the group again
+    qvtest::ScriptedRandom random;  // every blank on the word's first character
+    DominoesModel m{host, study, random};
+    std::vector<TileWord> group;
 
     void SetUp() override {
-        host.group = words({"cat", "hat", "tea"});
+        group = words({"cat", "hat", "tea"});
         m.setTableSize({900, 700});
+    }
+    bool start() {
+        study.otherwise = group;
+        return m.start(group);
     }
     // Drags tile t so its top-left lands on `to`, then releases; the grabbed point is (5, 5).
     void dragTo(int t, QPoint to) {
@@ -61,7 +59,7 @@ struct Game : ::testing::Test {
 
 TEST_F(Game, StartDealsSixTilesStackedUpFromTheBottom) {
     EXPECT_TRUE(m.hintText().isEmpty());
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     EXPECT_EQ(m.dealCount(), 6);
     EXPECT_EQ(m.handCount(), 6);
     EXPECT_EQ(m.hintText(), "剩余牌数：19");
@@ -83,12 +81,12 @@ TEST_F(Game, StartDealsSixTilesStackedUpFromTheBottom) {
 }
 
 TEST_F(Game, AnEmptyReselectionFailsTheDealAndKeepsTheGame) {
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     m.fetch();
     m.fetch();
     const Tile before = m.tile(0);
-    host.reselections = {std::vector<TileWord>{}};
-    EXPECT_FALSE(m.start(host.group));
+    study.groups = {std::vector<TileWord>{}};
+    EXPECT_FALSE(start());
     EXPECT_EQ(host.boxes, std::vector<QString>{"empty"});
     EXPECT_EQ(m.dealCount(), 8);
     EXPECT_EQ(m.handCount(), 8);
@@ -98,15 +96,15 @@ TEST_F(Game, AnEmptyReselectionFailsTheDealAndKeepsTheGame) {
 }
 
 TEST_F(Game, AFailedReselectionStillDealsWhatWasFilled) {
-    host.reselections = {std::nullopt};
-    ASSERT_TRUE(m.start(host.group));
+    study.groups = {std::nullopt};
+    ASSERT_TRUE(start());
     EXPECT_EQ(m.dealCount(), 6);
     EXPECT_EQ(m.tile(2).source, "tea");
     EXPECT_TRUE(m.tile(3).source.isEmpty());  // never filled
 }
 
 TEST_F(Game, TheFirstTileLiesWhereItIsAndRecordsNothing) {
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     dragTo(0, {400, 300});
     lay(0);
     EXPECT_TRUE(m.tile(0).placed);
@@ -114,12 +112,12 @@ TEST_F(Game, TheFirstTileLiesWhereItIsAndRecordsNothing) {
     EXPECT_EQ(m.tile(0).look, Look::Placed);
     EXPECT_TRUE(m.firstPlaced());
     EXPECT_EQ(m.handCount(), 5);
-    EXPECT_TRUE(host.right.empty());
+    EXPECT_TRUE(study.rightIds().empty());
 }
 
 TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
-    host.group = words({"cat", "hat", "tea", "ice"});
-    ASSERT_TRUE(m.start(host.group));
+    group = words({"cat", "hat", "tea", "ice"});
+    ASSERT_TRUE(start());
     // Tile 0 " at" (blank 'c'), a row at (400, 300): cells at x 402, 434, 466.
     dragTo(0, {400, 300});
     lay(0);
@@ -134,14 +132,14 @@ TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
     EXPECT_EQ(m.cellSize(), 30);
     EXPECT_EQ(m.table().cellPos(2, 0), m.table().cellPos(0, 2));
     EXPECT_EQ(m.tile(2).words, "tea");
-    EXPECT_EQ(host.right, std::vector<int>{3});
+    EXPECT_EQ(study.rightIds(), std::vector<int>{3});
     EXPECT_EQ(m.handCount(), 4);
     // A tile that crosses nothing stays where it lies, in the hand.
     dragTo(1, {100, 100});
     lay(1);
     EXPECT_FALSE(m.tile(1).placed);
     EXPECT_EQ(m.tile(1).pos, QPoint(100, 100));
-    EXPECT_EQ(host.right.size(), 1u);
+    EXPECT_EQ(study.rightIds().size(), 1u);
     // Tile 3 " ce" (blank 'i'), a column whose 'c' (cell 1) fills tile 0's blank: the answer is
     // for tile 0's word, and tile 3's own blank stays open.
     m.press(3, kRight, {5, 5});
@@ -154,13 +152,13 @@ TEST_F(Game, EachFilledBlankRecordsOneRightAnswerForTheCompletedWord) {
     EXPECT_EQ(m.tile(0).id, 0);
     EXPECT_EQ(m.tile(3).words, " ce");
     EXPECT_EQ(m.tile(3).id, 1);
-    EXPECT_EQ(host.right, (std::vector<int>{3, 1}));
+    EXPECT_EQ(study.rightIds(), (std::vector<int>{3, 1}));
     EXPECT_EQ(m.handCount(), 3);
 }
 
 TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
-    host.group = words({"aa"});  // every tile " a" with its blank 'a': each fills the open blank
-    ASSERT_TRUE(m.start(host.group));
+    group = words({"aa"});  // every tile " a" with its blank 'a': each fills the open blank
+    ASSERT_TRUE(start());
     // A chain of rows: each new tile's 'a' (cell 1) on the open blank (cell 0) of the one before.
     auto layChain = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
@@ -187,13 +185,13 @@ TEST_F(Game, DrawingPastTwentyFiveSaysSoAndTheLastLayingEndsTheGame) {
     EXPECT_EQ(m.handCount(), 1);
     EXPECT_EQ(host.boxes, std::vector<QString>{"牌已摸完！"});
     layChain(kTileCount - 1, kTileCount);
-    EXPECT_EQ(host.right.size(), 24u);
+    EXPECT_EQ(study.rightIds().size(), 24u);
     EXPECT_EQ(m.handCount(), 0);
     EXPECT_EQ(host.boxes, (std::vector<QString>{"牌已摸完！", "是否继续新游戏？"}));
 }
 
 TEST_F(Game, PressesFollowTheChordProtocol) {
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     // Right on a tile in the hand turns it about its centre.
     const QPoint at = m.tile(1).pos;
     m.press(1, kRight, {3, 3});
@@ -233,7 +231,7 @@ TEST_F(Game, PressesFollowTheChordProtocol) {
 }
 
 TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     dragTo(0, {400, 300});
     lay(0);
     m.press(0, kRight, {2, 2});
@@ -263,7 +261,7 @@ TEST_F(Game, APlacedTileOnlyPansTheTableAndNeverTurns) {
 
 TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
     EXPECT_EQ(m.selectedWordId(), 0);
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     EXPECT_EQ(m.selectedWordId(), 0);
     m.press(4, tile::ssRight, {1, 1});
     EXPECT_EQ(m.selectedWordId(), 2);
@@ -272,14 +270,14 @@ TEST_F(Game, MasteryAsksAboutTheLastPressedTile) {
 // A new cell size anchors on a placed tile (never on tile 0 whatever its state) and keeps every
 // offset whole in cells, so placed tiles keep their crossings.
 TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
-    host.group = words({"aa"});
+    group = words({"aa"});
     // The first tile down (tile 1, or tile 0) is centred; the other of the two stays in the hand.
     // Tile 2, a column, fills the first tile's blank from above (its 'a' is cell 1); tile 3, a row,
     // fills tile 2's blank (cell 0) from the left.
     for (int first : {1, 0}) {
         SCOPED_TRACE(first);
         const int inHand = 1 - first;
-        ASSERT_TRUE(m.start(host.group));
+        ASSERT_TRUE(start());
         m.setCellSize(30);
         dragTo(first, {500, 400});
         lay(first);
@@ -308,7 +306,7 @@ TEST_F(Game, ANewCellSizeKeepsPlacedTilesOnTheirCrossings) {
 }
 
 TEST_F(Game, RenewHidesTheTilesAndTheNextStartDealsAgain) {
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     dragTo(0, {400, 300});
     lay(0);
     m.renew();
@@ -316,7 +314,7 @@ TEST_F(Game, RenewHidesTheTilesAndTheNextStartDealsAgain) {
         EXPECT_FALSE(t.shown);
         EXPECT_EQ(t.pos.y(), 0);
     }
-    ASSERT_TRUE(m.start(host.group));
+    ASSERT_TRUE(start());
     EXPECT_FALSE(m.firstPlaced());
     EXPECT_FALSE(m.tile(0).placed);
     EXPECT_EQ(m.tile(0).look, Look::Table);

@@ -1,11 +1,10 @@
 // The card game without a window: a fake host records what the game asks of the outside world.
 #include "CardGame.h"
-#include "qvtest/script.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -24,34 +23,27 @@ std::vector<CardWord> words(int n, int firstId = 1) {
     return out;
 }
 
+// The window's part of the game, with the study records (a failed selection once its groups have
+// run out) and a random source (its script first, then a fixed walk) that the game is given.
 struct FakeHost : CardHost {
-    std::deque<std::optional<std::vector<CardWord>>> groups;  // answers to reselect, in order
-    int reselects = 0;
-    std::deque<int> randoms;  // taken first; then a fixed walk
+    qvtest::FakeStudy study;
+    qvtest::ScriptedRandom random;
     int walk = 0;
     std::vector<std::pair<int, QString>> touched;
     int painted = 0;
     int tableChanges = 0;
-    std::vector<int> recorded;
     std::vector<int> frames;
     std::vector<Request> ran;
     std::function<void()> onPending;
-    std::function<void(int)> onRecord;
 
-    std::optional<std::vector<CardWord>> reselect() override {
-        ++reselects;
-        return qvtest::next(groups, std::nullopt);
+    FakeHost() {
+        random.otherwise = [this](int n) { return (walk += 3) % n; };
     }
-    int randomBelow(int n) override { return randoms.empty() ? (walk += 3) % n : qvtest::next(randoms, 0) % n; }
     void cardTouched(int status, const QString& word) override { touched.emplace_back(status, word); }
     void facesPainted() override { ++painted; }
     void tableChanged() override { ++tableChanges; }
     void processPending() override {
         if (onPending) onPending();
-    }
-    void recordRight(int wordId) override {
-        if (onRecord) onRecord(wordId);
-        recorded.push_back(wordId);
     }
     void fadeFrame(int frame) override { frames.push_back(frame); }
     void runDeferred(Request r) override { ran.push_back(r); }
@@ -59,7 +51,7 @@ struct FakeHost : CardHost {
 
 struct Game : ::testing::Test {
     FakeHost host;
-    CardGame game{host};
+    CardGame game{host, host.study, host.random};
 
     void SetUp() override { game.setTable(800, 600); }
 
@@ -203,20 +195,20 @@ TEST_F(Game, FreePlaceSearchReachesEveryPlaceFromEveryStart) {
         for (int freeAt = 0; freeAt < 16; ++freeAt) {
             if (start == freeAt) continue;
             FakeHost h;
-            CardGame g{h};
+            CardGame g{h, h.study, h.random};
             g.setTable(800, 600);
             g.beginNewGame();
             // Fifteen places are filled by 7 words and one pair whose meaning card goes to `start`;
             // the random picks are the places themselves, in order, skipping `freeAt`.
             for (int p = 0, n = 0; p < 16 && n < 15; ++p) {
                 if (p == freeAt) continue;
-                h.randoms.push_back(p / 4);
-                h.randoms.push_back(p % 4);
+                h.random.script.push_back(p / 4);
+                h.random.script.push_back(p % 4);
                 ++n;
             }
             // The 16th card is asked for at `start`, which is taken by then.
-            h.randoms.push_back(start / 4);
-            h.randoms.push_back(start % 4);
+            h.random.script.push_back(start / 4);
+            h.random.script.push_back(start % 4);
             g.dealGroup(words(8));
             const TWord& cell = g.place(freeAt / 4, freeAt % 4).cell;
             EXPECT_GT(cell.WordId, 0) << "start " << start << " free " << freeAt;
@@ -224,9 +216,9 @@ TEST_F(Game, FreePlaceSearchReachesEveryPlaceFromEveryStart) {
 }
 
 TEST_F(Game, AGroupOfFiveWordsStillFillsSixteenPlacesFromASecondSelection) {
-    host.groups.push_back(words(5, 100));
+    host.study.groups.push_back(words(5, 100));
     newGame(5);
-    EXPECT_EQ(host.reselects, 1);
+    EXPECT_EQ(host.study.selects, 1);
     EXPECT_EQ(wordIdsOnTable(), 16);
     std::map<int, std::set<int>> kinds;
     for (int r = 0; r < 4; ++r)
@@ -320,7 +312,7 @@ TEST_F(Game, ATurnTakesTenTicksForSixtyPixelCards) {
 
 // The match test as a table: a word card and its own meaning card match, nothing else does.
 TEST_F(Game, MatchTest) {
-    host.groups.push_back(words(8));  // a second selection: every word lies on the table twice
+    host.study.groups.push_back(words(8));  // a second selection: every word lies on the table twice
     newGame(4);
     dealAll();
     const Point w1 = find(1, kWordCard), w1b = find(1, kWordCard, w1), m1 = find(1, kMeaningCard),
@@ -337,10 +329,10 @@ TEST_F(Game, MatchTest) {
     };
     for (const Case& k : cases) {
         FakeHost h;
-        CardGame g{h};
+        CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         // The same host answers give the same table.
-        h.groups.push_back(words(8));
+        h.study.groups.push_back(words(8));
         g.beginNewGame();
         g.dealGroup(words(4));
         while (g.dealRunning()) g.dealTick();
@@ -349,7 +341,7 @@ TEST_F(Game, MatchTest) {
             while (g.turnRunning()) g.turnTick();
         }
         EXPECT_EQ(g.busy(), k.match) << k.what;
-        EXPECT_EQ(h.recorded.size(), k.match ? 1u : 0u) << k.what;
+        EXPECT_EQ(h.study.rightIds().size(), k.match ? 1u : 0u) << k.what;
         EXPECT_EQ(g.score(), k.match ? 1 : 0) << k.what;
     }
 }
@@ -362,7 +354,7 @@ TEST_F(Game, AMismatchClosesTheFirstCardAndKeepsTheSecondOpenForTheNextCompariso
     turn(b.x, b.y);
     EXPECT_EQ(game.place(a.x, a.y).back.r, (Rect{game.placeXY(a.x, a.y).x, game.placeXY(a.x, a.y).y, 120, 60}));
     EXPECT_EQ(game.place(b.x, b.y).back.r.h, 0);
-    EXPECT_TRUE(host.recorded.empty());
+    EXPECT_TRUE(host.study.rightIds().empty());
     EXPECT_EQ(game.score(), 0);
     // C (the partner of B) is compared with B.
     const TWord bc = game.place(b.x, b.y).cell;
@@ -371,7 +363,7 @@ TEST_F(Game, AMismatchClosesTheFirstCardAndKeepsTheSecondOpenForTheNextCompariso
     host.onPending = [&] { comparedWith = game.prev(); };
     turn(c.x, c.y);
     EXPECT_EQ(comparedWith, b);
-    EXPECT_EQ(host.recorded, (std::vector<int>{bc.WordId}));
+    EXPECT_EQ(host.study.rightIds(), (std::vector<int>{bc.WordId}));
 }
 
 TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
@@ -388,7 +380,7 @@ TEST_F(Game, AMatchDrawsTheLineShowsTheHintScoresAndFadesThePairIn32Frames) {
     ASSERT_TRUE(lineSeen);
     EXPECT_FALSE(game.turnRunning());
     EXPECT_FALSE(game.link());  // the table is cleared again before the fade
-    EXPECT_EQ(host.recorded, (std::vector<int>{3}));
+    EXPECT_EQ(host.study.rightIds(), (std::vector<int>{3}));
     EXPECT_EQ(game.score(), 1);
     EXPECT_TRUE(game.fadeRunning());
     EXPECT_EQ(game.fadePair(), (std::array<Point, 2>{w, m}));
@@ -427,12 +419,12 @@ TEST_F(Game, TheRedLineJoinsTheNearestSides) {
     };
     for (const Case& k : cases) {
         FakeHost h;
-        CardGame g{h};
+        CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         g.changeLayout(k.layout);
         g.beginNewGame();
         // Word 1 as a word card at a, as a meaning card at b; the rest anywhere.
-        h.randoms = {k.a.x, k.a.y, k.b.x, k.b.y};
+        h.random.script = {k.a.x, k.a.y, k.b.x, k.b.y};
         g.dealGroup(words(8));
         while (g.dealRunning()) g.dealTick();
         std::optional<CardGame::Line> seen;
@@ -492,7 +484,7 @@ TEST_P(Redeal, RefillRules) {
     const RedealCase k = GetParam();
     game.setReNumber(k.reNumber);
     game.setRedealMode(k.mode);
-    host.groups.push_back(words(8, 100));
+    host.study.groups.push_back(words(8, 100));
     newGame(8);
     dealAll();
     const int paintedBefore = host.painted;
@@ -508,7 +500,7 @@ TEST_P(Redeal, RefillRules) {
     EXPECT_EQ(fromFirst, k.keptFromFirst);
     EXPECT_EQ(onTable, k.redealt ? 16 : 16 - 2 * k.matches);
     EXPECT_EQ(game.dealt(), onTable);
-    EXPECT_EQ(host.recorded.size(), size_t(k.matches));  // cards taken away are not recorded
+    EXPECT_EQ(host.study.rightIds().size(), size_t(k.matches));  // cards taken away are not recorded
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -525,11 +517,11 @@ TEST_F(Game, TheCloseIsRefusedBelowTheLeastScoreAndReleasedAtIt) {
     } cases[] = {{true, 19, false}, {true, 20, true}, {false, 0, true}};
     for (const Case& k : cases) {
         FakeHost h;
-        CardGame g{h};
+        CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         g.setLeaveRule(k.rule, 20);
         g.setReNumber(0);
-        h.groups.assign(10, words(8));
+        h.study.groups.assign(10, words(8));
         g.beginNewGame();
         g.dealGroup(words(8));
         for (int i = 0; i < k.score; ++i) {
@@ -600,7 +592,7 @@ TEST_F(Game, FreePlaceSearchOrder) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.start.x << "," << k.start.y << " -> " << k.found.x << "," << k.found.y);
         FakeHost h;
-        CardGame g{h};
+        CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         g.beginNewGame();
         // Seven words: thirteen cards on the places not left free, in order, then the fourteenth
@@ -608,11 +600,11 @@ TEST_F(Game, FreePlaceSearchOrder) {
         for (int p = 0; p < 16; ++p) {
             const Point at{p / 4, p % 4};
             if (std::find(k.free.begin(), k.free.end(), at) != k.free.end()) continue;
-            h.randoms.push_back(at.x);
-            h.randoms.push_back(at.y);
+            h.random.script.push_back(at.x);
+            h.random.script.push_back(at.y);
         }
-        h.randoms.push_back(k.start.x);
-        h.randoms.push_back(k.start.y);
+        h.random.script.push_back(k.start.x);
+        h.random.script.push_back(k.start.y);
         g.dealGroup(words(7));
         for (Point f : k.free) EXPECT_EQ(g.place(f.x, f.y).cell.WordId > 0, f == k.found) << f.x << "," << f.y;
     }
@@ -625,7 +617,7 @@ TEST_F(Game, EmptyPlacesNeverMatchAndTheDealStopsAtSixteen) {
     newGame(8);
     dealAll();
     for (int id = 1; id <= 5; ++id) matchPair(id);  // the refill's selection fails: 10 empty places
-    EXPECT_EQ(host.reselects, 1);
+    EXPECT_EQ(host.study.selects, 1);
     EXPECT_FALSE(game.dealRunning());
     EXPECT_EQ(game.dealt(), 16);
     EXPECT_EQ(backsShown(), 16);
@@ -642,11 +634,11 @@ TEST_F(Game, EmptyPlacesNeverMatchAndTheDealStopsAtSixteen) {
         }
     ASSERT_GE(w.x, 0);
     ASSERT_GE(m.x, 0);
-    const size_t before = host.recorded.size();
+    const size_t before = host.study.rightIds().size();
     turn(w.x, w.y);
     turn(m.x, m.y);
     EXPECT_FALSE(game.busy());
-    EXPECT_EQ(host.recorded.size(), before);
+    EXPECT_EQ(host.study.rightIds().size(), before);
     EXPECT_EQ(game.score(), 5);
 }
 
@@ -664,7 +656,7 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
     };
     for (const Case& k : cases) {
         FakeHost h;
-        CardGame g{h};
+        CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         g.beginNewGame();
         g.dealGroup(words(8));
@@ -710,7 +702,7 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
 TEST_F(Game, AFailedAnswerWriteLeavesThePairOpenAndTheGamePlayable) {
     newGame(8);
     dealAll();
-    host.onRecord = [](int) { throw std::runtime_error("database locked"); };
+    host.study.onAnswer = [](int, bool) { throw std::runtime_error("database locked"); };
     const Point w = find(1, kWordCard), m = find(1, kMeaningCard);
     turn(w.x, w.y);
     game.backPressed(m.x, m.y);

@@ -1,9 +1,9 @@
 #include "DrillModel.h"
-#include "qvtest/script.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <functional>
 #include <stdexcept>
 
 using qv::learn::DrillHost;
@@ -13,30 +13,15 @@ using qv::learn::ShowMode;
 
 namespace {
 
-struct Answer {
-    int id;
-    bool right;
-    bool operator==(const Answer&) const = default;
-};
+using Answer = qvtest::FakeStudy::Answer;
 
 class FakeHost : public DrillHost {
 public:
-    std::deque<std::optional<std::vector<DrillWord>>> groups;  // answers to selectGroup, in turn
-    std::deque<int> randoms;                                   // 0 when empty
-    std::vector<Answer> answers;
-    std::vector<int> mastered;
     std::vector<QString> spoken;
-    int selects = 0, requeries = 0, judgedWaits = 0;
+    int emptyBoxes = 0, judgedWaits = 0;
 
-    std::optional<std::vector<DrillWord>> selectGroup() override {
-        ++selects;
-        return qvtest::next(groups, std::nullopt);
-    }
-    int randomBelow(int n) override { return qvtest::next(randoms, 0) % n; }
     void speak(const QString& w) override { spoken.push_back(w); }
-    void recordAnswer(int id, bool right) override { answers.push_back({id, right}); }
-    void setMastered(int id) override { mastered.push_back(id); }
-    void requeryStats() override { ++requeries; }
+    void showEmptyGroup() override { ++emptyBoxes; }
     void showJudged() override { ++judgedWaits; }
 };
 
@@ -49,11 +34,13 @@ std::vector<DrillWord> words(std::initializer_list<const char*> ws, int firstId 
 
 struct Drill : ::testing::Test {
     FakeHost host;
-    DrillModel model{host};
+    qvtest::FakeStudy study;  // a failed selection once its groups have run out
+    qvtest::ScriptedRandom random;
+    DrillModel model{host, study, random};
 
     // Starts a game asking `asked` (in order) with `pool` as the distractor list; correct row `row`.
     void start(std::vector<DrillWord> asked, std::vector<DrillWord> pool, int row = 0) {
-        host.randoms = {0, row};
+        random.script = {0, row};
         ASSERT_TRUE(model.newGame(std::move(asked), std::move(pool)));
     }
     void timeOut() {
@@ -155,10 +142,12 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRight) {
                 seenRight = m->rightMark();
             }
         } host;
-        DrillModel model(host);
+        qvtest::FakeStudy study;
+        qvtest::ScriptedRandom random;
+        DrillModel model(host, study, random);
         host.m = &model;
         model.setShowMode(c.mode);
-        host.randoms = {0, 0};
+        random.script = {0, 0};
         ASSERT_TRUE(model.newGame({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool));
         const QStringList shown = c.mode == ShowMode::EnglishToChinese
                                       ? QStringList{"n. 爸爸", "n. 爸爸", "n. 老爸", "n. 爸爸", "n. 爸爸", "n. 爸爸"}
@@ -179,13 +168,13 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRight) {
             model.click(wrong);
             ASSERT_TRUE(model.waiting());
             model.click(c.row);
-            EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));  // the correction writes nothing
+            EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));  // the correction writes nothing
             EXPECT_EQ(model.waiting(), !c.right);
             EXPECT_EQ(model.curWordId(), c.right ? 7 : 1);
             continue;
         }
         }
-        EXPECT_EQ(host.answers, (std::vector<Answer>{{1, c.right}}));
+        EXPECT_EQ(study.answers, (std::vector<Answer>{{1, c.right}}));
         EXPECT_EQ(model.waiting(), !c.right);
         EXPECT_EQ(model.curWordId(), c.right ? 7 : 1);
         if (c.right) {
@@ -212,12 +201,12 @@ TEST_F(Drill, TimeOutRecordsAWrongAnswerWithoutErrorMarkOrWait) {
     EXPECT_EQ(model.ticks(), 50);
     for (int i = 0; i < 49; ++i) model.tick();
     EXPECT_EQ(model.status(), "剩余可操作时间：1");
-    EXPECT_TRUE(host.answers.empty());
-    host.randoms = {0, 0};
+    EXPECT_TRUE(study.answers.empty());
+    random.script = {0, 0};
     model.tick();
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
     EXPECT_EQ(host.judgedWaits, 1);
-    EXPECT_EQ(host.requeries, 1);
+    EXPECT_EQ(study.requeries, 1);
     // The next question is on: marks hidden, fresh countdown, no wait.
     EXPECT_EQ(model.curWordId(), 2);
     EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);
@@ -230,7 +219,7 @@ TEST_F(Drill, TimeOutJudgesTheHoveredRow) {
     start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 3);
     model.hover(3);
     timeOut();
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, true}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
 }
 
 TEST_F(Drill, MasteredRowMarksTheWordAndShowsTheRightRow) {
@@ -238,8 +227,8 @@ TEST_F(Drill, MasteredRowMarksTheWordAndShowsTheRightRow) {
     EXPECT_TRUE(model.key(DrillModel::Key::Up));  // -1 wraps to 6
     EXPECT_EQ(model.pick(), DrillModel::kRowMastered);
     model.key(DrillModel::Key::Enter);
-    EXPECT_EQ(host.mastered, std::vector<int>{1});
-    EXPECT_TRUE(host.answers.empty());
+    EXPECT_EQ(study.mastered, std::vector<int>{1});
+    EXPECT_TRUE(study.answers.empty());
     EXPECT_EQ(host.judgedWaits, 1);
     EXPECT_EQ(model.curWordId(), 2);
 }
@@ -253,14 +242,55 @@ TEST_F(Drill, RightMarkIsOnTheCorrectRowWhileTheAnswerIsShown) {
             seenError = m->errorMark();
         }
     } h;
-    DrillModel m(h);
+    DrillModel m(h, study, random);
     h.m = &m;
-    h.randoms = {0, 4};
+    random.script = {0, 4};
     m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
     m.click(DrillModel::kRowNo);  // "不认识": wrong, no error mark, no wait
     EXPECT_EQ(h.seenRight, 4);
     EXPECT_EQ(h.seenError, DrillModel::kNoMark);
-    EXPECT_EQ(h.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
+}
+
+// While a judged answer is held on screen the drill takes nothing: no tick, click, key, hover,
+// pause or new game changes it; then the next question comes as before.
+TEST_F(Drill, NothingIsTakenWhileTheJudgedAnswerIsShown) {
+    struct HoldHost : FakeHost {
+        std::function<void()> onJudged;
+        void showJudged() override {
+            ++judgedWaits;
+            onJudged();
+        }
+    } h;
+    DrillModel m(h, study, random);
+    random.script = {0, 3};
+    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    m.hover(3);
+    h.onJudged = [&] {
+        EXPECT_TRUE(m.judging());
+        const int ticks = m.ticks();
+        EXPECT_FALSE(m.togglePause());
+        for (int i = 0; i < 100; ++i) m.tick();
+        m.hover(1);
+        EXPECT_FALSE(m.click(1));
+        EXPECT_FALSE(m.key(DrillModel::Key::Down));
+        m.key(DrillModel::Key::Enter);
+        EXPECT_FALSE(m.newGame(words({"hen"}, 30), words({"cat", "dog"})));
+        EXPECT_FALSE(m.paused());
+        EXPECT_FALSE(m.timerRunning());
+        EXPECT_EQ(m.ticks(), ticks);
+        EXPECT_EQ(m.pick(), 3);
+        EXPECT_EQ(m.curWordId(), 1);
+        EXPECT_EQ(m.rightMark(), 3);
+        EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
+    };
+    EXPECT_TRUE(m.click(3));
+    EXPECT_EQ(h.judgedWaits, 1);
+    EXPECT_FALSE(m.judging());
+    EXPECT_EQ(m.curWordId(), 2);
+    EXPECT_TRUE(m.timerRunning());
+    EXPECT_EQ(m.ticks(), 50);
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
 }
 
 struct WrapCase {
@@ -297,7 +327,7 @@ TEST_F(Drill, WrongPickWaitsForTheCorrectRowAndWritesOnce) {
     model.key(DrillModel::Key::Enter);
     EXPECT_FALSE(model.waiting());
     EXPECT_EQ(model.curWordId(), 2);
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
     EXPECT_EQ(host.judgedWaits, 0);  // the corrective click moves on at once
 }
 
@@ -323,7 +353,7 @@ TEST_F(Drill, PauseStopsTheClockAndNewGameEndsIt) {
     EXPECT_TRUE(model.key(DrillModel::Key::Enter));  // consumed, nothing happens
     EXPECT_FALSE(model.key(DrillModel::Key::Up));    // left to the focused control
     EXPECT_FALSE(model.click(0));
-    EXPECT_TRUE(host.answers.empty());
+    EXPECT_TRUE(study.answers.empty());
     start(words({"dog"}), words({"cat", "dog"}));
     EXPECT_FALSE(model.paused());
     EXPECT_TRUE(model.timerRunning());
@@ -338,7 +368,7 @@ TEST_F(Drill, NothingHappensBeforeTheFirstQuestion) {
     model.tick();
     EXPECT_FALSE(model.playing());
     EXPECT_FALSE(model.stopEnabled());
-    EXPECT_TRUE(host.answers.empty());
+    EXPECT_TRUE(study.answers.empty());
     EXPECT_FALSE(model.newGame({}, words({"cat"})));
     EXPECT_FALSE(model.playing());
 }
@@ -360,9 +390,9 @@ TEST_F(Drill, QuitQuestionHoldsTheClock) {
 
 TEST_F(Drill, EndOfGroupSelectsANewGroup) {
     start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
-    host.groups.push_back(words({"pig", "hen"}, 40));
+    study.groups.push_back(words({"pig", "hen"}, 40));
     model.click(0);  // right, then the next question needs a new group
-    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(study.selects, 1);
     EXPECT_EQ(model.curWordId(), 40);
     EXPECT_TRUE(model.timerRunning());
 }
@@ -371,7 +401,8 @@ TEST_F(Drill, FailedSelectionAtTheEndAsksTheLastQuestionAgain) {
     start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
     model.tick();
     model.click(0);  // the selection fails (no group queued)
-    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(study.selects, 1);
+    EXPECT_EQ(host.emptyBoxes, 0);  // it has said why itself
     EXPECT_TRUE(model.playing());
     EXPECT_EQ(model.curWordId(), 1);
     EXPECT_EQ(model.ticks(), 50);
@@ -380,9 +411,10 @@ TEST_F(Drill, FailedSelectionAtTheEndAsksTheLastQuestionAgain) {
 
 TEST_F(Drill, EmptyGroupAtTheEndStopsWithoutWritingWordZero) {
     start(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 0);
-    host.groups.push_back(std::vector<DrillWord>{});
+    study.groups.push_back(std::vector<DrillWord>{});
     model.click(0);
-    ASSERT_EQ(host.answers.size(), 1u);
+    ASSERT_EQ(study.answers.size(), 1u);
+    EXPECT_EQ(host.emptyBoxes, 1);
     EXPECT_FALSE(model.playing());
     EXPECT_FALSE(model.timerRunning());
     EXPECT_FALSE(model.stopEnabled());
@@ -390,8 +422,8 @@ TEST_F(Drill, EmptyGroupAtTheEndStopsWithoutWritingWordZero) {
     for (int i = 0; i < 100; ++i) model.tick();
     model.key(DrillModel::Key::Enter);
     model.click(DrillModel::kRowMastered);
-    EXPECT_EQ(host.answers.size(), 1u);
-    EXPECT_TRUE(host.mastered.empty());
+    EXPECT_EQ(study.answers.size(), 1u);
+    EXPECT_TRUE(study.mastered.empty());
 }
 
 }  // namespace
@@ -401,21 +433,21 @@ namespace {
 TEST_F(Drill, UnattendedDrillNeverMastersAWord) {
     start(words({"cat", "dog", "cow", "pig"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
     model.click(DrillModel::kRowMastered);  // one deliberate click on the mastery row
-    EXPECT_EQ(host.mastered, std::vector<int>{1});
+    EXPECT_EQ(study.mastered, std::vector<int>{1});
     EXPECT_EQ(model.pick(), DrillModel::kRowNo);  // the highlight does not carry it on
     timeOut();
     timeOut();
     timeOut();
-    EXPECT_EQ(host.mastered, std::vector<int>{1});
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{2, false}, {3, false}, {4, false}}));
+    EXPECT_EQ(study.mastered, std::vector<int>{1});
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{2, false}, {3, false}, {4, false}}));
 }
 
 TEST_F(Drill, TimeOutOnTheMasteryRowIsNotKnown) {
     start(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 2);
     model.hover(DrillModel::kRowMastered);
     timeOut();
-    EXPECT_TRUE(host.mastered.empty());
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, false}}));
+    EXPECT_TRUE(study.mastered.empty());
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
     EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);
     EXPECT_FALSE(model.waiting());
 }
@@ -423,23 +455,17 @@ TEST_F(Drill, TimeOutOnTheMasteryRowIsNotKnown) {
 TEST_F(Drill, AnswerRowsCarryOverToTheNextQuestion) {
     start(words({"cat", "dog", "cow"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}), 3);
     model.hover(3);
-    host.randoms = {0, 3};
+    random.script = {0, 3};
     timeOut();  // right, and the next question's correct row is 3 again
     EXPECT_EQ(model.pick(), 3);
     timeOut();
-    EXPECT_EQ(host.answers, (std::vector<Answer>{{1, true}, {2, true}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}, {2, true}}));
 }
 
 TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
-    struct FailingHost : FakeHost {
-        bool failWrites = true;
-        void recordAnswer(int id, bool right) override {
-            if (failWrites) throw std::runtime_error("attempt to write a readonly database");
-            FakeHost::recordAnswer(id, right);
-        }
-    } h;
-    DrillModel m(h);
-    h.randoms = {0, 2};
+    study.onAnswer = [](int, bool) { throw std::runtime_error("attempt to write a readonly database"); };
+    DrillModel& m = model;
+    random.script = {0, 2};
     ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     for (int i = 0; i < 49; ++i) m.tick();
     EXPECT_THROW(m.tick(), std::runtime_error);
@@ -455,20 +481,20 @@ TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
     EXPECT_FALSE(m.click(2));
     EXPECT_NO_THROW(m.key(DrillModel::Key::Enter));
     // A wrong pick fails the same way and does not leave the drill waiting.
-    h.randoms = {0, 2};
+    random.script = {0, 2};
     ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     EXPECT_THROW(m.click(0), std::runtime_error);
     EXPECT_FALSE(m.waiting());
     EXPECT_FALSE(m.playing());
     // "新游戏" works once the database does.
-    h.failWrites = false;
-    h.randoms = {0, 2};
+    study.onAnswer = nullptr;
+    random.script = {0, 2};
     ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     EXPECT_TRUE(m.timerRunning());
     EXPECT_TRUE(m.togglePause());
     EXPECT_TRUE(m.togglePause());
     m.click(2);
-    EXPECT_EQ(h.answers, (std::vector<Answer>{{1, true}}));
+    EXPECT_EQ(study.answers, (std::vector<Answer>{{1, true}}));
 }
 
 struct DirectionCase {
@@ -482,7 +508,7 @@ class Direction : public Drill, public ::testing::WithParamInterface<DirectionCa
 TEST_P(Direction, FollowsTheChosenModeOrTheDraw) {
     const DirectionCase& c = GetParam();
     model.setShowMode(c.mode);
-    host.randoms = {c.draw, 0};
+    random.script = {c.draw, 0};
     ASSERT_TRUE(model.newGame(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
     EXPECT_EQ(model.direction(), c.direction);
     EXPECT_EQ(model.question(), c.direction == 0 ? "cat" : "CAT");

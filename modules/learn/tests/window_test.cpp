@@ -5,6 +5,7 @@
 #include "tsPublic.h"
 #include "ui/fonts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -153,6 +154,71 @@ TEST_F(Window, KeyboardPicksAndEnterJudgesARightAnswer) {
     ASSERT_EQ(pacer.waits.size(), 1u);
     EXPECT_EQ(pacer.waits[0].ms, 1000);
     EXPECT_NE(w->model().curWordId(), id);
+}
+
+// The second a right answer stays on screen does not freeze the window: it paints (a resize is
+// served), but clicks, keys, the buttons, Del and the clock change nothing and a close waits; then
+// the next question comes as before, and the close after it.
+TEST_F(Window, TheJudgedSecondPaintsButTakesNoInput) {
+    w->sbNew()->click();
+    const int id = w->model().curWordId();
+    const int question = w->model().questionNo();
+    const int correct = w->model().correctRow();
+    auto press = [](QWidget* target, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QMouseEvent e(type, at, target->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    bool held = false;
+    pacer.onPump = [&](int ms) {
+        held = true;
+        EXPECT_EQ(ms, DrillModel::kJudgedWaitMs);
+        EXPECT_TRUE(w->model().judging());
+        EXPECT_FALSE(w->tMove().isActive());
+        const QSize size = w->size();
+        qvtest::PaintProbe probe(w);
+        probe.settle();
+        w->resize(size.width() - 40, size.height() - 30);
+        EXPECT_FALSE(probe.painted().isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->size(), QSize(size.width() - 40, size.height() - 30));
+
+        click(wrongRow());
+        press(w->row(wrongRow()), QEvent::MouseMove);
+        for (int k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}) key(k);
+        for (QPushButton* b : {w->sbStop(), w->sbNew(), w->quitButton()}) {
+            press(b, QEvent::MouseButtonPress);
+            press(b, QEvent::MouseButtonRelease);
+        }
+        press(w->lWord(), QEvent::MouseButtonPress, Qt::RightButton);
+        QShortcutEvent del(QKeySequence(Qt::Key_Delete), false);
+        QCoreApplication::sendEvent(w->findChild<QAction*>(QStringLiteral("actAlready")), &del);
+        w->tMoveTimer();
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
+        EXPECT_EQ(w->model().questionNo(), question);
+        EXPECT_EQ(w->model().pick(), correct);
+        EXPECT_EQ(w->sbStop()->text(), "暂停");
+        EXPECT_FALSE(w->tMove().isActive());
+        EXPECT_EQ(grade(id).toInt(), 1);
+    };
+    click(correct);
+    ASSERT_TRUE(held);
+    pacer.onPump = nullptr;
+    EXPECT_FALSE(w->model().judging());
+    EXPECT_EQ(w->model().questionNo(), question + 1);
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_EQ(grade(id).toInt(), 1);
+    EXPECT_TRUE(w->isVisible());
+    QCoreApplication::processEvents();  // the close asked for while the answer was held
+    EXPECT_FALSE(w->isVisible());
+    QPointer<TChildFrm> alive(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    w = nullptr;
 }
 
 // Three nouns of other books marked for the custom book, "用户词库" alone ticked: the rows repeat the

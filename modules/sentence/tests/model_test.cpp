@@ -1,6 +1,7 @@
 // The sentence game as a model: cutting, numbering, scrambling and placing, and moving between the
 // sentences and lessons of a fake lesson table.
 #include "SentenceModel.h"
+#include "qvtest/random.h"
 
 #include <QStringList>
 
@@ -13,11 +14,10 @@ using namespace qv::sentence;
 
 namespace {
 
-// Lesson keys and rows in memory; chance is a fixed list of draws (then 0).
+// Lesson keys and rows in memory; chance is a script of draws (then 0) that the model is given.
 struct FakeHost : SentenceHost {
     std::map<QString, std::vector<SentenceRow>> lessons;
-    std::vector<int> draws;
-    size_t drawn = 0;
+    qvtest::ScriptedRandom random;
     QStringList spoken, boxes;
     int keyReads = 0;
 
@@ -31,7 +31,6 @@ struct FakeHost : SentenceHost {
         auto it = lessons.find(key);
         return it == lessons.end() ? std::vector<SentenceRow>{} : it->second;
     }
-    int randomBelow(int n) override { return drawn < draws.size() ? draws[drawn++] % n : 0; }
     void speak(const QString& text) override { spoken << text; }
     void inform(const QString& text) override { boxes << text; }
 };
@@ -289,7 +288,7 @@ TEST(LessonNumber, TheTwoDigitsBeforeTheLastCharacter) {
 
 struct Lessons : ::testing::Test {
     FakeHost host;
-    SentenceModel m{host};
+    SentenceModel m{host, host.random};
 
     void SetUp() override {
         for (int n : {1, 2, 9, 10, 12, 96}) host.lessons[key("第二册", n)] = lessonOf(n);
@@ -369,7 +368,7 @@ TEST(RadioPages, Table) {
         SCOPED_TRACE(c.keys);
         FakeHost host;
         for (int n = 1; n <= c.keys; ++n) host.lessons[key("第二册", n)] = lessonOf(n);
-        SentenceModel m{host};
+        SentenceModel m{host, host.random};
         for (size_t page = 0; page < c.pages.size(); ++page) {
             if (page == 0)
                 m.enter();
@@ -477,7 +476,7 @@ TEST_F(Lessons, NextLessonFromNinetyNineChangesNothing) {
     host.lessons.clear();
     host.lessons[key("第二册", 99)] = lessonOf(99);
     host.lessons[key("第二册", 100)] = lessonOf(100);
-    SentenceModel m99{host};
+    SentenceModel m99{host, host.random};
     m99.enter();
     m99.radioClick(0);
     ASSERT_EQ(m99.lessonKey(), key("第二册", 100));  // keys sort as text: 第100课 before 第99课

@@ -2,7 +2,7 @@
 // first tile and its search, the glide, drawing, the end questions, the refusals while the
 // computer moves, and whole games between a scripted player and the computer.
 #include "TileduelModel.h"
-#include "qvtest/script.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,7 @@ using qv::dominoes::kTileCount;
 namespace {
 
 struct FakeHost : TileduelHost {
-    std::vector<TileWord> group;
-    std::deque<int> rolls;  // answers of randomBelow after the deal's blanks
     std::vector<QString> boxes;
-    std::vector<int> right;
     std::deque<bool> answers;  // end questions; empty: Cancel
     std::function<void()> onOpponentPass;
     std::function<void()> onRenew;
@@ -28,14 +25,8 @@ struct FakeHost : TileduelHost {
     bool pending = false;
     std::vector<int> delays;
 
-    std::optional<std::vector<TileWord>> reselect() override { return group; }
-    int randomBelow(int n) override {
-        const int r = qvtest::next(rolls, 0);  // empty: every blank on the first character
-        return r < n ? r : n - 1;
-    }
     void speak(const QString&) override {}
     void turnSound() override { ++sounds; }
-    void recordRight(int id) override { right.push_back(id); }
     void showEmptyGroup() override { boxes.push_back(QStringLiteral("empty")); }
     void informAllDealt() override { boxes.push_back(QStringLiteral("牌已取完！")); }
     void informOpponentPass() override {
@@ -79,15 +70,19 @@ constexpr tile::ShiftState kChord = tile::ssLeft | tile::ssRight;
 
 struct Duel : ::testing::Test {
     FakeHost host;
-    TileduelModel m{host};
+    qvtest::FakeStudy study;        // every selection gives the group again
+    qvtest::ScriptedRandom random;  // rolls after the deal's blanks; empty: every blank on the first character
+    TileduelModel m{host, study, random};
+    std::vector<TileWord> group;
 
     void SetUp() override {
         m.setTableSize({900, 700});
-        host.onRenew = [this] { m.renew(), m.start(host.group); };
+        host.onRenew = [this] { m.renew(), m.start(group); };
     }
-    void startWith(std::vector<TileWord> group) {
-        host.group = std::move(group);
-        ASSERT_TRUE(m.start(host.group));
+    void startWith(std::vector<TileWord> words) {
+        group = std::move(words);
+        study.otherwise = group;
+        ASSERT_TRUE(m.start(group));
     }
     // Runs the computer's move to its end, as the window's timer would.
     int runMove() {
@@ -186,7 +181,7 @@ TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
         SCOPED_TRACE(c.roll);
         startWith(words({"cat", "hat", "tea"}));
         for (int i = 0; i < c.fetched; ++i) m.fetch();
-        host.rolls = {c.roll};
+        random.script = {c.roll};
         timeOut();
         EXPECT_FALSE(m.computerMoving());
         const Tile& t = m.tile(c.expected);
@@ -369,7 +364,7 @@ TEST_F(Duel, ComputerTurnsItsTileCrosswiseWaitsGlidesAndScores) {
     EXPECT_EQ(m.computerScore(), 1);
     EXPECT_EQ(m.computerHand(), 5);
     EXPECT_EQ(m.turn(), Turn::Player);
-    EXPECT_TRUE(host.right.empty());  // neither the first tile nor the computer's fill is an answer
+    EXPECT_TRUE(study.rightIds().empty());  // neither the first tile nor the computer's fill is an answer
 }
 
 TEST_F(Duel, ATileThatCrossesNothingStaysInTheHandAndTheTurnGoesOn) {
@@ -388,7 +383,7 @@ TEST_F(Duel, ATileThatCrossesNothingStaysInTheHandAndTheTurnGoesOn) {
     EXPECT_EQ(m.turn(), Turn::Player);
     EXPECT_FALSE(m.computerMoving());
     EXPECT_EQ(m.secondsLeft(), seconds);
-    EXPECT_TRUE(host.right.empty());
+    EXPECT_TRUE(study.rightIds().empty());
 }
 
 TEST_F(Duel, PressesOnTheComputersTilesAreIgnoredOnEitherTurn) {
@@ -544,7 +539,7 @@ TEST_F(Duel, PlayerDrawsWhenTheHandRunsOutAndTheComputerGivesUp) {
     std::vector<TileWord> group = deal("aa", "aa", "aa");
     group[11].word = QStringLiteral("zq");  // the computer's tile that fits nowhere
     startWith(group);
-    host.rolls = {0};
+    random.script = {0};
     timeOut();  // the computer lays tile 6 first
     ASSERT_TRUE(m.tile(6).placed);
     for (int round = 0; round < 20 && host.boxes.empty(); ++round) {
@@ -585,7 +580,7 @@ TEST_F(Duel, AWholeGameEndsWithBothHandsEmpty) {
     EXPECT_EQ(m.playerHand(), 0);
     EXPECT_EQ(m.computerHand(), 0);
     EXPECT_EQ(m.playerScore() + m.computerScore(), 25);
-    EXPECT_EQ(int(host.right.size()), m.playerScore() - 1);  // the first tile fills no blank
+    EXPECT_EQ(int(study.rightIds().size()), m.playerScore() - 1);  // the first tile fills no blank
     EXPECT_FALSE(m.computerMoving());
     EXPECT_FALSE(m.clockOn());
     for (int i = 0; i < kTileCount; ++i) EXPECT_TRUE(m.tile(i).placed) << i;
@@ -601,7 +596,7 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
     group[11].word = QStringLiteral("bb");                 // " b", its blank hides 'b'
     startWith(group);
     for (int i = 0; i < 6; ++i) m.fetch();
-    host.rolls = {6};
+    random.script = {6};
     timeOut();
     ASSERT_TRUE(m.tile(6).placed);
     for (int round = 0; round < 11; ++round) {
@@ -612,7 +607,7 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
         const int a = openBlank();
         fillBlank(t);
         ASSERT_TRUE(m.tile(t).placed);
-        EXPECT_EQ(host.right.back(), m.tile(a).wordId);  // the tile whose blank the letter filled
+        EXPECT_EQ(study.rightIds().back(), m.tile(a).wordId);  // the tile whose blank the letter filled
         EXPECT_NE(m.tile(t).wordId, m.tile(a).wordId);
         ASSERT_TRUE(m.computerMoving());
         runMove();
@@ -631,7 +626,7 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
     m.release();
     ASSERT_TRUE(m.tile(5).placed);
     EXPECT_EQ(m.tile(5).words, "ab");
-    EXPECT_EQ(host.right.back(), m.tile(5).wordId);
+    EXPECT_EQ(study.rightIds().back(), m.tile(5).wordId);
     EXPECT_EQ(host.boxes, std::vector<QString>{"牌已取完！"});
     runMove();
     EXPECT_EQ(m.lastMove().tile, 11);
@@ -653,7 +648,7 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
 }
 
 TEST_F(Duel, AnEmptyGroupStartsNoGame) {
-    host.group = {};
+    study.otherwise = std::vector<TileWord>{};
     EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.start({}));
     EXPECT_EQ(host.boxes.back(), "empty");

@@ -1,8 +1,8 @@
 #include "DuelGame.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <set>
 
@@ -17,21 +17,13 @@ using qv::tumblestack::VisibleRows;
 
 namespace {
 
-struct FakeHost : qv::tumbleduel::DuelHost {
-    struct Answer {
-        Side side;
-        int id;
-        bool right;
-    };
-    std::vector<Answer> answers;
-    std::array<int, 2> requeries{};
+using Answer = qvtest::FakeStudy::Answer;
+
+struct FakeHost : qv::tumblestack::BoardHost {
     int spoken = 0;
-    std::optional<std::mt19937> draws;  // none: every draw is 0
-    int randomBelow(int n) override { return draws ? int((*draws)() % unsigned(n)) : 0; }
     int wordFontSize(const QString&) override { return 14; }
     void speak(const QString&) override { ++spoken; }
-    void recordAnswer(Side side, int id, bool right) override { answers.push_back({side, id, right}); }
-    void requeryStats(Side side) override { ++requeries[size_t(side)]; }
+    void showEmptyGroup() override {}
 };
 
 std::vector<BoardWord> words(int count) {
@@ -43,7 +35,9 @@ std::vector<BoardWord> words(int count) {
 
 struct Duel : ::testing::Test {
     FakeHost host;
-    DuelGame game{host};
+    std::array<qvtest::FakeStudy, 2> players;  // the mouse board's and the keyboard board's
+    qvtest::ScriptedRandom random;             // every draw 0 unless a test says otherwise
+    DuelGame game{host, players[Mouse], players[Keyboard], random};
     void SetUp() override { ASSERT_TRUE(game.start(words(60))); }
 
     int meaningRowOf(const FallBoard& b, int wordId) {
@@ -117,11 +111,11 @@ TEST_F(Duel, EveryThirdMatchGivesTheOtherBoardAnExtraWordAtTheBottom) {
     EXPECT_NE(kb.slot(0).wordId, 0);
     EXPECT_EQ(kb.slot(0).top, qv::tumblestack::slotTop(0));
     // The keyboard's answers are its own, graded against the word on a wrong pair.
+    const size_t mouseAnswers = players[Mouse].answers.size();
     wrong(Keyboard);
-    ASSERT_FALSE(host.answers.empty());
-    EXPECT_EQ(host.answers.back().side, Keyboard);
-    EXPECT_FALSE(host.answers.back().right);
-    EXPECT_EQ(host.answers.back().id, kb.slot(kb.fallSlot()).wordId);
+    EXPECT_EQ(players[Mouse].answers.size(), mouseAnswers);
+    ASSERT_FALSE(players[Keyboard].answers.empty());
+    EXPECT_EQ(players[Keyboard].answers.back(), (Answer{kb.slot(kb.fallSlot()).wordId, false}));
 }
 
 TEST_F(Duel, InputDuringABurstIsIgnored) {
@@ -133,13 +127,14 @@ TEST_F(Duel, InputDuringABurstIsIgnored) {
     for (int i = 0; i < VisibleRows && kb.selMeaning() != row; ++i) kb.moveMeaningCursor(1);
     kb.judge();
     ASSERT_TRUE(kb.bursting());
-    const size_t answers = host.answers.size();
+    auto answers = [&] { return players[Mouse].answers.size() + players[Keyboard].answers.size(); };
+    const size_t before = answers();
     kb.moveWordCursor(1);
     kb.moveMeaningCursor(1);
     kb.judge();
     EXPECT_EQ(kb.selWord(), slot);
     EXPECT_EQ(kb.selMeaning(), row);
-    EXPECT_EQ(host.answers.size(), answers);
+    EXPECT_EQ(answers(), before);
 }
 
 TEST_F(Duel, KeyboardCursorsWrap) {
@@ -211,7 +206,7 @@ TEST_F(Duel, NeitherBoardDropsAWordTwiceWhileAFreeRowRemains) {
         return true;
     };
     for (unsigned seed = 1; seed <= 5; ++seed) {
-        host.draws.emplace(seed);
+        random.otherwise = [draws = std::mt19937(seed)](int n) mutable { return int(draws() % unsigned(n)); };
         game.clear();
         ASSERT_TRUE(game.start(words(60)));
         int matches = 0, penalties = 0;

@@ -1,9 +1,9 @@
 #include "DuelModel.h"
+#include "qvtest/study.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 using qv::wordduel::DuelModel;
 using qv::wordduel::DuelWord;
@@ -11,21 +11,9 @@ using qv::wordduel::DuelWord;
 namespace {
 
 struct FakeHost : qv::wordduel::DuelHost {
-    std::vector<int> randoms;                                  // consumed in order, then 0
-    std::map<std::pair<int, int>, std::vector<bool>> answers;  // (user, word) -> results
     int holds = 0;
-    int requeries = 0;
     std::function<void()> onHold;
-    std::vector<bool> got(int user, int word) { return answers[{user, word}]; }
-    int randomBelow(int n) override {
-        if (randoms.empty()) return 0;
-        const int r = randoms.front();
-        randoms.erase(randoms.begin());
-        return r % n;
-    }
     void speak(const QString&) override {}
-    void recordAnswer(int user, int word, bool right) override { answers[{user, word}].push_back(right); }
-    void requeryStats() override { ++requeries; }
     void holdJudged() override {
         ++holds;
         if (onHold) onHold();
@@ -37,15 +25,22 @@ std::vector<DuelWord> words() {
             {5, "potion", "药水"}, {6, "notion", "概念"},  {7, "cat", "猫"}};
 }
 
-constexpr int kMouseUser = 11, kKeyUser = 22;
+// What a player's records hold for a word: its answers in turn.
+std::vector<bool> got(const qvtest::FakeStudy& player, int word) {
+    std::vector<bool> out;
+    for (const qvtest::FakeStudy::Answer& a : player.answers)
+        if (a.wordId == word) out.push_back(a.right);
+    return out;
+}
 
 struct Model : ::testing::Test {
     FakeHost host;
-    DuelModel m{host};
+    qvtest::FakeStudy mouseStudy, keyStudy;
+    qvtest::ScriptedRandom random;
+    DuelModel m{host, mouseStudy, keyStudy, random};
     void SetUp() override {
         m.setSeconds(3);
-        m.setPlayers(kMouseUser, kKeyUser);
-        host.randoms = {2};  // the answer of the first question is in row 2
+        random.script = {2};  // the answer of the first question is in row 2
         ASSERT_TRUE(m.newGame(words(), words()));
         ASSERT_EQ(m.correctRow(), 2);
     }
@@ -72,9 +67,10 @@ TEST_F(Model, BothPlayersAnswerAndEachUsersOwnRowsChange) {
     EXPECT_EQ(keyMark, 1);
     EXPECT_TRUE(mouseMarkRight);
     EXPECT_EQ(host.holds, 2);
-    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{true});
-    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{false});
-    EXPECT_EQ(host.requeries, 1);
+    EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{true});
+    EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{false});
+    EXPECT_EQ(mouseStudy.requeries, 1);
+    EXPECT_EQ(keyStudy.requeries, 1);
     const auto& mouse = m.side(DuelModel::Mouse);
     const auto& kb = m.side(DuelModel::Keyboard);
     EXPECT_EQ(mouse.right, 1);
@@ -97,8 +93,8 @@ TEST_F(Model, OneAnswersAndTheTimeOutJudgesTheOtherAsItStands) {
     m.tick();
     EXPECT_EQ(host.holds, 0);
     m.tick();
-    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{true});
-    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{true});
+    EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{true});
+    EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{true});
     EXPECT_EQ(m.side(DuelModel::Keyboard).right, 1);
 }
 
@@ -114,7 +110,7 @@ TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
     int question = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyboardFirst ? "keyboard first" : "mouse first");
-        host.randoms = {c.nextCorrect};
+        random.script = {c.nextCorrect};
         const int word = m.curWordId();
         const int correct = m.correctRow();
         int mouseMark = DuelModel::kNoMark, keyMark = DuelModel::kNoMark;
@@ -144,8 +140,8 @@ TEST_F(Model, TheSecondCommitJudgesAtOnceAndAClickFixesTheMousePick) {
         // Row 0 is a pick like any other: a mark, and a count when it is wrong.
         EXPECT_EQ(keyMark, 0);
         EXPECT_EQ(m.side(DuelModel::Keyboard).wrong, keyWrong + (correct == 0 ? 0 : 1));
-        EXPECT_EQ(host.got(kMouseUser, word), std::vector<bool>{true});
-        EXPECT_EQ(host.got(kKeyUser, word), std::vector<bool>{correct == 0});
+        EXPECT_EQ(got(mouseStudy, word), std::vector<bool>{true});
+        EXPECT_EQ(got(keyStudy, word), std::vector<bool>{correct == 0});
         EXPECT_EQ(m.questionNo(), ++question);
         EXPECT_EQ(m.ticks(), 3);
         EXPECT_TRUE(m.timerRunning());
@@ -179,8 +175,8 @@ TEST_F(Model, NeitherAnswersAWrongAnswerForBothWithoutMarksOrCounts) {
     m.hover(4);
     m.hover(DuelModel::kRowNo);
     for (int i = 0; i < 3; ++i) m.tick();
-    EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{false});
-    EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{false});
+    EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{false});
+    EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{false});
     for (DuelModel::Side s : {DuelModel::Mouse, DuelModel::Keyboard}) {
         EXPECT_EQ(m.side(s).wrong, 0);
         EXPECT_EQ(m.side(s).right, 0);
@@ -201,7 +197,7 @@ TEST_F(Model, TheCorrectRowShowsDuringTheFirstHoldAndNothingIsTakenMeanwhile) {
     EXPECT_EQ(host.holds, 2);
     // Before the first game the clock judges nothing.
     FakeHost idleHost;
-    DuelModel idle{idleHost};
+    DuelModel idle{idleHost, mouseStudy, keyStudy, random};
     idle.tick();
     EXPECT_EQ(idleHost.holds, 0);
     EXPECT_FALSE(idle.playing());
@@ -226,8 +222,9 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRightForBothPlayers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", mouse " << c.mouseRow << ", keys " << c.keyRow);
         FakeHost host;
-        DuelModel m{host};
-        m.setPlayers(kMouseUser, kKeyUser);
+        qvtest::FakeStudy mouseStudy, keyStudy;
+        qvtest::ScriptedRandom random;
+        DuelModel m{host, mouseStudy, keyStudy, random};
         m.setShowMode(c.mode);
         std::array<DuelModel::Score, 2> judged;
         host.onHold = [&] { judged = {m.side(DuelModel::Mouse), m.side(DuelModel::Keyboard)}; };
@@ -240,8 +237,8 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRightForBothPlayers) {
         m.click();
         for (int i = DuelModel::kRowNo; i < c.keyRow; ++i) m.key(DuelModel::Key::Down);
         m.key(DuelModel::Key::Enter);
-        EXPECT_EQ(host.got(kMouseUser, 1), std::vector<bool>{c.mouseRight});
-        EXPECT_EQ(host.got(kKeyUser, 1), std::vector<bool>{c.keyRight});
+        EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{c.mouseRight});
+        EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{c.keyRight});
         const bool right[2] = {c.mouseRight, c.keyRight};
         const int rows[2] = {c.mouseRow, c.keyRow};
         for (int s : {0, 1}) {

@@ -13,8 +13,6 @@
 #include <QSpinBox>
 #include <QThread>
 
-#include <functional>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,15 +153,9 @@ TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordAndEveryRowShowingTheAnswerI
     mouse(w->row(other), QEvent::MouseButtonRelease);
     for (int i = 0; i < 3; ++i) key(Qt::Key_Down);  // row 2
     // The first hold shows every row that holds the answer as the correct one.
-    struct LookPacer : qv::ui::FakePacer {
-        std::function<void()> onBlocking;
-        void blockingWait(int ms) override {
-            if (onBlocking) std::exchange(onBlocking, nullptr)();
-            FakePacer::blockingWait(ms);
-        }
-    } looks;
     std::vector<QColor> held;
-    looks.onBlocking = [&] {
+    pacer.onPump = [&](int) {
+        if (!held.empty()) return;
         for (int tag = 0; tag < 6; ++tag) held.push_back(w->row(tag)->palette().color(QPalette::Window));
     };
     key(Qt::Key_Return);
@@ -178,6 +170,69 @@ TEST_F(Window, TheCustomBookAloneCountsItsMarkedWordAndEveryRowShowingTheAnswerI
         EXPECT_EQ(w->statText(QStringLiteral("CurrGrade"), set), "1") << set;
         EXPECT_EQ(w->statText(QStringLiteral("Cell"), set), "5.000%") << set;
     }
+}
+
+// The judgement's two holds do not freeze the window: each paints (a resize is served) while the
+// players' pointer, clicks and keys, the buttons and the clock change nothing; then the next
+// question comes as before.
+TEST_F(Window, TheJudgementsHoldsPaintButTakeNoInput) {
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    const int question = w->model().questionNo();
+    const int word = w->model().curWordId();
+    const int correct = w->model().correctRow();
+    const int other = correct == 0 ? 1 : 0;
+    mouse(w->row(correct), QEvent::MouseMove);
+    mouse(w->row(correct), QEvent::MouseButtonRelease);
+    int holds = 0;
+    pacer.onPump = [&](int ms) {
+        ++holds;
+        EXPECT_EQ(ms, DuelModel::kJudgedWaitMs);
+        EXPECT_TRUE(w->model().judging());
+        EXPECT_FALSE(w->tMove().isActive());
+        const DuelModel::Score mouseSide = w->model().side(DuelModel::Mouse);
+        const DuelModel::Score keySide = w->model().side(DuelModel::Keyboard);
+        const QString counters = w->counter(0, 0)->text() + w->counter(1, 1)->text();
+        qvtest::PaintProbe probe(w.get());
+        probe.settle();
+        w->resize(w->width() - 40 * holds, w->height());
+        EXPECT_FALSE(probe.painted().isEmpty());
+
+        mouse(w->row(other), QEvent::MouseMove);
+        mouse(w->row(other), QEvent::MouseButtonPress);
+        mouse(w->row(other), QEvent::MouseButtonRelease);
+        for (int k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}) key(k);
+        for (QPushButton* b : {w->sbNew(), w->quitButton()}) {
+            mouse(b, QEvent::MouseButtonPress);
+            mouse(b, QEvent::MouseButtonRelease);
+        }
+        w->tMoveTimer();
+
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.lastText().toStdString();
+        EXPECT_EQ(w->model().questionNo(), question);
+        for (auto [now, then] : {std::pair{w->model().side(DuelModel::Mouse), mouseSide},
+                                 std::pair{w->model().side(DuelModel::Keyboard), keySide}}) {
+            EXPECT_EQ(now.pick, then.pick);
+            EXPECT_EQ(now.cursor, then.cursor);
+            EXPECT_EQ(now.right, then.right);
+            EXPECT_EQ(now.wrong, then.wrong);
+            EXPECT_EQ(now.mark, then.mark);
+        }
+        EXPECT_EQ(w->counter(0, 0)->text() + w->counter(1, 1)->text(), counters);
+        EXPECT_FALSE(w->tMove().isActive());
+    };
+    key(Qt::Key_Down);
+    if (other == 1) key(Qt::Key_Down);
+    key(Qt::Key_Return);  // the keyboard player commits the other row: judged
+    EXPECT_EQ(holds, 2);
+    pacer.onPump = nullptr;
+    EXPECT_FALSE(w->model().judging());
+    EXPECT_EQ(w->model().questionNo(), question + 1);
+    EXPECT_TRUE(w->tMove().isActive());
+    EXPECT_EQ(grade(one, word), 1);
+    EXPECT_EQ(grade(two, word), -1);
+    EXPECT_EQ(w->counter(0, 0)->text(), "1");
+    EXPECT_EQ(w->counter(1, 1)->text(), "1");
 }
 
 // Each question starts its one-second clock afresh: a tick overdue after the judgement's waits

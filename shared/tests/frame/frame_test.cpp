@@ -4,6 +4,7 @@
 #include "speech/engine.h"
 #include "tsControl.h"
 #include "tsPublic.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,9 +66,9 @@ protected:
     int currentWordId() const override { return wordId; }
     void restartGame() override { ++restarts; }
     void freeGameControls() override { ++frees; }
-    int statsUserId(int set) const override {
-        if (set == 1) return keyboardUser;
-        return mouseUser < 0 ? ModuleFrame::statsUserId(0) : mouseUser;
+    int playerUserId(int player) const override {
+        if (player == 1) return keyboardUser;
+        return mouseUser < 0 ? ModuleFrame::playerUserId(0) : mouseUser;
     }
     void quitConfirmed() override { events.push_back(isVisible() ? "quit, still open" : "quit, closed"); }
     bool canClose() override { return !refuseClose; }
@@ -221,8 +223,8 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "5.000%");
-    f.RecordAnswerFor(firstWord + 1, true);
-    f.requeryStats();
+    f.study().recordAnswer(firstWord + 1, true);
+    f.study().requeryStats();
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "7.500%");
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -548,6 +550,49 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
 }
 
+// Each player's study grades that player's words and refreshes that player's statistics; its selection
+// is the main list again from the current ticks, and a failed one has said why.
+TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
+    const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
+    FrameConfig c;
+    c.caption = QStringLiteral("Quillstead对战");
+    c.selection = FrameConfig::Selection::Flat;
+    c.stats = FrameConfig::Stats::Duel;
+    Frm f(c);
+    f.keyboardUser = second;
+    f.ApplySystems(systems(QStringLiteral("0")));
+    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    f.study(0).recordAnswer(firstWord, true);
+    f.study(1).recordAnswer(firstWord, false);
+    f.study(1).setMastered(firstWord + 1);
+    auto grade = [&](int u, int w) {
+        return qv::db::scalar(db.connection(),
+                              QStringLiteral("SELECT Grade FROM TUserStatus WHERE UserID = :u AND WordID = :w"),
+                              {{"u", u}, {"w", w}});
+    };
+    EXPECT_EQ(grade(user, firstWord).toInt(), 1);
+    EXPECT_FALSE(grade(user, firstWord + 1).isValid());
+    EXPECT_EQ(grade(second, firstWord).toInt(), -1);
+    EXPECT_GT(grade(second, firstWord + 1).toInt(), 1);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
+    f.study(1).requeryStats();
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
+    f.study(0).requeryStats();
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+
+    setTick(f, 1, true);
+    const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->size(), 3u);
+    EXPECT_EQ(f.ClassList, "0,1");
+    EXPECT_TRUE(prompter.shown.empty());
+    setTick(f, 0, false);
+    setTick(f, 1, false);
+    EXPECT_FALSE(f.study(0).selectGroup());
+    EXPECT_EQ(prompter.lastText(), "请选择词类！");
+}
+
 TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {
     FrameConfig c = learnLike();
     c.selection = FrameConfig::Selection::Flat;
@@ -605,6 +650,47 @@ TEST_F(FrameTest, AModuleMayRefuseTheClose) {
     EXPECT_TRUE(f->speechUsable());
     f->refuseClose = false;
     EXPECT_TRUE(f->close());
+    EXPECT_EQ(f->frees, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+// While the frame holds, its own window paints but takes no input and a close waits until after the
+// hold; another window takes its input as usual.
+TEST_F(FrameTest, AHoldSwallowsOnlyItsOwnWindowsInputAndPutsACloseOff) {
+    qv::ui::FakePacer pacer;
+    auto* f = new Frm;
+    QPointer<Frm> alive(f);
+    f->ApplySystems(systems(QStringLiteral("5")));
+    f->show();
+    QPushButton other(QStringLiteral("other"));
+    other.show();
+    int frameClicks = 0, otherClicks = 0;
+    QObject::connect(f->sbNew(), &QPushButton::clicked, [&] { ++frameClicks; });
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+    auto click = [](QWidget* b) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(b, &e);
+        }
+    };
+    pacer.onPump = [&](int) {
+        click(f->sbNew());
+        click(&other);
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
+    };
+    f->holdInput(500);
+    ASSERT_EQ(pacer.waits.size(), 1u);
+    EXPECT_EQ(pacer.waits[0].kind, qv::ui::FakePacer::Kind::Pumping);
+    EXPECT_EQ(frameClicks, 0);
+    EXPECT_EQ(otherClicks, 1);
+    click(f->sbNew());
+    EXPECT_EQ(frameClicks, 1);  // input is taken again
+    EXPECT_TRUE(f->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->frees, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());

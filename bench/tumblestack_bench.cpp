@@ -29,15 +29,15 @@
 #include <ctime>
 #include <memory>
 
-using qv::tumblestack::CellHeight;
-using qv::tumblestack::CellTextInsetX;
-using qv::tumblestack::CellTextInsetY;
-using qv::tumblestack::FallBoard;
-using qv::tumblestack::Picture;
-using qv::tumblestack::CellWidth;
-using qv::tumblestack::RowCount;
+using qv::fallboard::CellHeight;
+using qv::fallboard::CellTextInsetX;
+using qv::fallboard::CellTextInsetY;
+using qv::fallboard::FallBoard;
+using qv::fallboard::Picture;
+using qv::fallboard::CellWidth;
+using qv::fallboard::RowCount;
 using qv::tumblestack::TChildFrm;
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::VisibleRows;
 
 namespace {
 
@@ -59,7 +59,7 @@ const QPixmap& cellPicture(Picture picture) {
         it = decoded.insert(int(picture),
                             picture == Picture::None
                                 ? QPixmap()
-                                : qv::media::jpegPicture(QString::fromLatin1(qv::tumblestack::pictureName(picture))));
+                                : qv::media::jpegPicture(QString::fromLatin1(qv::fallboard::pictureName(picture))));
     return *it;
 }
 

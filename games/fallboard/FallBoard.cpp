@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv::tumblestack {
+namespace qv::fallboard {
 
 QString cellName(const QString& prefix, int index, int column) {
     return prefix + QStringLiteral("%1%2").arg(index, 2, 10, QLatin1Char('0')).arg(column, 2, 10, QLatin1Char('0'));
@@ -370,4 +370,4 @@ Picture FallBoard::slotPicture(int s) const {
     return s == selWord_ ? Picture::Selected : Picture::WordIdle;
 }
 
-}  // namespace qv::tumblestack
+}  // namespace qv::fallboard

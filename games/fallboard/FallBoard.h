@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace qv::tumblestack {
+namespace qv::fallboard {
 
 constexpr int ColCount = 2;  // 0 meanings, 1 words
 constexpr int CellWidth = 140;
@@ -233,4 +233,4 @@ private:
     QString lastMatch_;
 };
 
-}  // namespace qv::tumblestack
+}  // namespace qv::fallboard

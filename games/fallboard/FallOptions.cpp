@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace qv::tumblestack {
+namespace qv::fallboard {
 
 void styleFrameButtons(qv::shared::ModuleFrame& frame) {
     QFont f(qv::ui::installedFace(QStringLiteral("楷体_GB2312")));
@@ -34,4 +34,4 @@ QSpinBox* addFallIntervalOption(qv::shared::ModuleFrame& frame) {
     return spin;
 }
 
-}  // namespace qv::tumblestack
+}  // namespace qv::fallboard

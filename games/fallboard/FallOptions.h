@@ -7,7 +7,7 @@ namespace qv::shared {
 class ModuleFrame;
 }
 
-namespace qv::tumblestack {
+namespace qv::fallboard {
 
 // "开始", "暂停" and the quit button in bold 楷体 at 21 px, at least 80 by 35.
 void styleFrameButtons(qv::shared::ModuleFrame& frame);
@@ -16,4 +16,4 @@ void styleFrameButtons(qv::shared::ModuleFrame& frame);
 // default interval) to the frame's own options and returns the spin box.
 QSpinBox* addFallIntervalOption(qv::shared::ModuleFrame& frame);
 
-}  // namespace qv::tumblestack
+}  // namespace qv::fallboard

@@ -10,12 +10,12 @@
 
 namespace qv::tumbleduel {
 
-using qv::tumblestack::CellHeight;
-using qv::tumblestack::CellWidth;
-using qv::tumblestack::FallBoard;
-using qv::tumblestack::Picture;
-using qv::tumblestack::RowCount;
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::CellHeight;
+using qv::fallboard::CellWidth;
+using qv::fallboard::FallBoard;
+using qv::fallboard::Picture;
+using qv::fallboard::RowCount;
+using qv::fallboard::VisibleRows;
 
 namespace {
 
@@ -38,16 +38,16 @@ QFont songFont(int pointSize) {
 }
 
 void cell(QPainter& p, const QRect& r, Picture pic, const QString& text, const QFont& font) {
-    if (pic != Picture::None) p.drawPixmap(r, picture(qv::tumblestack::pictureName(pic)));
+    if (pic != Picture::None) p.drawPixmap(r, picture(qv::fallboard::pictureName(pic)));
     p.setFont(font);
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 // A meaning inside its picture's frame, smaller or on more lines when long.
 void meaningCell(QPainter& p, const QRect& r, Picture pic, const QString& text, const QFont& font) {
-    if (pic != Picture::None) p.drawPixmap(r, picture(qv::tumblestack::pictureName(pic)));
-    using qv::tumblestack::CellTextInsetX;
-    using qv::tumblestack::CellTextInsetY;
+    if (pic != Picture::None) p.drawPixmap(r, picture(qv::fallboard::pictureName(pic)));
+    using qv::fallboard::CellTextInsetX;
+    using qv::fallboard::CellTextInsetY;
     qv::shared::drawFittedText(p, r.adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY), text,
                                font);
 }
@@ -61,7 +61,7 @@ void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int
     const QFont meaningFont = songFont(9);
     for (int r = 0; r < VisibleRows; ++r) {
         if (!board.meaningShown(r)) continue;
-        const QRect rect(g.meaningLeft(), qv::tumblestack::meaningTop(r), CellWidth, CellHeight);
+        const QRect rect(g.meaningLeft(), qv::fallboard::meaningTop(r), CellWidth, CellHeight);
         meaningCell(p, rect, board.meaningPicture(r), board.meaningLabel(r).text, meaningFont);
     }
     for (int s = 0; s < RowCount; ++s) {
@@ -72,7 +72,7 @@ void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int
     }
     if (board.bursting() && board.selMeaning() >= 0) {
         const bool second = board.burstFrame() != 0;
-        p.drawPixmap(QRect(g.meaningLeft(), qv::tumblestack::meaningTop(board.selMeaning()), CellWidth, CellHeight),
+        p.drawPixmap(QRect(g.meaningLeft(), qv::fallboard::meaningTop(board.selMeaning()), CellWidth, CellHeight),
                      picture(second ? "dBurst1" : "dBurst"));
         p.drawPixmap(QRect(g.wordLeft(), board.slot(board.selWord()).top, CellWidth, CellHeight),
                      picture(second ? "fBurst1" : "fBurst"));
@@ -82,7 +82,7 @@ void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int
 BoardPanel::BoardPanel(const FallBoard& board, BoardGeometry geometry, QWidget* parent)
     : QWidget(parent), board_(board), geometry_(geometry) {
     setFixedWidth(geometry.width);
-    setMinimumHeight(qv::tumblestack::slotTop(0) + CellHeight + 5);
+    setMinimumHeight(qv::fallboard::slotTop(0) + CellHeight + 5);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -96,7 +96,7 @@ void BoardPanel::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
     for (int r = 0; r < VisibleRows; ++r)
         if (board_.meaningShown(r) &&
-            QRect(geometry_.meaningLeft(), qv::tumblestack::meaningTop(r), CellWidth, CellHeight).contains(at))
+            QRect(geometry_.meaningLeft(), qv::fallboard::meaningTop(r), CellWidth, CellHeight).contains(at))
             return onClick(0, r);
     for (int s = 0; s < RowCount; ++s)
         if (board_.slotShown(s) && QRect(geometry_.wordLeft(), board_.slot(s).top, CellWidth, CellHeight).contains(at))

@@ -18,18 +18,18 @@ struct BoardGeometry {
     bool backdropRight = false;
     int width = kPanelWidth;
     int backdropLeft() const { return backdropRight ? width - kBackdropWidth : 0; }
-    int meaningLeft() const { return backdropLeft() + (kBackdropWidth - qv::tumblestack::CellWidth) / 2; }
+    int meaningLeft() const { return backdropLeft() + (kBackdropWidth - qv::fallboard::CellWidth) / 2; }
     int wordLeft() const {
-        const int free = (width - kBackdropWidth - qv::tumblestack::CellWidth) / 2;
+        const int free = (width - kBackdropWidth - qv::fallboard::CellWidth) / 2;
         return backdropRight ? free : kBackdropWidth + free;
     }
 };
 
-void paintBoard(QPainter& p, const qv::tumblestack::FallBoard& board, const BoardGeometry& g, int height);
+void paintBoard(QPainter& p, const qv::fallboard::FallBoard& board, const BoardGeometry& g, int height);
 
 class BoardPanel : public QWidget {
 public:
-    BoardPanel(const qv::tumblestack::FallBoard& board, BoardGeometry geometry, QWidget* parent);
+    BoardPanel(const qv::fallboard::FallBoard& board, BoardGeometry geometry, QWidget* parent);
     const BoardGeometry& geometry() const { return geometry_; }
     // Left clicks on a shown cell: column 0 a meaning row, 1 a word slot. None: the panel takes no
     // mouse input.
@@ -40,7 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    const qv::tumblestack::FallBoard& board_;
+    const qv::fallboard::FallBoard& board_;
     BoardGeometry geometry_;
 };
 

@@ -19,9 +19,9 @@ namespace qv::tumbleduel {
 
 namespace {
 
-using qv::tumblestack::CellWidth;
-using qv::tumblestack::DefaultFallInterval;
-using qv::tumblestack::WordFontMax;
+using qv::fallboard::CellWidth;
+using qv::fallboard::DefaultFallInterval;
+using qv::fallboard::WordFontMax;
 
 constexpr int kSlideWaitMs = 10;
 
@@ -48,7 +48,7 @@ TChildFrm::TChildFrm() : DuelFrame(duelConfig()), game_(*this, study(Mouse), stu
     tMove_.setInterval(DefaultFallInterval * 100);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
     for (Side s : {Mouse, Keyboard}) {
-        tBurst_[size_t(s)].setInterval(qv::tumblestack::BurstIntervalMs);
+        tBurst_[size_t(s)].setInterval(qv::fallboard::BurstIntervalMs);
         connect(&tBurst_[size_t(s)], &QTimer::timeout, this, [this, s] { tBurstTimer(s); });
     }
     buildView();
@@ -108,9 +108,9 @@ void TChildFrm::buildView() {
     back->addWidget(boards_[Keyboard]);
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
 
-    qv::tumblestack::styleFrameButtons(*this);
+    qv::fallboard::styleFrameButtons(*this);
 
-    spMove_ = qv::tumblestack::addFallIntervalOption(*this);
+    spMove_ = qv::fallboard::addFallIntervalOption(*this);
     connect(spMove_, &QSpinBox::valueChanged, this, [this](int v) { tMove_.setInterval(v * 100); });
     setFocusPolicy(Qt::StrongFocus);
 }

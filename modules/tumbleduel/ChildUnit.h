@@ -13,7 +13,7 @@ class QSpinBox;
 
 namespace qv::tumbleduel {
 
-class TChildFrm : public qv::shared::DuelFrame, private qv::tumblestack::BoardHost {
+class TChildFrm : public qv::shared::DuelFrame, private qv::fallboard::BoardHost {
     Q_OBJECT
 public:
     TChildFrm();

@@ -2,19 +2,19 @@
 
 namespace qv::tumbleduel {
 
-using qv::tumblestack::BoardRules;
+using qv::fallboard::BoardRules;
 
 BoardRules DuelGame::rules(Side side) {
     BoardRules r;
     r.openingTurn = false;
     r.selectionFollowsLanding = false;
     r.atListEnd = BoardRules::AtListEnd::Wrap;
-    r.meaningHome = side == Mouse ? -1 : qv::tumblestack::VisibleRows / 2;
+    r.meaningHome = side == Mouse ? -1 : qv::fallboard::VisibleRows / 2;
     r.wrongCountsMeaning = side == Mouse;
     return r;
 }
 
-DuelGame::DuelGame(qv::tumblestack::BoardHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
+DuelGame::DuelGame(qv::fallboard::BoardHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
                    qv::ui::Random& random)
     : boards_{FallBoard(host, mouse, rules(Mouse), random), FallBoard(host, keyboard, rules(Keyboard), random)} {}
 

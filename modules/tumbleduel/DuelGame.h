@@ -11,8 +11,8 @@
 
 namespace qv::tumbleduel {
 
-using qv::tumblestack::BoardWord;
-using qv::tumblestack::FallBoard;
+using qv::fallboard::BoardWord;
+using qv::fallboard::FallBoard;
 
 enum Side { Mouse = 0, Keyboard = 1 };
 constexpr Side other(Side s) { return s == Mouse ? Keyboard : Mouse; }
@@ -24,10 +24,10 @@ public:
     // The rules of each board: both drop their first word at once, keep their word selection where it
     // is when a word lands and go back to the start of the list at its end; the keyboard board's
     // meaning cursor comes home to row 5 and a wrong pair counts against the word.
-    static qv::tumblestack::BoardRules rules(Side side);
+    static qv::fallboard::BoardRules rules(Side side);
 
     // `host` serves both boards; `mouse` and `keyboard` are the study records of each board's player.
-    DuelGame(qv::tumblestack::BoardHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
+    DuelGame(qv::fallboard::BoardHost& host, qv::shared::Study& mouse, qv::shared::Study& keyboard,
              qv::ui::Random& random = qv::ui::appRandom());
 
     FallBoard& board(Side s) { return boards_[size_t(s)]; }

@@ -13,6 +13,9 @@ class QSpinBox;
 
 namespace qv::tumblestack {
 
+// The window is a view of the falling-word board: the board's names are the module's own.
+using namespace qv::fallboard;
+
 class TChildFrm : public qv::shared::ModuleFrame, private BoardHost {
     Q_OBJECT
 public:

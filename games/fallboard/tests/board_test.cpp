@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-using qv::tumblestack::BoardHost;
-using qv::tumblestack::BoardRules;
-using qv::tumblestack::BoardWord;
-using qv::tumblestack::FallBoard;
-using qv::tumblestack::Picture;
-using qv::tumblestack::RowCount;
-using qv::tumblestack::slotTop;
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::BoardHost;
+using qv::fallboard::BoardRules;
+using qv::fallboard::BoardWord;
+using qv::fallboard::FallBoard;
+using qv::fallboard::Picture;
+using qv::fallboard::RowCount;
+using qv::fallboard::slotTop;
+using qv::fallboard::VisibleRows;
 using Tick = FallBoard::Tick;
 using Phase = FallBoard::Phase;
 
@@ -82,20 +82,20 @@ struct Board : ::testing::Test {
 };
 
 TEST(CellNames, CarryRowAndColumnInTwoDigitsEach) {
-    EXPECT_EQ(qv::tumblestack::cellName(QStringLiteral("ViewL"), 5, 1), "ViewL0501");
-    EXPECT_EQ(qv::tumblestack::cellName(QStringLiteral("BackR"), 12, 0), "BackR1200");
-    auto ref = qv::tumblestack::parseCellName(QStringLiteral("ViewL1201"));
+    EXPECT_EQ(qv::fallboard::cellName(QStringLiteral("ViewL"), 5, 1), "ViewL0501");
+    EXPECT_EQ(qv::fallboard::cellName(QStringLiteral("BackR"), 12, 0), "BackR1200");
+    auto ref = qv::fallboard::parseCellName(QStringLiteral("ViewL1201"));
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->index, 12);
     EXPECT_EQ(ref->column, 1);
-    EXPECT_FALSE(qv::tumblestack::parseCellName(QStringLiteral("ViewL1301")));
-    EXPECT_FALSE(qv::tumblestack::parseCellName(QStringLiteral("ViewL05")));
+    EXPECT_FALSE(qv::fallboard::parseCellName(QStringLiteral("ViewL1301")));
+    EXPECT_FALSE(qv::fallboard::parseCellName(QStringLiteral("ViewL05")));
 }
 
 TEST(Geometry, RowsAndSlotsSitWhereTheBoardSays) {
-    EXPECT_EQ(qv::tumblestack::meaningTop(0), 575);
-    EXPECT_EQ(qv::tumblestack::meaningTop(9), 35);
-    EXPECT_EQ(qv::tumblestack::meaningTop(12), -145);
+    EXPECT_EQ(qv::fallboard::meaningTop(0), 575);
+    EXPECT_EQ(qv::fallboard::meaningTop(9), 35);
+    EXPECT_EQ(qv::fallboard::meaningTop(12), -145);
     EXPECT_EQ(slotTop(0), 600);
     EXPECT_EQ(slotTop(12), 0);
 }
@@ -530,7 +530,7 @@ TEST_F(ExtraWord, ComesInAtTheBottomAndTheFallingWordLandsOneSlotHigherAtTheNext
     EXPECT_EQ(board.fallSlot(), 4);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(board.slot(s + 1).wordId, ids[s]) << s;
     EXPECT_EQ(board.selWord(), 2);  // the selection moved up with its word
-    EXPECT_EQ(board.slot(0).top, slotTop(0) + qv::tumblestack::CellHeight);
+    EXPECT_EQ(board.slot(0).top, slotTop(0) + qv::fallboard::CellHeight);
     EXPECT_EQ(board.wordRecord(rowOf(board.slot(0).wordId)).Status, 1);
     EXPECT_EQ(int(host.spoken.size()), spoken);  // the extra word is not spoken
     EXPECT_EQ(board.fallTick(), Tick::Waiting);  // nothing falls while the stack slides

@@ -11,15 +11,15 @@ using qv::tumbleduel::FallBoard;
 using qv::tumbleduel::Keyboard;
 using qv::tumbleduel::Mouse;
 using qv::tumbleduel::Side;
-using qv::tumblestack::BoardWord;
-using qv::tumblestack::RowCount;
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::BoardWord;
+using qv::fallboard::RowCount;
+using qv::fallboard::VisibleRows;
 
 namespace {
 
 using Answer = qvtest::FakeStudy::Answer;
 
-struct FakeHost : qv::tumblestack::BoardHost {
+struct FakeHost : qv::fallboard::BoardHost {
     int spoken = 0;
     int wordFontSize(const QString&) override { return 14; }
     void speak(const QString&) override { ++spoken; }
@@ -109,7 +109,7 @@ TEST_F(Duel, EveryThirdMatchGivesTheOtherBoardAnExtraWordAtTheBottom) {
     EXPECT_EQ(kb.fallSlot(), before + 1);
     EXPECT_EQ(kb.slot(1).wordId, bottom);  // the stack moved up one slot
     EXPECT_NE(kb.slot(0).wordId, 0);
-    EXPECT_EQ(kb.slot(0).top, qv::tumblestack::slotTop(0));
+    EXPECT_EQ(kb.slot(0).top, qv::fallboard::slotTop(0));
     // The keyboard's answers are its own, graded against the word on a wrong pair.
     const size_t mouseAnswers = players[Mouse].answers.size();
     wrong(Keyboard);

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace qv::tumbleduel;
-using qv::tumblestack::CellHeight;
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::CellHeight;
+using qv::fallboard::VisibleRows;
 
 namespace {
 
@@ -75,15 +75,15 @@ TEST_F(Window, LongMeaningsStayInsideTheCellFrame) {
             if (!b.meaningShown(r)) continue;
             SCOPED_TRACE(r);
             const QImage pic =
-                qv::media::jpegPicture(QString::fromLatin1(qv::tumblestack::pictureName(b.meaningPicture(r))))
+                qv::media::jpegPicture(QString::fromLatin1(qv::fallboard::pictureName(b.meaningPicture(r))))
                     .toImage()
                     .convertToFormat(img.format());
-            const int top = qv::tumblestack::meaningTop(r);
+            const int top = qv::fallboard::meaningTop(r);
             int differ = 0;
             for (int y = 0; y < CellHeight; ++y)
-                for (int x = 0; x < qv::tumblestack::CellWidth; ++x) {
-                    const bool band = x < qv::tumblestack::CellTextInsetX ||
-                                      x >= qv::tumblestack::CellWidth - qv::tumblestack::CellTextInsetX;
+                for (int x = 0; x < qv::fallboard::CellWidth; ++x) {
+                    const bool band = x < qv::fallboard::CellTextInsetX ||
+                                      x >= qv::fallboard::CellWidth - qv::fallboard::CellTextInsetX;
                     if (band && img.pixel(left + x, top + y) != pic.pixel(x, y)) ++differ;
                 }
             EXPECT_EQ(differ, 0);
@@ -147,7 +147,7 @@ TEST_F(Window, TheKeyboardPlaysByVirtualKeysAndTheMouseByClicks) {
     const int mword = mb.slot(slot).wordId;
     clickAt(w->pLeft(), QPoint(g.wordLeft() + 5, mb.slot(slot).top + 5));
     EXPECT_EQ(mb.selWord(), slot);
-    clickAt(w->pLeft(), QPoint(g.meaningLeft() + 5, qv::tumblestack::meaningTop(meaningRowOf(mb, mword)) + 5));
+    clickAt(w->pLeft(), QPoint(g.meaningLeft() + 5, qv::fallboard::meaningTop(meaningRowOf(mb, mword)) + 5));
     EXPECT_TRUE(mb.bursting());
     EXPECT_EQ(grade(one, mword), 1);
     // The keyboard board takes no clicks.

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-using qv::tumblestack::VisibleRows;
+using qv::fallboard::VisibleRows;
 
 int main(int argc, char** argv) {
     return qvtest::runShot(argc, argv, "tumblestack_shot <launcher-dir> <png>", [](const qvtest::Shot& shot) {

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -37,6 +38,7 @@
 #include "MusicBridge.h"
 #include "RegisterUnit.h"
 #include "ViewUnit.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
@@ -68,6 +70,8 @@ const QStringList kOrderModes = {QStringLiteral("随机学习"), QStringLiteral(
 
 constexpr int kStateRole = Qt::UserRole + 1;
 constexpr int kHandGameState = 46;
+// How often a close put off by a module's wait looks again.
+constexpr int kWaitPollMs = 20;
 
 struct NodeModule {
     int state;
@@ -515,8 +519,25 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    if (qv::ui::pacer().busy()) {
+        // A module's animation or held second is waiting in an event loop that this close runs inside:
+        // its library may go only once that wait has returned into it.
+        e->ignore();
+        closeAfterWaits();
+        return;
+    }
     FormClose();
     e->accept();
+    emit closedForGood();
+}
+
+void TMainFrm::closeAfterWaits() {
+    if (qv::ui::pacer().busy()) {
+        QTimer::singleShot(kWaitPollMs, this, [this] { closeAfterWaits(); });
+        return;
+    }
+    FormClose();
+    close();  // accepted now that the sequence has run
     emit closedForGood();
 }
 

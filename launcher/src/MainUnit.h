@@ -104,6 +104,8 @@ private:
     void restoreBooks();
     void setPlayerButtons(bool playing);
     void sbMidiaFileClick();
+    // The close sequence once no module's wait is running under the event that asked for it.
+    void closeAfterWaits();
 
     QString dir_;
     QString dbPassword_;

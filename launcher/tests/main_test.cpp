@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -29,6 +30,7 @@
 #include "mediapak/mediapak.h"
 #include "support.h"
 #include "text/qgb2312.h"
+#include "ui/pacer.h"
 #include "ui/prompter.h"
 
 using namespace lintrel;
@@ -350,6 +352,38 @@ TEST_F(MainWindow, CloseAsksThenFreesModulesAndDeletesTheMusicFile) {
     EXPECT_FALSE(QFile::exists(frm->musicFile()));
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
     EXPECT_FALSE(frm->ADO.isOpen());
+}
+
+// A close asked for while a module's animation or held second waits (a pumping wait, with the module's
+// code under it) unloads nothing until that wait has returned; then the sequence runs as usual.
+TEST_F(MainWindow, ACloseDuringAModulesWaitUnloadsItOnlyAfterTheWait) {
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Learn.so"));
+    ASSERT_TRUE(frm->FormCreate());
+    doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+    ASSERT_NE(frm->ModuleHandles.handle(1), nullptr);
+    frm->show();
+    bool ended = false;
+    QObject::connect(frm.get(), &TMainFrm::closedForGood, [&] { ended = true; });
+
+    qv::ui::FakePacer pacer;
+    bool loadedAfterClose = false;
+    pacer.onPump = [&](int) {
+        boxes.answers = {Answer::Ok};
+        frm->close();
+        QCoreApplication::processEvents();
+        loadedAfterClose = frm->ModuleHandles.handle(1) != nullptr;
+    };
+    pacer.pumpingWait(1000);
+    EXPECT_TRUE(loadedAfterClose);
+    EXPECT_FALSE(ended);
+    for (int i = 0; i < 100 && !ended; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
+    EXPECT_FALSE(frm->ADO.isOpen());
+    EXPECT_FALSE(frm->isVisible());
 }
 
 TEST_F(MainWindow, WebPageComesFromTheSettingsAndIsOnlyAWebAddress) {

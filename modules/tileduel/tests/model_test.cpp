@@ -197,6 +197,17 @@ TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
 }
 
 // The search over a hand-made table: one placed tile "ca " (blank 't') and the computer's hand.
+// The computer's choice against the expected one, field by field (nullopt: no move).
+void expectMove(const std::optional<ComputerMove>& got, const std::optional<ComputerMove>& expected) {
+    ASSERT_EQ(got.has_value(), expected.has_value());
+    if (!got) return;
+    EXPECT_EQ(got->tile, expected->tile);
+    EXPECT_EQ(got->target, expected->target);
+    EXPECT_EQ(got->tileCell, expected->tileCell);
+    EXPECT_EQ(got->targetCell, expected->targetCell);
+    EXPECT_EQ(got->fillsTarget, expected->fillsTarget);
+}
+
 TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     struct Case {
         const char* name;
@@ -240,14 +251,7 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
         int i = 1;
         for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
         table.setDealCount(i - c.undealt);
-        const std::optional<ComputerMove> got = searchMove(table);
-        ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (!got) continue;
-        EXPECT_EQ(got->tile, c.expected->tile);
-        EXPECT_EQ(got->target, c.expected->target);
-        EXPECT_EQ(got->tileCell, c.expected->tileCell);
-        EXPECT_EQ(got->targetCell, c.expected->targetCell);
-        EXPECT_EQ(got->fillsTarget, c.expected->fillsTarget);
+        expectMove(searchMove(table), c.expected);
     }
 }
 
@@ -306,14 +310,7 @@ TEST(Search, AMoveThatWouldCoverALetterIsPassedOver) {
         for (const Laid& l : c.placed) put(l, true);
         for (const Laid& l : c.hand) put(l, false);
         table.setDealCount(i);
-        const std::optional<ComputerMove> got = searchMove(table);
-        ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (!got) continue;
-        EXPECT_EQ(got->tile, c.expected->tile);
-        EXPECT_EQ(got->target, c.expected->target);
-        EXPECT_EQ(got->tileCell, c.expected->tileCell);
-        EXPECT_EQ(got->targetCell, c.expected->targetCell);
-        EXPECT_EQ(got->fillsTarget, c.expected->fillsTarget);
+        expectMove(searchMove(table), c.expected);
     }
 }
 

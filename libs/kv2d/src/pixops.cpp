@@ -190,11 +190,15 @@ void gray16Sse2(std::uint16_t* p, std::size_t n, int level, bool hasKey, std::ui
 // ---- AVX2 --------------------------------------------------------------------------------------
 
 // The key tests chosen once per row rather than per step: Src tests source key pixels, Dst is 0 (no
-// destination key), 1 (key pixels stay) or 2 (key pixels take the source).
-template <bool Src, int Dst>
+// destination key), 1 (key pixels stay) or 2 (key pixels take the source). Halved serves an even weight
+// from 2 to 254: (s x (128 - a/2) + d x a/2) >> 7 is exactly (s x (256 - a) + d x a) >> 8, and both of
+// its weights fit a signed byte, so one multiply-add of interleaved source and destination bytes gives
+// a channel's sum where the general form needs two multiplies and an add.
+template <bool Src, int Dst, bool Halved>
 __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Steps(std::uint32_t* d, const std::uint32_t* s,
                                                                  std::size_t n, unsigned a, const Keys& k) {
     const __m256i ws = _mm256_set1_epi16(short(256 - a)), wd = _mm256_set1_epi16(short(a));
+    const __m256i pair = _mm256_set1_epi16(short((a / 2) << 8 | (128 - a / 2)));  // source, destination
     const __m256i ks = _mm256_set1_epi32(int(k.src)), kd = _mm256_set1_epi32(int(k.dst));
     const __m256i z = _mm256_setzero_si256();
     std::size_t i = 0;
@@ -207,12 +211,18 @@ __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Steps(std::uint32_t* 
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         // unpack/pack work per 128-bit half, so the pixel order survives the round trip.
-        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), ws),
-                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, z), wd)),
-                                             8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, z), ws),
-                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, z), wd)),
-                                             8);
+        __m256i lo, hi;
+        if constexpr (Halved) {
+            lo = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(sv, dv), pair), 7);
+            hi = _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(sv, dv), pair), 7);
+        } else {
+            lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), ws),
+                                                    _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, z), wd)),
+                                   8);
+            hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, z), ws),
+                                                    _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, z), wd)),
+                                   8);
+        }
         __m256i r = _mm256_packus_epi16(lo, hi);
         if constexpr (Dst != 0) r = _mm256_blendv_epi8(r, Dst == 2 ? sv : dv, _mm256_cmpeq_epi32(dv, kd));
         if constexpr (Src) r = _mm256_blendv_epi8(r, dv, sKey);
@@ -221,16 +231,24 @@ __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Steps(std::uint32_t* 
     return i;
 }
 
-template <bool Src>
+template <bool Src, bool Halved>
 __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Dst(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
                                                                unsigned a, const Keys& k) {
-    if (!k.hasDst) return alphaDraw32Avx2Steps<Src, 0>(d, s, n, a, k);
-    return k.keyFill ? alphaDraw32Avx2Steps<Src, 2>(d, s, n, a, k) : alphaDraw32Avx2Steps<Src, 1>(d, s, n, a, k);
+    if (!k.hasDst) return alphaDraw32Avx2Steps<Src, 0, Halved>(d, s, n, a, k);
+    return k.keyFill ? alphaDraw32Avx2Steps<Src, 2, Halved>(d, s, n, a, k)
+                     : alphaDraw32Avx2Steps<Src, 1, Halved>(d, s, n, a, k);
+}
+
+template <bool Halved>
+__attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Src(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
+                                                               unsigned a, const Keys& k) {
+    return k.hasSrc ? alphaDraw32Avx2Dst<true, Halved>(d, s, n, a, k) : alphaDraw32Avx2Dst<false, Halved>(d, s, n, a, k);
 }
 
 __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
                                                      unsigned a, const Keys& k) {
-    const std::size_t i = k.hasSrc ? alphaDraw32Avx2Dst<true>(d, s, n, a, k) : alphaDraw32Avx2Dst<false>(d, s, n, a, k);
+    const bool halved = a % 2 == 0 && a >= 2 && a <= 254;
+    const std::size_t i = halved ? alphaDraw32Avx2Src<true>(d, s, n, a, k) : alphaDraw32Avx2Src<false>(d, s, n, a, k);
     if (i == n) return;
     // The tail runs legacy SSE code: clear the upper halves first, or every SSE instruction after
     // this loop pays the AVX-SSE transition penalty.

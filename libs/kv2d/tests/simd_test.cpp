@@ -36,7 +36,7 @@ std::vector<T> randomRow(std::mt19937& rng, std::size_t n, T key, bool wide) {
     return v;
 }
 
-constexpr unsigned kAlphas[] = {0, 1, 90, 120, 128, 136, 180, 200, 255, 256};
+constexpr unsigned kAlphas[] = {0, 1, 2, 16, 90, 120, 127, 128, 136, 180, 200, 254, 255, 256};
 constexpr int kLevels[] = {-255, -100, -9, -8, -7, 0, 7, 8, 9, 100, 255};
 
 template <class T>

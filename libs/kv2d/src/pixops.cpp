@@ -242,7 +242,8 @@ __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Dst(std::uint32_t* d,
 template <bool Halved>
 __attribute__((target("avx2"))) std::size_t alphaDraw32Avx2Src(std::uint32_t* d, const std::uint32_t* s, std::size_t n,
                                                                unsigned a, const Keys& k) {
-    return k.hasSrc ? alphaDraw32Avx2Dst<true, Halved>(d, s, n, a, k) : alphaDraw32Avx2Dst<false, Halved>(d, s, n, a, k);
+    return k.hasSrc ? alphaDraw32Avx2Dst<true, Halved>(d, s, n, a, k)
+                    : alphaDraw32Avx2Dst<false, Halved>(d, s, n, a, k);
 }
 
 __attribute__((target("avx2"))) void alphaDraw32Avx2(std::uint32_t* d, const std::uint32_t* s, std::size_t n,

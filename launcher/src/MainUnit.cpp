@@ -513,6 +513,10 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    if (closePending_) {  // already answered; the close runs once the module's wait returns
+        e->ignore();
+        return;
+    }
     const auto answer = qv::ui::prompter().ask(this, QStringLiteral("提示..."), QStringLiteral("你确定要退出系统吗？"),
                                                qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
     if (answer != qv::ui::Answer::Ok) {
@@ -523,6 +527,7 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
         // A module's animation or held second is waiting in an event loop that this close runs inside:
         // its library may go only once that wait has returned into it.
         e->ignore();
+        closePending_ = true;
         closeAfterWaits();
         return;
     }

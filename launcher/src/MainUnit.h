@@ -111,6 +111,7 @@ private:
     QString dbPassword_;
     std::unique_ptr<MusicBridge> music_;
     bool closed_ = false;
+    bool closePending_ = false;  // a close answered while a module waits, run after the wait
 };
 
 }  // namespace lintrel

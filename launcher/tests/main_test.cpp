@@ -362,25 +362,32 @@ TEST_F(MainWindow, ACloseDuringAModulesWaitUnloadsItOnlyAfterTheWait) {
     doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
     ASSERT_NE(frm->ModuleHandles.handle(1), nullptr);
     frm->show();
-    bool ended = false;
-    QObject::connect(frm.get(), &TMainFrm::closedForGood, [&] { ended = true; });
+    int ended = 0;
+    QObject::connect(frm.get(), &TMainFrm::closedForGood, [&] { ++ended; });
 
     qv::ui::FakePacer pacer;
     bool loadedAfterClose = false;
     pacer.onPump = [&](int) {
-        boxes.answers = {Answer::Ok};
+        // A second close while the first waits asks nothing and cannot take the first one back.
+        boxes.answers = {Answer::Ok, Answer::Cancel};
+        frm->close();
         frm->close();
         QCoreApplication::processEvents();
         loadedAfterClose = frm->ModuleHandles.handle(1) != nullptr;
     };
     pacer.pumpingWait(1000);
     EXPECT_TRUE(loadedAfterClose);
-    EXPECT_FALSE(ended);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(boxes.shown.size(), 1u);
     for (int i = 0; i < 100 && !ended; ++i) {
         QThread::msleep(10);
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(ended);
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ended, 1);
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
     EXPECT_FALSE(frm->ADO.isOpen());
     EXPECT_FALSE(frm->isVisible());

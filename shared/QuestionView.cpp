@@ -147,8 +147,9 @@ bool QuestionView::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseMove) {
             emit rowHovered(tag);
         } else if (event->type() == QEvent::MouseButtonRelease) {
+            // The row that took the press gets the release wherever it happens: one elsewhere takes it back.
             auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::LeftButton) emit rowReleased(tag, r->rect().contains(m->position().toPoint()));
+            if (m->button() == Qt::LeftButton && r->rect().contains(m->position().toPoint())) emit rowClicked(tag);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -65,9 +65,9 @@ public:
     void setLook(int tag, Look look);
 
 signals:
-    // The pointer moved over a row; the left button was released on a row (`inside`: over it still).
+    // The pointer moved over a row; the left button was pressed on a row and released over it still.
     void rowHovered(int tag);
-    void rowReleased(int tag, bool inside);
+    void rowClicked(int tag);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

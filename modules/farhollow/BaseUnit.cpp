@@ -155,7 +155,7 @@ void TBaseFrm::buildView() {
     userIco_->setFixedSize(81, 97);
     userIco_->setScaledContents(true);
     ul->addWidget(userIco_, 0, Qt::AlignHCenter);
-    userName_ = new QLabel(user);
+    userName_ = new qv::shared::NameLabel(user);
     userName_->setObjectName(QStringLiteral("UserName"));
     userName_->setAlignment(Qt::AlignCenter);
     ul->addWidget(userName_);
@@ -257,7 +257,7 @@ void TBaseFrm::buildOptions() {
 
 void TBaseFrm::ApplySystems(const qv::shared::Systems& systems) {
     ModuleFrame::ApplySystems(systems);
-    userName_->setText(systems.UserName);
+    userName_->setName(systems.UserName);
     pLoadJpeg(userIco_, systems.HeadName.toLatin1().constData());
 }
 

@@ -4,6 +4,7 @@
 // the game's timers.
 #include "CardGame.h"
 #include "ModuleFrame.h"
+#include "NameLabel.h"
 #include "tsControl.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ public:
     QWidget* BackPanel() const { return backPanel_; }
     QLabel* iBottomPic() const { return iBottomPic_; }
     QLabel* UserIco() const { return userIco_; }
-    QLabel* UserName() const { return userName_; }
+    qv::shared::NameLabel* UserName() const { return userName_; }
     // The card images are made when a game first shows one.
     TtsImage* ArrView(int r, int c) { return makeCards(), views_[size_t(r)][size_t(c)]; }
     TtsImage* ArrBack(int r, int c) { return makeCards(), backs_[size_t(r)][size_t(c)]; }
@@ -101,7 +102,7 @@ private:
     QWidget* backPanel_ = nullptr;
     QLabel* iBottomPic_ = nullptr;
     QLabel* userIco_ = nullptr;
-    QLabel* userName_ = nullptr;
+    qv::shared::NameLabel* userName_ = nullptr;
     QLabel* lgImage_ = nullptr;
     QLabel* iShadow_ = nullptr;
     QLabel* dealImage_ = nullptr;

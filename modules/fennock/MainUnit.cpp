@@ -502,10 +502,14 @@ void TMainForm::showResult(bool lost) {
         DrawWin(lost ? 1 : 0);
         dirty_ = true;
     }
+    roundOver();
+    session_->roundEnded();
+}
+
+void TMainForm::roundOver() {
     present();
     ReStartButton->hide();
     clock_->stop();
-    session_->roundEnded();
 }
 
 // --- the session's host ---
@@ -538,9 +542,7 @@ void TMainForm::winRound() { round_->opponentLost(); }
 
 void TMainForm::abandonRound() {
     round_->abandon();
-    ReStartButton->hide();
-    clock_->stop();
-    present();
+    roundOver();
 }
 
 RoundModel::Start TMainForm::checkWords(const GameOpt& options) { return round_->checkWords(options); }

@@ -121,6 +121,8 @@ private:
     // The last composed frame goes out again at the next present: the window moved, was resized or
     // exposed, and the picture on the screen is no longer where the field is.
     void presentAgain();
+    // A round won, lost or abandoned: its last frame goes out, and the restart button and the clock stop.
+    void roundOver();
     void showScore();
     void showSpeed();
     void showOpponentBoard(const std::int32_t* kinds);

@@ -150,9 +150,8 @@ void SessionModel::peerLost() {
         // Every started round deals a row, and so sends a board, before anything else: a loss
         // before any board is a start that failed over there, and nobody played.
         host_.abandonRound();
-        ownReady_ = false;
         host_.addChatLine(peerCannotStart());
-        host_.changed();
+        roundEnded();
         return;
     }
     // A lost round before any start: the peer could not start. Whatever was under way is off on

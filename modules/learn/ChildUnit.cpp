@@ -72,9 +72,7 @@ void TChildFrm::buildView() {
     view_->addLeft(markStrip_);
     view_->hide();
     connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(row(tag)); });
-    connect(view_, &QuestionView::rowReleased, this, [this](int tag, bool inside) {
-        if (inside) Label5Click(row(tag));
-    });
+    connect(view_, &QuestionView::rowClicked, this, [this](int tag) { Label5Click(row(tag)); });
 
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));

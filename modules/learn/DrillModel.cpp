@@ -72,7 +72,7 @@ DrillModel::Built DrillModel::buildQuestion() {
 }
 
 void DrillModel::tick() {
-    if (!timer_ || judging_) return;
+    if (!timer_) return;
     --ticks_;
     status_ = QStringLiteral("剩余可操作时间：") + QString::number(ticks_);
     if (ticks_ <= 0) {
@@ -84,11 +84,11 @@ void DrillModel::tick() {
 }
 
 void DrillModel::hover(int row) {
-    if (timer_ && !judging_) pick_ = row;
+    if (timer_) pick_ = row;
 }
 
 bool DrillModel::click(int row) {
-    if (judging_ || (!timer_ && !waiting_)) return false;
+    if (!timer_ && !waiting_) return false;
     pick_ = row;
     timer_ = false;
     decide();
@@ -96,7 +96,7 @@ bool DrillModel::click(int row) {
 }
 
 bool DrillModel::key(Key k) {
-    const bool picking = (timer_ || waiting_) && !judging_;
+    const bool picking = timer_ || waiting_;
     switch (k) {
     case Key::Up:
         if (!picking) return false;
@@ -150,6 +150,8 @@ void DrillModel::decide() {
         return;
     }
     {
+        // The clock is off and no corrective click is awaited, so ticks, clicks and keys take nothing
+        // while the answer is held; only the pause and a new game need telling.
         judging_ = true;
         struct Done {
             bool& judging;

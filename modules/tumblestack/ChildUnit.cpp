@@ -18,6 +18,20 @@
 
 namespace qv::tumblestack {
 
+using qv::fallboard::BurstIntervalMs;
+using qv::fallboard::CellHeight;
+using qv::fallboard::cellName;
+using qv::fallboard::CellRef;
+using qv::fallboard::CellTextInsetX;
+using qv::fallboard::CellTextInsetY;
+using qv::fallboard::CellWidth;
+using qv::fallboard::DefaultFallInterval;
+using qv::fallboard::parseCellName;
+using qv::fallboard::Picture;
+using qv::fallboard::pictureName;
+using qv::fallboard::TurnIntervalMs;
+using qv::fallboard::VisibleRows;
+using qv::fallboard::WordFontMax;
 using qv::shared::setPointSize;
 
 namespace {
@@ -153,10 +167,10 @@ void TChildFrm::buildView() {
         burst->hide();
     }
 
-    qv::tumblestack::styleFrameButtons(*this);
+    qv::fallboard::styleFrameButtons(*this);
 
     // The game's own option.
-    spMove_ = qv::tumblestack::addFallIntervalOption(*this);
+    spMove_ = qv::fallboard::addFallIntervalOption(*this);
     connect(spMove_, &QSpinBox::valueChanged, this, [this](int v) { spMoveChange(v); });
 
     // Both columns keep fixed places inside their areas, so the cells' lefts are known now.

@@ -13,8 +13,10 @@ class QSpinBox;
 
 namespace qv::tumblestack {
 
-// The window is a view of the falling-word board: the board's names are the module's own.
-using namespace qv::fallboard;
+using qv::fallboard::BoardHost;
+using qv::fallboard::ColCount;
+using qv::fallboard::FallBoard;
+using qv::fallboard::RowCount;
 
 class TChildFrm : public qv::shared::ModuleFrame, private BoardHost {
     Q_OBJECT

@@ -135,10 +135,7 @@ void TChildFrm::buildView() {
     setPlayerViews(iUserL_, userL_, iUserR_, userR_);
     for (QLabel* c : timeCaptions_) c->hide();
     connect(view_, &QuestionView::rowHovered, this, [this](int tag) { Label5MouseMove(tag); });
-    // A click is a press and a release over the same row; a release elsewhere takes nothing back.
-    connect(view_, &QuestionView::rowReleased, this, [this](int, bool inside) {
-        if (inside) Label5Click();
-    });
+    connect(view_, &QuestionView::rowClicked, this, [this] { Label5Click(); });
 
     connect(seSpeed(), &QSpinBox::valueChanged, this, [this](int v) { model_.setSeconds(v); });
     connect(comWordFont(), &QComboBox::currentIndexChanged, this, [this] { syncView(); });

@@ -21,8 +21,8 @@ class DuelHost {
 public:
     virtual ~DuelHost() = default;
     virtual void speak(const QString& word) = 0;
-    // Repaint and hold the screen for JudgedWaitMs; nothing else runs meanwhile. Called twice per
-    // judgement: with the correct row highlighted, then with the marks and counts.
+    // Repaint and hold the screen for kJudgedWaitMs; the duel takes no input meanwhile (judging()).
+    // Called twice per judgement: with the correct row highlighted, then with the marks and counts.
     virtual void holdJudged() = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "mediapak/mediapak.h"
 #include "qvtest/app.h"
 #include "qvtest/fakes.h"
+#include "qvtest/names.h"
 #include "tsPublic.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,7 @@ namespace {
 struct Window : ::testing::Test, qvtest::WindowFakes {
     Window() : WindowFakes(5) {}
     int user = 0;
+    QString userName = QStringLiteral("小明");
     QPointer<TChildFrm> w;
 
     void SetUp() override {
@@ -42,7 +44,7 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
         for (auto& p : words) db.addWord({QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), 1, 4});
         w = new TChildFrm;
         qv::shared::Systems s = qvtest::studySystems(db.connection(), user);
-        s.UserName = QStringLiteral("小明");
+        s.UserName = userName;
         s.HeadName = QStringLiteral("Head003");
         w->ApplySystems(s);
         w->show();
@@ -93,6 +95,11 @@ struct Window : ::testing::Test, qvtest::WindowFakes {
     }
 };
 
+// Signed in with a nickname of 50 characters (a login id left as one).
+struct LongNameWindow : Window {
+    LongNameWindow() { userName = qvtest::longName(); }
+};
+
 TEST_F(Window, OpensIdleWithTheUserAndTheOptions) {
     EXPECT_EQ(w->windowTitle(), "Cardmere");
     EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
@@ -114,6 +121,13 @@ TEST_F(Window, OpensIdleWithTheUserAndTheOptions) {
     EXPECT_EQ(w->lgImage()->x(), w->BackPanel()->width() - 125);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_FALSE(w->ArrBack(r, c)->isVisible());
+}
+
+// The name stays within the user column, elided with the whole name in the tooltip, and the window still
+// fits the smallest desktop.
+TEST_F(LongNameWindow, ALongNameIsElidedAndTheWindowFits) {
+    qvtest::expectFitsSmallDesktop(*w);
+    qvtest::expectElided(w->UserName(), qvtest::longName());
 }
 
 TEST_F(Window, ANewGameDealsSixteenCardsFaceDownAndThenEnablesThem) {

@@ -19,9 +19,9 @@
 #include <functional>
 #include <map>
 
-using qv::tumblestack::FallBoard;
+using qv::fallboard::FallBoard;
+using qv::fallboard::VisibleRows;
 using qv::tumblestack::TChildFrm;
-using qv::tumblestack::VisibleRows;
 using qv::ui::Answer;
 
 namespace {
@@ -195,8 +195,8 @@ TEST_F(Window, LongMeaningsStayInsideTheCellFrameAndTheHintLeftOfTheColumn) {
     qv::db::exec(db.connection(), QStringLiteral("UPDATE TWord SET 词意 = :m WHERE ID % 3 = 0"),
                  {{"m", QStringLiteral("n. 国家，民族，国民的总称；v. 以……为基础；adj. 全国的")}});
     startRunning();
-    using qv::tumblestack::CellTextInsetX;
-    using qv::tumblestack::CellTextInsetY;
+    using qv::fallboard::CellTextInsetX;
+    using qv::fallboard::CellTextInsetY;
     for (int r = 0; r < VisibleRows; ++r) {
         SCOPED_TRACE(r);
         const QImage img = w->view(r, 0)->grab().toImage();

@@ -111,7 +111,7 @@ void BM_WholeTableRepaint(benchmark::State& state) {
     }
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict("BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
+        qvbench::verdict(state, "BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
                          1000.0 / 60);
 }
 

@@ -154,9 +154,9 @@ void report(benchmark::State& state, const std::string& what, const std::vector<
     state.counters["p99_vs_limit"] = q.p99 / (datagrams * oneWay.median);
     char ref[96];
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus", datagrams, oneWay.median);
-    qvbench::verdict(what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
+    qvbench::verdict(state, what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way p99 %.1fus", datagrams, oneWay.p99);
-    qvbench::verdict(what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
+    qvbench::verdict(state, what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
 }
 
 // ---- kvSock ---------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -22,6 +21,8 @@
 #include "ratio.h"
 
 namespace {
+
+using qvbench::median;
 
 constexpr int kManyUsers = 100000;
 
@@ -101,11 +102,6 @@ void BM_LintrelWith100kUsersAndHistory(benchmark::State& state) {
     timeProgram(state, copy.exe());
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The programs started in turn within each iteration, so a busy machine slows them alike; the ratios
 // are of the medians, so a run disturbed by another program does not decide them.
 void BM_StartupRatio(benchmark::State& state) {
@@ -135,10 +131,11 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["users_100k_ms"] = median(users.ms);
     state.counters["history_100k_ms"] = median(history.ms);
     state.counters["ratio_to_bare"] = median(lintrel.ms) / median(bare.ms);
-    qvbench::verdict("Lintrel to its sign-in dialog", median(lintrel.ms) / median(label.ms), "x",
+    qvbench::verdict(state, "Lintrel to its sign-in dialog", median(lintrel.ms) / median(label.ms), "x",
                      "dialog with a Chinese label", 1.2);
-    qvbench::verdict("Lintrel with 100,000 users", median(users.ms) / median(lintrel.ms), "x", "small database", 1.2);
-    qvbench::verdict("Lintrel with 100,000 users and history rows", median(history.ms) / median(lintrel.ms), "x",
+    qvbench::verdict(state, "Lintrel with 100,000 users", median(users.ms) / median(lintrel.ms), "x", "small database",
+                     1.2);
+    qvbench::verdict(state, "Lintrel with 100,000 users and history rows", median(history.ms) / median(lintrel.ms), "x",
                      "small database", 1.2);
 }
 

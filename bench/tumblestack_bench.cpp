@@ -186,7 +186,7 @@ void BM_IdleGameCpu(benchmark::State& state) {
         const double percent = 100 * (processSeconds() - cpu0) / wallSeconds;
         state.counters["cpu_percent"] = percent;
         state.SetIterationTime(wallSeconds);
-        qvbench::verdict("BM_IdleGameCpu: share of one core", percent, "%", "", 5);
+        qvbench::verdict(state, "BM_IdleGameCpu: share of one core", percent, "%", "", 5);
     }
 }
 

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace lintrel::wordbook;
+using qvbench::median;
 
 constexpr int kBuiltIn = 5000;       // about the shipped books
 constexpr int kVocabulary = 40000;   // distinct spellings the text draws on
@@ -234,11 +235,6 @@ void BM_Manager(benchmark::State& state) {
     state.counters["max_convert_step_ms"] = r.longestConversionStepMs;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The two in turn within each iteration, so a busy machine slows them alike, after one untimed round
 // that settles the files; the ratio is of the medians. A step's time includes the adding's commit,
 // whose sync waits for whatever else the machine writes to the disk: the verdict takes the median of
@@ -269,8 +265,9 @@ void BM_ManagerAgainstReference(benchmark::State& state) {
     state.counters["reference_ms"] = median(theirs);
     state.counters["step_ms"] = median(longest);
     state.counters["worst_step_ms"] = *std::max_element(longest.begin(), longest.end());
-    qvbench::verdict("word import, 1 MB", median(ours) / median(theirs), "x", "reference in SQLite's C API", 1.5);
-    qvbench::verdict("word import's longest step", median(longest), "ms", "", kStepTargetMs);
+    qvbench::verdict(state, "word import, 1 MB", median(ours) / median(theirs), "x", "reference in SQLite's C API",
+                     1.5);
+    qvbench::verdict(state, "word import's longest step", median(longest), "ms", "", kStepTargetMs);
 }
 
 BENCHMARK(BM_Reference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

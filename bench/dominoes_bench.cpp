@@ -155,5 +155,5 @@ int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
                                   {{"BM_WholeTableRepaint", "BM_OnePainterPass", 2.0},
                                    {"BM_DragFrame", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

@@ -90,5 +90,5 @@ BENCHMARK(QPainterDrawPass);
 
 int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv, {{"FadeFrame", "QPainterBlendPass", 2.0}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

@@ -223,6 +223,5 @@ int main(int argc, char** argv) {
     }
     // The database is built before anything is timed.
     fixture();
-    return qvbench::runWithRatios(argc, argv, {},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+    return qvbench::runWithRatios(argc, argv, {}, qvbench::interleavedRepetitions());
 }

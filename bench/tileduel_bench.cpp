@@ -142,5 +142,5 @@ int main(int argc, char** argv) {
          {"BM_ComputerSearch", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false},
          {"BM_ComputerSearch", "BM_PlacementScanPerHandTile", 0, qvbench::Goal::AtMost, false},
          {"BM_CoveringMovesRefused", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false}},
-        {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+        qvbench::interleavedRepetitions());
 }

@@ -201,5 +201,5 @@ int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
                                   {{"BM_FallTickRepaintPlayArea", "BM_OnePainterPass", 2.0},
                                    {"BM_FallTickRepaintDirty", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

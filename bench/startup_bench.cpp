@@ -43,17 +43,6 @@ double runSeconds(const std::string& exe, const char* arg) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-void timeProgram(benchmark::State& state, const std::string& exe, const char* arg = nullptr) {
-    for (auto _ : state) {
-        const double s = runSeconds(exe, arg);
-        if (s < 0) {
-            state.SkipWithError("program did not reach its dialog");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-}
-
 // The launcher's directory is the executable's: a copy beside a database of its own. The user "demo"
 // signed in last, so the dialog fills its boxes as it does in use; `users` other users come before it,
 // each with a history row when `history` is set, so the rows the dialog needs are the last ones.
@@ -82,25 +71,6 @@ struct LauncherCopy {
     std::string exe() const { return (db.dir() + QStringLiteral("/Lintrel")).toStdString(); }
     qv::testdb::TempDatabase db;
 };
-
-void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
-// The same dialog with one Chinese label, paying for fonts as the launcher does.
-void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
-
-void BM_LintrelToSignInDialog(benchmark::State& state) {
-    LauncherCopy copy;
-    timeProgram(state, copy.exe());
-}
-
-void BM_LintrelWith100kUsers(benchmark::State& state) {
-    LauncherCopy copy(kManyUsers);
-    timeProgram(state, copy.exe());
-}
-
-void BM_LintrelWith100kUsersAndHistory(benchmark::State& state) {
-    LauncherCopy copy(kManyUsers, true);
-    timeProgram(state, copy.exe());
-}
 
 // The programs started in turn within each iteration, so a busy machine slows them alike; the ratios
 // are of the medians, so a run disturbed by another program does not decide them.
@@ -141,11 +111,6 @@ void BM_StartupRatio(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQtDialogWithChineseLabel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelToSignInDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelWith100kUsers)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelWith100kUsersAndHistory)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return qvbench::runWithRatios(argc, argv); }

@@ -82,7 +82,6 @@ Fixture& fixture() {
 struct Run {
     double ms = 0;
     double longestStepMs = 0;
-    double longestConversionStepMs = 0;
     size_t words = 0;  // distinct words
     size_t fresh = 0;  // of them new
 };
@@ -100,7 +99,7 @@ Run managerRun(Fixture& f) {
     for (bool done = false; !done;) {
         step.start();
         done = conversion.step(store, kTokensPerStep);
-        run.longestConversionStepMs = std::max(run.longestConversionStepMs, since(step));
+        run.longestStepMs = std::max(run.longestStepMs, since(step));
     }
     std::vector<WordRow> rows = conversion.takeRows();
     double typing = 0;
@@ -117,7 +116,6 @@ Run managerRun(Fixture& f) {
     }
     run.words = rows.size();
     Adding adding(std::move(rows));
-    run.longestStepMs = run.longestConversionStepMs;
     for (bool done = false; !done;) {
         step.start();
         done = adding.step(store, kRowsPerStep);
@@ -223,39 +221,6 @@ private:
     sqlite3_int64 foundId_ = 0;
 };
 
-void report(benchmark::State& state, const Run& r) {
-    state.counters["tokens"] = fixture().tokens;
-    state.counters["words"] = double(r.words);
-    state.counters["new"] = double(r.fresh);
-}
-
-void BM_Reference(benchmark::State& state) {
-    Fixture& f = fixture();
-    Reference reference(f.db.path());
-    Run r;
-    for (auto _ : state) {
-        r = reference.run();
-        state.SetIterationTime(r.ms / 1000);
-        removeAllCustomWords(f.db.connection());
-    }
-    report(state, r);
-}
-
-void BM_Manager(benchmark::State& state) {
-    Fixture& f = fixture();
-    Run r;
-    double longest = 0;
-    for (auto _ : state) {
-        r = managerRun(f);
-        longest = std::max(longest, r.longestStepMs);
-        state.SetIterationTime(r.ms / 1000);
-        removeAllCustomWords(f.db.connection());
-    }
-    report(state, r);
-    state.counters["max_step_ms"] = longest;
-    state.counters["max_convert_step_ms"] = r.longestConversionStepMs;
-}
-
 // The two in turn within each iteration, so a busy machine slows them alike, after one untimed round
 // that settles the files; the ratio is of the medians. A step's time includes the adding's commit,
 // whose sync waits for whatever else the machine writes to the disk: the verdict takes the median of
@@ -268,6 +233,7 @@ void managerAgainstReference(benchmark::State& state) {
     managerRun(f);
     removeAllCustomWords(f.db.connection());
     std::vector<double> ours, theirs, longest;
+    Run last;
     for (auto _ : state) {
         const Run r = reference.run();
         removeAllCustomWords(f.db.connection());
@@ -281,7 +247,11 @@ void managerAgainstReference(benchmark::State& state) {
         ours.push_back(m.ms);
         longest.push_back(m.longestStepMs);
         state.SetIterationTime(m.ms / 1000);
+        last = m;
     }
+    state.counters["tokens"] = f.tokens;
+    state.counters["words"] = double(last.words);
+    state.counters["new"] = double(last.fresh);
     state.counters["manager_ms"] = median(ours);
     state.counters["reference_ms"] = median(theirs);
     state.counters["step_ms"] = median(longest);
@@ -299,8 +269,6 @@ void BM_ManagerAgainstReference(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Reference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Manager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ManagerAgainstReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

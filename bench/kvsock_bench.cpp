@@ -151,7 +151,6 @@ void report(benchmark::State& state, const std::string& what, const std::vector<
     state.counters["raw_oneway_us"] = oneWay.median;
     state.counters["raw_oneway_p99_us"] = oneWay.p99;
     state.counters["limit_us"] = datagrams * oneWay.median;
-    state.counters["p99_vs_limit"] = q.p99 / (datagrams * oneWay.median);
     char ref[96];
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus", datagrams, oneWay.median);
     qvbench::verdict(state, what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);

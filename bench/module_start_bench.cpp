@@ -31,9 +31,9 @@
 
 namespace {
 
-// The modules a module issue adds its name to. The duels played at one computer open the
-// second-player dialog first: their start ends with that dialog painted, which is then left with
-// "返回".
+// The modules timed, those whose file is in build/bin (bench/CMakeLists.txt builds the same list
+// first); Learn is the reference. The duels played at one computer open the second-player dialog
+// first: their start ends with that dialog painted, which is then left with "返回".
 const char* const kModules[] = {"Learn",     "Tumblestack", "Dominoes",   "Farhollow", "Sentence",
                                 "Cobbleton", "Wordduel",    "Tumbleduel", "Tileduel"};
 

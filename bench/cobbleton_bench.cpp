@@ -152,7 +152,7 @@ void BM_BoardSendHold(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["max_ms"] = maxMs;
-    qvbench::verdict("BM_BoardSendHold longest", maxMs, "ms", "", 2.0);
+    qvbench::verdict(state, "BM_BoardSendHold longest", maxMs, "ms", "", 2.0);
     client->tMove().stop();
     server->tMove().stop();
     client.reset();

@@ -111,7 +111,7 @@ void BM_WholeTableRepaint(benchmark::State& state) {
     }
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict("BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
+        qvbench::verdict(state, "BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
                          1000.0 / 60);
 }
 
@@ -155,5 +155,5 @@ int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
                                   {{"BM_WholeTableRepaint", "BM_OnePainterPass", 2.0},
                                    {"BM_DragFrame", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

@@ -89,6 +89,8 @@ BENCHMARK(QPainterBlendPass);
 BENCHMARK(QPainterDrawPass);
 
 int main(int argc, char** argv) {
-    return qvbench::runWithRatios(argc, argv, {{"FadeFrame", "QPainterBlendPass", 2.0}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+    return qvbench::runWithRatios(
+        argc, argv,
+        {{"FadeFrame", "QPainterBlendPass", 2.0}, {"FadeFrame", "QPainterDrawPass", 0, qvbench::Goal::AtMost, false}},
+        qvbench::interleavedRepetitions());
 }

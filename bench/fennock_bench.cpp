@@ -124,7 +124,7 @@ void BM_IdleRoundCpu(benchmark::State& state) {
     }
     QObject::disconnect(c);
     state.counters["cpu_percent_of_core"] = share * 100;
-    qvbench::verdict("BM_IdleRoundCpu", share * 100, "%", "", 10);
+    qvbench::verdict(state, "BM_IdleRoundCpu", share * 100, "%", "", 10);
 }
 BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 

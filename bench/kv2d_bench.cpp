@@ -4,7 +4,8 @@
 //   also reads the destination it keeps under key pixels), and against SDL2's colour-key blit of the
 //   same picture;
 // - AlphaDraw (a keyed source blended with a constant weight) against pixman's OVER of the same
-//   picture with the key pixels transparent and the weight as a solid mask.
+//   picture with the key pixels transparent and the weight as a solid mask; for scale, the same OVER
+//   without the weight.
 // Repetitions run interleaved at random, so each figure and its reference see the same load.
 #include "kv2d/kv2d.h"
 #include "ratio.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
         rules.push_back({"BM_KeyedBlit_kv2D" + s, "BM_Memcpy" + s, 1.5});
         rules.push_back({"BM_KeyedBlit_kv2D" + s, "BM_KeyedBlit_SDL2" + s, 0.33});
         rules.push_back({"BM_AlphaDraw_kv2D" + s, "BM_AlphaDraw_pixmanOver" + s, 1.0});
+        rules.push_back(
+            {"BM_AlphaDraw_kv2D" + s, "BM_AlphaDraw_pixmanOverNoMask" + s, 0, qvbench::Goal::AtMost, false});
     }
     return qvbench::runWithRatios(argc, argv, rules, qvbench::interleavedRepetitions());
 }

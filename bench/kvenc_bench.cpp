@@ -144,5 +144,5 @@ int main(int argc, char** argv) {
          {"BM_KvEnc_EncodeStr" + k16, "BM_OpenSSL_EncodeStr" + k16, 0.9, Goal::AtLeast},
          {"BM_KvEnc_EncodeStr" + k64, "BM_OpenSSL_EncodeStr" + k64, 0.9, Goal::AtLeast},
          {"FileFixture/KvEnc_EncodeFile" + k64, "FileFixture/OpenSSL_File" + k64, 0.9, Goal::AtLeast}},
-        {"--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"});
+        qvbench::interleavedRepetitions(3));
 }

@@ -151,12 +151,11 @@ void report(benchmark::State& state, const std::string& what, const std::vector<
     state.counters["raw_oneway_us"] = oneWay.median;
     state.counters["raw_oneway_p99_us"] = oneWay.p99;
     state.counters["limit_us"] = datagrams * oneWay.median;
-    state.counters["p99_vs_limit"] = q.p99 / (datagrams * oneWay.median);
     char ref[96];
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus", datagrams, oneWay.median);
-    qvbench::verdict(what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
+    qvbench::verdict(state, what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way p99 %.1fus", datagrams, oneWay.p99);
-    qvbench::verdict(what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
+    qvbench::verdict(state, what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
 }
 
 // ---- kvSock ---------------------------------------------------------------------------------

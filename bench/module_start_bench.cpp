@@ -22,20 +22,18 @@
 #include <QWidget>
 
 #include <chrono>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <dlfcn.h>
 
 namespace {
 
-// The modules a module issue adds its name to. The duels played at one computer open the
-// second-player dialog first: their start ends with that dialog painted, which is then left with
-// "返回".
+// The modules timed, those whose file is in build/bin (bench/CMakeLists.txt builds the same list
+// first); Learn is the reference. The duels played at one computer open the second-player dialog
+// first: their start ends with that dialog painted, which is then left with "返回".
 const char* const kModules[] = {"Learn",     "Tumblestack", "Dominoes",   "Farhollow", "Sentence",
                                 "Cobbleton", "Wordduel",    "Tumbleduel", "Tileduel"};
 
@@ -178,13 +176,6 @@ double startModule(const char* name) {
 
 const char* const kReference = "Learn";
 
-// The median of the ratios a module's repetitions measured so far.
-double medianRatio(std::vector<double>& ratios) {
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-}
-
 // Each start of a module is followed by a start of Learn, so both meet the same load of the
 // machine; the verdict is the median over the repetitions of the ratio of their sums.
 void BM_ModuleStart(benchmark::State& state, const char* name) {
@@ -209,12 +200,9 @@ void BM_ModuleStart(benchmark::State& state, const char* name) {
         reference += r;
     }
     if (!paired || reference <= 0) return;
-    static std::map<std::string, std::vector<double>> ratios;
-    std::vector<double>& mine = ratios[name];
-    mine.push_back(sum / reference);
-    state.counters["vs_learn"] = mine.back();
-    qvbench::verdict(std::string("BM_ModuleStart/") + name, medianRatio(mine), "x",
-                     std::string("the Learn start after each"), 1.5);
+    state.counters["vs_learn"] = sum / reference;
+    qvbench::verdict(state, std::string("BM_ModuleStart/") + name, sum / reference, "x", "the Learn start after each",
+                     1.5);
 }
 
 }  // namespace
@@ -235,6 +223,5 @@ int main(int argc, char** argv) {
     }
     // The database is built before anything is timed.
     fixture();
-    return qvbench::runWithRatios(argc, argv, {},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+    return qvbench::runWithRatios(argc, argv, {}, qvbench::interleavedRepetitions());
 }

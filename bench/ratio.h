@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,16 +52,37 @@ inline void printRatio(const std::string& what, double value, const std::string&
     std::printf("ratio:   %-48s %9.3gx   vs %s (no target)\n", what.c_str(), value, reference.c_str());
 }
 
-// Verdicts recorded while benchmarks run, printed after the table; a later one of the same name (another
-// repetition) replaces the earlier.
-inline std::map<std::string, Verdict>& recordedVerdicts() {
-    static std::map<std::string, Verdict> verdicts;
+// The middle value, or the mean of the two middle ones; 0 for none.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A verdict's figure as each repetition measured it; the last repetition's verdict describes it.
+struct Recorded {
+    Verdict last;
+    std::vector<double> values;
+    benchmark::IterationCount iterations = 0;  // of the run that gave the last value
+};
+
+// Verdicts recorded while benchmarks run, printed after the table.
+inline std::map<std::string, Recorded>& recordedVerdicts() {
+    static std::map<std::string, Recorded> verdicts;
     return verdicts;
 }
 
-inline void verdict(const std::string& what, double value, const std::string& unit, const std::string& reference,
-                    double target, Goal goal = Goal::AtMost) {
-    recordedVerdicts()[what] = Verdict{what, value, unit, reference, target, goal};
+// Records a figure the benchmark of `state` computed itself, once per run. It is judged on the median of
+// the repetitions, as the ratios are, so one quiet or disturbed repetition does not decide it. A run
+// with more iterations than the one before replaces it: the earlier only sized the repetitions.
+inline void verdict(const benchmark::State& state, const std::string& what, double value, const std::string& unit,
+                    const std::string& reference, double target, Goal goal = Goal::AtMost) {
+    Recorded& r = recordedVerdicts()[what];
+    if (!r.values.empty() && state.iterations() > r.iterations) r.values.pop_back();
+    r.last = Verdict{what, value, unit, reference, target, goal};
+    r.values.push_back(value);
+    r.iterations = state.iterations();
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -76,12 +96,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(baseName(r)))
+            // A benchmark's repetitions are reported before its aggregates, so its median comes last.
+            if ((r.run_type == Run::RT_Iteration && r.iterations > 0) ||
+                (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
                 times_[baseName(r)] = seconds(r);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                medians_.insert(baseName(r));
-                times_[baseName(r)] = seconds(r);
-            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -100,7 +118,11 @@ public:
                     printRatio(name, ratio, rule.reference);
             }
         }
-        for (const auto& [name, v] : recordedVerdicts()) printVerdict(v);
+        for (const auto& [name, r] : recordedVerdicts()) {
+            Verdict v = r.last;
+            v.value = median(r.values);
+            printVerdict(v);
+        }
     }
 
 private:
@@ -117,7 +139,6 @@ private:
 
     std::vector<RatioRule> rules_;
     std::map<std::string, double> times_;
-    std::set<std::string> medians_;
 };
 
 // Flags for runWithRatios' defaults: n repetitions run in random order among the other benchmarks'

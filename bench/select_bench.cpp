@@ -146,6 +146,5 @@ int main(int argc, char** argv) {
     }
     rules.push_back({"GradedSelection", "FullScanInDatabase", 0, qvbench::Goal::AtMost, false});
     rules.push_back({"GradedSelection", "FullScan", 0, qvbench::Goal::AtMost, false});
-    return qvbench::runWithRatios(argc, argv, rules,
-                                  {"--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"});
+    return qvbench::runWithRatios(argc, argv, rules, qvbench::interleavedRepetitions(3));
 }

@@ -8,7 +8,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -22,6 +21,8 @@
 #include "ratio.h"
 
 namespace {
+
+using qvbench::median;
 
 constexpr int kManyUsers = 100000;
 
@@ -40,17 +41,6 @@ double runSeconds(const std::string& exe, const char* arg) {
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double>(end - start).count();
-}
-
-void timeProgram(benchmark::State& state, const std::string& exe, const char* arg = nullptr) {
-    for (auto _ : state) {
-        const double s = runSeconds(exe, arg);
-        if (s < 0) {
-            state.SkipWithError("program did not reach its dialog");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
 }
 
 // The launcher's directory is the executable's: a copy beside a database of its own. The user "demo"
@@ -82,30 +72,6 @@ struct LauncherCopy {
     qv::testdb::TempDatabase db;
 };
 
-void BM_BareQtDialog(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG); }
-// The same dialog with one Chinese label, paying for fonts as the launcher does.
-void BM_BareQtDialogWithChineseLabel(benchmark::State& state) { timeProgram(state, LINTREL_BARE_DIALOG, "--label"); }
-
-void BM_LintrelToSignInDialog(benchmark::State& state) {
-    LauncherCopy copy;
-    timeProgram(state, copy.exe());
-}
-
-void BM_LintrelWith100kUsers(benchmark::State& state) {
-    LauncherCopy copy(kManyUsers);
-    timeProgram(state, copy.exe());
-}
-
-void BM_LintrelWith100kUsersAndHistory(benchmark::State& state) {
-    LauncherCopy copy(kManyUsers, true);
-    timeProgram(state, copy.exe());
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The programs started in turn within each iteration, so a busy machine slows them alike; the ratios
 // are of the medians, so a run disturbed by another program does not decide them.
 void BM_StartupRatio(benchmark::State& state) {
@@ -135,20 +101,16 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["users_100k_ms"] = median(users.ms);
     state.counters["history_100k_ms"] = median(history.ms);
     state.counters["ratio_to_bare"] = median(lintrel.ms) / median(bare.ms);
-    qvbench::verdict("Lintrel to its sign-in dialog", median(lintrel.ms) / median(label.ms), "x",
+    qvbench::verdict(state, "Lintrel to its sign-in dialog", median(lintrel.ms) / median(label.ms), "x",
                      "dialog with a Chinese label", 1.2);
-    qvbench::verdict("Lintrel with 100,000 users", median(users.ms) / median(lintrel.ms), "x", "small database", 1.2);
-    qvbench::verdict("Lintrel with 100,000 users and history rows", median(history.ms) / median(lintrel.ms), "x",
+    qvbench::verdict(state, "Lintrel with 100,000 users", median(users.ms) / median(lintrel.ms), "x", "small database",
+                     1.2);
+    qvbench::verdict(state, "Lintrel with 100,000 users and history rows", median(history.ms) / median(lintrel.ms), "x",
                      "small database", 1.2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQtDialogWithChineseLabel)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelToSignInDialog)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelWith100kUsers)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LintrelWith100kUsersAndHistory)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return qvbench::runWithRatios(argc, argv); }

@@ -69,7 +69,7 @@ void BM_ComputerSearch(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict("BM_ComputerSearch: one search", spent.count() / double(state.iterations()), "ms", "",
+        qvbench::verdict(state, "BM_ComputerSearch: one search", spent.count() / double(state.iterations()), "ms", "",
                          1000.0 / 60);
 }
 BENCHMARK(BM_ComputerSearch);
@@ -82,8 +82,8 @@ void BM_CoveringMovesRefused(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict("BM_CoveringMovesRefused: one search", spent.count() / double(state.iterations()), "ms", "",
-                         1000.0 / 60);
+        qvbench::verdict(state, "BM_CoveringMovesRefused: one search", spent.count() / double(state.iterations()), "ms",
+                         "", 1000.0 / 60);
 }
 BENCHMARK(BM_CoveringMovesRefused);
 
@@ -142,5 +142,5 @@ int main(int argc, char** argv) {
          {"BM_ComputerSearch", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false},
          {"BM_ComputerSearch", "BM_PlacementScanPerHandTile", 0, qvbench::Goal::AtMost, false},
          {"BM_CoveringMovesRefused", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false}},
-        {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+        qvbench::interleavedRepetitions());
 }

@@ -96,5 +96,5 @@ BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv, {{"BM_DuelTickRepaintBoards", "BM_OnePainterPass", 2.0}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

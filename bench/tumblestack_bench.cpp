@@ -186,7 +186,7 @@ void BM_IdleGameCpu(benchmark::State& state) {
         const double percent = 100 * (processSeconds() - cpu0) / wallSeconds;
         state.counters["cpu_percent"] = percent;
         state.SetIterationTime(wallSeconds);
-        qvbench::verdict("BM_IdleGameCpu: share of one core", percent, "%", "", 5);
+        qvbench::verdict(state, "BM_IdleGameCpu: share of one core", percent, "%", "", 5);
     }
 }
 
@@ -201,5 +201,5 @@ int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
                                   {{"BM_FallTickRepaintPlayArea", "BM_OnePainterPass", 2.0},
                                    {"BM_FallTickRepaintDirty", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
-                                  {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+                                  qvbench::interleavedRepetitions());
 }

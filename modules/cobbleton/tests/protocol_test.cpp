@@ -316,6 +316,7 @@ TEST(Splitter, WorkGrowsWithTheBytesNotWithWhatWaits) {
         repeat("7" + kMarkRequester7 + "1001", "4140"),
         repeat("41", "a"),     // a cell whose "4ARS" never comes
         repeat("41", "x41y"),  // ... with cells opening in its text
+        repeat("41", "x8y"),   // ... with chats in its text and reads that begin with them
         repeat("40", "40"),    // ... all "40"
     };
     for (const QByteArray& stream : streams) {

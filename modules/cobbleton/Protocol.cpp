@@ -219,17 +219,17 @@ public:
         return e != kWait && parse(buf_.sliced(at, e - at).toByteArray()).has_value();
     }
 
-    // A cell still waiting for its "4ARS" at the end of the read: a user list, chat or quit that
-    // begins in its text between a non-digit and a non-digit ends it there; kWait when none does.
-    qsizetype openEndedInText(Progress& m) {
-        for (; m.openScan + 1 < n_; ++m.openScan) {
+    // A user list, chat or quit that begins in a cell's text in [from, to) after the text's start or a
+    // non-digit and before a non-digit, so not inside a number; -1 when none.
+    qsizetype openEndedIn(qsizetype from, qsizetype to) {
+        for (qsizetype p = from; p + 1 < to; ++p) {
             ++s_.steps_;
-            const char c = buf_[m.openScan];
-            if ((c == MSG_USERLIST || c == MSG_CHAT || c == MSG_QUIT) && !isDigit(buf_[m.openScan - 1]) &&
-                !isDigit(buf_[m.openScan + 1]))
-                return m.openScan;
+            const char c = buf_[p];
+            if ((c == MSG_USERLIST || c == MSG_CHAT || c == MSG_QUIT) && (p == from || !isDigit(buf_[p - 1])) &&
+                !isDigit(buf_[p + 1]))
+                return p;
         }
-        return kWait;
+        return -1;
     }
 
 private:
@@ -275,7 +275,7 @@ private:
             if (prefixOf(buf_, at, kBoardEnd)) return n_ - at >= kBoardEnd.size() ? at + kBoardEnd.size() : kWait;
             if (!isFlag(buf_[at + 1])) return nextStart(at + 1);
             m.phase = Phase::CellText;
-            m.pos = m.openScan = at + 2;
+            m.pos = at + 2;
             return cellText(m);
         case MSG_CURSOR: return cursorEnd(at);
         case MSG_USERINFO:
@@ -525,10 +525,16 @@ bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const 
     for (bool first = true; at < buf_.size(); first = false) {
         qsizetype end = scan.end(msg_);
         // Each message is written whole: a read that does not finish such a cell but begins with a
-        // whole message of its own ends the cell where the read begins.
-        if (first && awaiting && (end == kWait || !parse(buf_.mid(at, end - at))) && scan.beginsWhole(readStart))
+        // whole message of its own shows that the cell's read ended a message. The cell ends there, or
+        // where a user list, chat or quit begins in its text, which then runs to the end of its read.
+        // Until such a read comes the cell waits: a cell whose rest the next read brings always finishes.
+        if (first && awaiting && end == kWait && scan.beginsWhole(readStart)) {
+            if (const qsizetype open = scan.openEndedIn(at + 2, readStart); open >= 0) {
+                out.push_back(buf_.mid(at, open - at));
+                at = open;
+            }
             end = readStart;
-        if (end == kWait && msg_.phase == Phase::CellText) end = scan.openEndedInText(msg_);
+        }
         if (end == kWait) break;
         out.push_back(buf_.mid(at, end - at));
         at = end;
@@ -540,8 +546,8 @@ bool Splitter::feed(const QByteArray& read, std::vector<QByteArray>& out, const 
         // What went out leaves the buffer; the message that waits keeps its place in what remains.
         buf_.remove(0, at);
         classes_.erase(classes_.begin(), classes_.begin() + at);
-        for (qsizetype* p : {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.openScan,
-                             &msg_.lastStop, &msg_.lastHead})
+        for (qsizetype* p :
+             {&msg_.start, &msg_.pos, &msg_.mark, &msg_.firstOpen, &msg_.nameMark, &msg_.lastStop, &msg_.lastHead})
             if (*p >= 0) *p -= at;
     }
     if (buf_.size() > kMaxPending) {

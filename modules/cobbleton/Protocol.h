@@ -4,7 +4,6 @@
 // splits what it reads by the shape each kind allows (Splitter) and checks every field before use.
 #include <QByteArray>
 
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -113,9 +112,11 @@ using ScoreCheck = std::function<bool(const QByteArray& number, qint64 score)>;
 //   cell the last "40" or "41" of its digits);
 // - a message whose marker is missing ends where the next one plainly begins; inside a cell's text a
 //   cell opens only with "40" or "41" between a non-digit and a non-digit, so numbers in words and
-//   meanings stay text; a cell still waiting for its "4ARS" also ends where a later read that does not
-//   finish it begins with a whole message of its own (each message is written whole), or, when a read
-//   ends, where a user list, chat or quit begins in its text between a non-digit and a non-digit;
+//   meanings stay text; a cell still waiting for its "4ARS" when a later read that does not finish it
+//   begins with a whole message of its own (each message is written whole) ends where that read
+//   begins, or earlier where a user list, chat or quit begins in its text not inside a number (that
+//   message then runs to the end of its read), so a cell whose rest the next read brings always ends
+//   as in one read;
 // - kinds 0, 8, 9 and an unknown first byte run to the end of the read.
 // A message whose end has not arrived yet waits for the next read. Where a read ends inside a score,
 // address or cursor row, what has arrived is taken as the whole number. No byte is changed, dropped or
@@ -144,7 +145,6 @@ private:
         qsizetype mark = -1;       // "4ARS", or the marker before a score or an address
         qsizetype firstOpen = -1;  // the first cell opening in a cell's text
         qsizetype nameMark = -1;   // kinds 2 and 3: the name marker
-        qsizetype openScan = -1;   // a cell's text: where the look for a user list, chat or quit goes on
         qsizetype lastStop = -1;   // kinds 2, 3, 6 and 7: the last field marker
         qsizetype lastHead = -1;   // ... and the last "4" and a flag
     };

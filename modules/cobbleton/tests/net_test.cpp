@@ -194,8 +194,28 @@ TEST_F(Net, MessagesAfterACellWithoutItsMarkerAreRead) {
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("word"));
     model.receive(NetModel::kClientConn, "41abc" + proto::cell(true, "next", 0, 0, 0));
     EXPECT_EQ(model.rivalCell(0, 0).text, QStringLiteral("next"));
-    model.receive(NetModel::kClientConn, "40another-broken8hello");  // the chat in the same read
+    // The chat in the same read: until a whole message comes, it may be the words of a cell.
+    model.receive(NetModel::kClientConn, "40another-broken8hello");
+    model.receive(NetModel::kClientConn, proto::cursor(4, 7));
     EXPECT_EQ(model.messages().back(), QStringLiteral("hello"));
+    EXPECT_EQ(model.cursorColumn(), 4);
+}
+
+// A board is one write that TCP may cut anywhere, in a cell's text too: the cells land, nothing else.
+TEST_F(Net, CellCutAfterADigitInItsTextLands) {
+    model.becomeServer();
+    ASSERT_TRUE(model.clientConnected(4));
+    host.writes.clear();
+    const auto messages = model.messages();
+    const QByteArray august = proto::cell(true, qv::text::toGb2312(QStringLiteral("n. 八月 8 月")), 3, 2, 1);
+    const QByteArray reads = august + proto::cell(true, "word", 4, 2, 0);
+    const qsizetype cut = august.indexOf(" 8 ") + 3;
+    model.receive(4, reads.left(cut));
+    model.receive(4, reads.mid(cut));
+    EXPECT_EQ(model.rivalCell(3, 2).text, QStringLiteral("n. 八月 8 月"));
+    EXPECT_EQ(model.rivalCell(4, 2).text, QStringLiteral("word"));
+    EXPECT_EQ(model.messages(), messages);
+    EXPECT_TRUE(host.writes.empty());
 }
 
 // The server announces a new game with "1", right after a score it relayed or sent: the score the

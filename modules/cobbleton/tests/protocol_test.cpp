@@ -172,9 +172,9 @@ TEST(Splitter, KindsSixAndSevenCutBeforeTheirAddressMarker) {
     }
 }
 
-// A message whose marker never comes ends where the next message plainly begins, where a read that
-// begins a whole message of its own comes in, or where a chat begins in what has arrived of it; the
-// messages after it are read.
+// A message whose marker never comes ends where the next message plainly begins, or where a read that
+// begins a whole message of its own comes in, and then also where a chat begins in the cell's text (it
+// may be a cell's words until then); the messages after it are read.
 TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     const QByteArray info = userInfo('2', "1001", "bob", 15),
                      noScore = "2" + kMarkNumber2 + "1001" + kMarkName2 + "bob";
@@ -187,8 +187,12 @@ TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     EXPECT_EQ(splitReads({"41abc", all}), want);
     EXPECT_EQ(splitReads({"41abc", "52-1"}), (std::vector<QByteArray>{"41abc", "52-1"}));
     EXPECT_EQ(splitReads({"41abc", "8hello"}), (std::vector<QByteArray>{"41abc", "8hello"}));
-    EXPECT_EQ(splitReads({"40another-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
-    EXPECT_EQ(splitReads({"40another", "-broken8hello"}), (std::vector<QByteArray>{"40another-broken", "8hello"}));
+    const std::vector<QByteArray> resynced{"40another-broken", "8hello", "52-1"};
+    EXPECT_EQ(splitReads({"40another-broken8hello", "52-1"}), resynced);
+    EXPECT_EQ(splitReads({"40another", "-broken8hello", "52-1"}), resynced);
+    EXPECT_EQ(splitReads({"408hello", "52-1"}), (std::vector<QByteArray>{"40", "8hello", "52-1"}));
+    EXPECT_EQ(splitReads({"40another-broken8hello", "4ARS000"}),
+              std::vector<QByteArray>{"40another-broken8hello4ARS000"});
     EXPECT_EQ(splitReads({"41abc" + info}), (std::vector<QByteArray>{"41abc", info}));
     EXPECT_EQ(splitReads({noScore + msgs[0]}), (std::vector<QByteArray>{noScore, msgs[0]}));
     EXPECT_EQ(splitReads({noScore + info}), (std::vector<QByteArray>{noScore, info}));
@@ -225,6 +229,50 @@ TEST(Splitter, NumbersInTextsStayText) {
     const QByteArray olympics = cell(true, "2008" + hex("C4EA"), 6, 1, 1);                // "2008年" | "4ARS611"
     EXPECT_EQ(splitReads({olympics.chopped(7), olympics.right(7)}), std::vector<QByteArray>{olympics});
     EXPECT_EQ(splitReads({b.left(4), b.mid(4)}), std::vector<QByteArray>{b});
+    // "n. 八月 8 月" with the next cell, the first read ending right after "8 ".
+    const QByteArray august = cell(true, "n. " + hex("B0CBD4C2") + " 8 " + hex("D4C2"), 3, 2, 1),
+                     next = cell(true, "word", 4, 2, 0);
+    const qsizetype cut = august.indexOf(" 8 ") + 3;
+    EXPECT_EQ(splitReads({august.left(cut), august.mid(cut) + next}), (std::vector<QByteArray>{august, next}));
+}
+
+// A board is one big write that TCP may cut anywhere: cut at any byte into two reads, it splits as in
+// one read, whatever digits the texts hold.
+TEST(Splitter, BoardCutAnywhereSplitsAsInOneRead) {
+    // "1941年", "n. 八月 8 月", "num. 十 10", and digits at a text's edges.
+    const std::vector<QByteArray> words = {"1941" + hex("C4EA"),
+                                           "n. " + hex("B0CBD4C2") + " 8 " + hex("D4C2"),
+                                           "num. " + hex("CAAE") + " 10",
+                                           "0 zero 9",
+                                           "9 o'clock",
+                                           "MP3 4x4",
+                                           "",
+                                           "7-11",
+                                           "90",
+                                           "8",
+                                           "0",
+                                           "1",
+                                           "5 2-1"};
+    // Texts with "40" or "41" between non-digits open a cell in one read too: such a board need only
+    // split the same way.
+    const std::vector<QByteArray> odd = {"a 40 b 41 c", "8 0 9", "41", "x40"};
+    for (const auto* texts : {&words, &odd}) {
+        std::vector<QByteArray> msgs;
+        for (int r = 0; r < kBoardRows; ++r)
+            for (int c = 0; c < kBoardCols; ++c) {
+                const size_t i = size_t(r * kBoardCols + c);
+                msgs.push_back(cell(i % 3 != 0, (*texts)[i % texts->size()], r, c, (r + c) % 2));
+            }
+        msgs.push_back(kBoardEnd);
+        QByteArray all;
+        for (const auto& m : msgs) all += m;
+        const auto whole = splitReads({all});
+        if (texts == &words) {
+            ASSERT_EQ(whole, msgs);
+        }
+        for (qsizetype cut = 1; cut < all.size(); ++cut)
+            ASSERT_EQ(splitReads({all.left(cut), all.mid(cut)}), whole) << "cut at " << cut;
+    }
 }
 
 // The cap bounds what is left unfinished after splitting, not the size of a read.
@@ -268,6 +316,7 @@ TEST(Splitter, WorkGrowsWithTheBytesNotWithWhatWaits) {
         repeat("7" + kMarkRequester7 + "1001", "4140"),
         repeat("41", "a"),     // a cell whose "4ARS" never comes
         repeat("41", "x41y"),  // ... with cells opening in its text
+        repeat("41", "x8y"),   // ... with chats in its text and reads that begin with them
         repeat("40", "40"),    // ... all "40"
     };
     for (const QByteArray& stream : streams) {

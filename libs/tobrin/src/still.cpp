@@ -336,52 +336,28 @@ void compose(State& s, int dy, bool atColumn, int hx, const Held* before, const 
     };
 
     // Over the frame the buffer holds (same layers, offset oldDy), only what differs from it: the still
-    // part where later pictures lay and, when the offset changed, the still cards and their shadows,
-    // and the under layer where the frame before showed a card, a shadow or a later picture.
+    // part where later pictures lay and, when the offset changed, every row where the frame before or
+    // this one shows a card, a shadow or a later picture. Such a row is drawn whole: working out which
+    // of its pixels stay costs more than copying them again.
     const int oldDy = before ? before->still.offsetY : dy;
     std::vector<std::uint8_t> overRows(before ? std::size_t(h) : 0);
     if (before)
         for (const RECT& r : before->over)
             for (long long y = std::max<long long>(r.top, 0); y < std::min<long long>(r.bottom, h); ++y)
                 overRows[std::size_t(y)] = 1;
+    auto hasSpans = [&](long long ly) {
+        const auto [first, last] = spansOf(ly);
+        return first != last;
+    };
     auto changed = [&](T* out, const T* bottom, int y) {
         const bool overHere = overRows[std::size_t(y)] != 0;
-        if (oldDy == dy) {
-            if (overHere)
-                for (const RECT& r : before->over)
-                    if (r.top <= y && y < r.bottom)
-                        still(out, bottom, y, std::max(int(r.left), 0), std::min(int(r.right), w));
-            return;
+        if (oldDy != dy) {
+            if (overHere || hasSpans((long long)y - oldDy) || hasSpans((long long)y - dy)) still(out, bottom, y, 0, w);
+        } else if (overHere) {
+            for (const RECT& r : before->over)
+                if (r.top <= y && y < r.bottom)
+                    still(out, bottom, y, std::max(int(r.left), 0), std::min(int(r.right), w));
         }
-        const auto [oldFirst, oldLast] = spansOf((long long)y - oldDy);
-        const Span* old = oldFirst;
-        auto uncover = [&](int a, int b) {
-            if (a >= b) return;
-            for (; old != oldLast && old->x1 <= a; ++old) {
-            }
-            for (const Span* o = old; o != oldLast && o->x0 < b; ++o) {
-                const int x0 = std::max(int(o->x0), a), x1 = std::min(int(o->x1), b);
-                copy(out + x0, bottom + x0, x1 - x0);
-            }
-            if (overHere)
-                for (const RECT& r : before->over)
-                    if (r.top <= y && y < r.bottom) {
-                        const int x0 = std::max(int(r.left), a), x1 = std::min(int(r.right), b);
-                        copy(out + x0, bottom + x0, x1 - x0);
-                    }
-        };
-        const long long ly = (long long)y - dy;
-        const auto [first, last] = spansOf(ly);
-        const T* layerRow = first ? cards.row<T>(int(ly)) : nullptr;
-        int x = 0;
-        for (const Span* span = first; span != last; x = span->x1, ++span) {
-            uncover(x, span->x0);
-            if (span->shadow)
-                shade(out, bottom, y, span->x0, span->x1, layerRow + span->x0);
-            else
-                copy(out + span->x0, layerRow + span->x0, span->x1 - span->x0);
-        }
-        uncover(x, w);
     };
 
     // The pictures reaching a row, in drawing order; the list changes only where one starts or ends.

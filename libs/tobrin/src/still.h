@@ -62,8 +62,9 @@ struct Later {
 // Draws a frame into the back buffer: the still part at offset dy, with the highlight over column x
 // when atColumn, then the later pictures in order. Exactly the pixels of drawing each layer in turn;
 // `over` gets the places the later pictures took. `before`, when given, is what the back buffer holds,
-// drawn with the same layers at another offset or the same one: only the pixels that differ from it
-// are drawn, and still cards that moved are moved within the buffer.
+// drawn with the same layers at another offset or the same one: at the same offset only the places
+// the later pictures took are drawn again, at another one every row that shows anything but the under
+// layer in either frame.
 void composeFrame(State& s, const StillCards& cards, int dy, bool atColumn, int x, const Held* before,
                   const std::vector<Later>& later, std::vector<RECT>& over);
 

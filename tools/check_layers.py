@@ -151,7 +151,7 @@ def main():
         print("folders including each other: " + ", ".join(group))
     for f, name in sorted(unresolved):
         print(f"note: {f}: \"{name}\" is no file of the tree (generated or outside)")
-    print(f"{len(files)} files, {sum(len(e) for e in edges.values())} includes, {len(folders)} folders: "
+    print(f"{len(files)} files, {sum(len(e) for e in edges.values())} includes, {len(folders)} folders including others: "
           f"{len(breaches)} against the layers, {len(file_loops)} loops of files, "
           f"{len(folder_loops)} loops of folders")
     return 1 if breaches or file_loops or folder_loops else 0

@@ -322,7 +322,7 @@ TOBRIN_API void DrawTo(BoardCard* board[kBoardSlots], BoardCard* hand[kHandSlots
     if (link::ready()) later.push_back({s.ready, kReadyX, kReadyY, -1});
 
     // A frame over one the back buffer holds with the same cards, highlight and pictures (a fade, the
-    // idle view, the next steps of a slide) draws only what differs from it.
+    // idle view, the next steps of a slide) draws only the places and rows that can differ from it.
     const StillPart part{dy, atColumn ? column : -1, s.pictures, stillCardsOf(board)};
     Held& held = s.backHeld;
     const bool sameLayers = held.valid && held.still.column == part.column && held.still.pictures == part.pictures &&

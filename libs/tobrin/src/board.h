@@ -31,7 +31,7 @@ constexpr unsigned kHighlightAlpha = 180;
 
 // What a frame buffer holds: the still part (the background, the still cards' shadows, the word strip,
 // the highlight and the still cards) and where later pictures lie over it. A frame with the same cards,
-// highlight and pictures, at any offset, only needs what differs from it drawn again.
+// highlight and pictures, at any offset, only needs the places and rows that can differ drawn again.
 struct StillPart {
     int offsetY = 0;
     int column = -1;        // the highlighted column; -1 for none

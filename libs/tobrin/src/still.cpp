@@ -335,7 +335,7 @@ void compose(State& s, int dy, bool atColumn, int hx, const Held* before, const 
         copy(out + x, bottom + x, b - x);
     };
 
-    // Over the frame the buffer holds (same layers, offset oldDy), only what differs from it: the still
+    // Over the frame the buffer holds (same layers, offset oldDy), only what can differ from it: the still
     // part where later pictures lay and, when the offset changed, every row where the frame before or
     // this one shows a card, a shadow or a later picture. Such a row is drawn whole: working out which
     // of its pixels stay costs more than copying them again.

@@ -4,7 +4,7 @@
 // slide over a background that stays put: which pixels the cards cover and where their shadows show is
 // worked out once per deal, so each frame of a slide copies rows, and the later pictures (the base
 // marker, fading cards, the hand) are drawn over each row while it is hot. Over a frame its buffer
-// already holds, only what differs from it is drawn.
+// already holds, only the places and rows that can differ from it are drawn.
 #include "kv2d/kv2d.h"
 #include "tobrin/BoardCard.h"
 

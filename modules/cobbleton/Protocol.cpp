@@ -242,8 +242,7 @@ private:
     Q_NEVER_INLINE quint8 classifyFrom(qsizetype p) {
         std::vector<quint8>& classes = s_.classes_;
         const qsizetype from = classes.size();
-        qsizetype to = std::max(from, settledBelow_);
-        while (to < n_ && settled(to)) ++to;
+        const qsizetype to = settledFrom(from);
         classes.resize(size_t(to));
         // Locals, so that storing a class does not make the compiler read the bytes' place again.
         const QByteArrayView buf = buf_;
@@ -309,8 +308,9 @@ private:
         qint64 n = 0;
         ~Tally() { total += n; }
     };
-    // The end of the positions a waiting scan may keep as progress: the first not settled from `pos`.
-    qsizetype keepable(qsizetype pos) const {
+    // The first position from `pos` on that is not settled: classes up to it are final, and a waiting
+    // scan may keep its progress up to it.
+    qsizetype settledFrom(qsizetype pos) const {
         qsizetype end = std::max(pos, settledBelow_);
         while (end < n_ && settled(end)) ++end;
         return end;
@@ -319,7 +319,7 @@ private:
     // A cell's text up to its "4ARS". A marked message ends it early, and so does a cell opening in
     // it once the text is known not to end first.
     qsizetype cellText(Progress& m) {
-        const qsizetype keep = keepable(m.pos);
+        const qsizetype keep = settledFrom(m.pos);
         Kept kept;
         Tally tally{s_.steps_};
         for (; m.pos < n_; ++m.pos) {
@@ -364,7 +364,7 @@ private:
         const bool info = kind == MSG_USERINFO || kind == MSG_HOSTINFO;
         const char own = info ? kind : addressMark(kind)[0];  // the first byte of this kind's markers
         const quint8 numberMark = info ? kScoreMark : kAddressMark;
-        const qsizetype keep = keepable(m.pos);
+        const qsizetype keep = settledFrom(m.pos);
         Kept kept;
         Tally tally{s_.steps_};
         for (; m.pos < n_; ++m.pos) {

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
@@ -32,14 +33,17 @@ namespace {
 QApplication& app() { return qvtest::benchApp("fennock_bench"); }
 
 struct Game {
-    // Installed before the round is made, which keeps the clock it finds.
-    qv::ui::FakeClock clock;
+    enum class Time { Fake, Real };
+    // Installed before the round is made, which keeps the clock it finds; none for a round on the
+    // real clock.
+    std::optional<qv::ui::FakeClock> clock;
     qv::testdb::TempDatabase db;
     QObject launcher;
     TGameLaunchInfo info{};
     TMainForm* form = nullptr;
 
-    Game() {
+    explicit Game(Time time = Time::Fake) {
+        if (time == Time::Fake) clock.emplace();
         app();
         qv::media::setLauncherDir(db.dir());
         db.addWords(60, QStringLiteral("word"), 0);
@@ -73,7 +77,7 @@ void BM_DealAndSlide(benchmark::State& state) {
         r.dealNow();  // one DrawTo at offset -44
         g.form->present();
         for (int step = 0; step < 22; ++step) {  // 2 pixels further each 20 ms
-            g.clock.advance(RoundModel::kScrollStepMs);
+            g.clock->advance(RoundModel::kScrollStepMs);
             r.tick();
             g.form->present();
         }
@@ -106,12 +110,22 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A running round with no input for two seconds, frames presented whenever the loop is about to
-// wait (as the launcher's idle call does): CPU time over wall time.
+// A running round on the real clock with no input for two seconds, frames presented whenever the loop
+// is about to wait (as the launcher's idle call does): CPU time over wall time. The two seconds start
+// just after the round's first deal, so they hold that row's slide, drawn frame by frame, and then
+// the wait for the next deal.
 void BM_IdleRoundCpu(benchmark::State& state) {
-    Game g;
-    auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g.form,
-                              [&g] { Idle(); });
+    Game g(Game::Time::Real);
+    const RoundModel& r = g.form->round();
+    int slideFrames = 0, lastOffset = r.offset();
+    auto c =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g.form, [&] {
+            if (r.offset() != lastOffset) {  // a step of the slide was drawn
+                lastOffset = r.offset();
+                ++slideFrames;
+            }
+            Idle();
+        });
     double share = 0;
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();
@@ -123,7 +137,9 @@ void BM_IdleRoundCpu(benchmark::State& state) {
         share = (cpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
     }
     QObject::disconnect(c);
+    if (r.offset() != 0) state.SkipWithError("the slide did not reach its place");
     state.counters["cpu_percent_of_core"] = share * 100;
+    state.counters["slide_frames"] = slideFrames;
     qvbench::verdict(state, "BM_IdleRoundCpu", share * 100, "%", "", 10);
 }
 BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,8 @@
 // shadows and fading cards and send the board, and a frame that changes little writes less.
 #include "qvtest/app.h"
 #include "ratio.h"
+#include "window.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <optional>
@@ -14,9 +14,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include "Fennock.h"
 #include "MainUnit.h"
@@ -104,12 +101,6 @@ void BM_FadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMicrosecond);
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // A running round on the real clock with no input for two seconds, frames presented whenever the loop
 // is about to wait (as the launcher's idle call does): CPU time over wall time. The two seconds start
 // just after the round's first deal, so they hold that row's slide, drawn frame by frame, and then
@@ -127,15 +118,7 @@ void BM_IdleRoundCpu(benchmark::State& state) {
             Idle();
         });
     double share = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpuSeconds();
-        QElapsedTimer t;
-        t.start();
-        QEventLoop loop;
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        loop.exec();
-        share = (cpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
-    }
+    for (auto _ : state) share = qvbench::runEventLoop(2000).coreShare;
     QObject::disconnect(c);
     if (r.offset() != 0) state.SkipWithError("the slide did not reach its place");
     state.counters["cpu_percent_of_core"] = share * 100;

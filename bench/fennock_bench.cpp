@@ -4,13 +4,12 @@
 // writing every pixel of each frame once, where the frames also make the dealt cards' pictures, blend
 // shadows and fading cards and send the board, and a frame that changes little writes less.
 #include "qvtest/app.h"
+#include "frames.h"
 #include "ratio.h"
 #include "window.h"
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <optional>
-#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -127,18 +126,8 @@ void BM_IdleRoundCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// range(0) frames of the play field (816 x 718, 32 bits) copied in one piece each, into two buffers in
-// turn as presented frames are.
-void BM_MemcpyFrames(benchmark::State& state) {
-    const std::size_t pixels = 816 * 718;
-    std::vector<std::uint32_t> src(pixels, 0x00123456), a(pixels), b(pixels);
-    bool second = false;
-    for (auto _ : state)
-        for (int i = 0; i < state.range(0); ++i, second = !second) {
-            std::memcpy((second ? b : a).data(), src.data(), pixels * 4);
-            benchmark::ClobberMemory();
-        }
-}
+// range(0) frames of the play field copied: 23 for a deal and its slide, 1 for a fading frame.
+void BM_MemcpyFrames(benchmark::State& state) { qvbench::copyFrames(state, int(state.range(0))); }
 BENCHMARK(BM_MemcpyFrames)->Arg(1)->Arg(23)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

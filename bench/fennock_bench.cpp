@@ -4,18 +4,15 @@
 // writing every pixel of each frame once, where the frames also make the dealt cards' pictures, blend
 // shadows and fading cards and send the board, and a frame that changes little writes less.
 #include "qvtest/app.h"
+#include "frames.h"
 #include "ratio.h"
+#include "window.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <cstring>
-#include <vector>
+#include <optional>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include "Fennock.h"
 #include "MainUnit.h"
@@ -32,14 +29,17 @@ namespace {
 QApplication& app() { return qvtest::benchApp("fennock_bench"); }
 
 struct Game {
-    // Installed before the round is made, which keeps the clock it finds.
-    qv::ui::FakeClock clock;
+    enum class Time { Fake, Real };
+    // Installed before the round is made, which keeps the clock it finds; none for a round on the
+    // real clock.
+    std::optional<qv::ui::FakeClock> clock;
     qv::testdb::TempDatabase db;
     QObject launcher;
     TGameLaunchInfo info{};
     TMainForm* form = nullptr;
 
-    Game() {
+    explicit Game(Time time = Time::Fake) {
+        if (time == Time::Fake) clock.emplace();
         app();
         qv::media::setLauncherDir(db.dir());
         db.addWords(60, QStringLiteral("word"), 0);
@@ -73,7 +73,7 @@ void BM_DealAndSlide(benchmark::State& state) {
         r.dealNow();  // one DrawTo at offset -44
         g.form->present();
         for (int step = 0; step < 22; ++step) {  // 2 pixels further each 20 ms
-            g.clock.advance(RoundModel::kScrollStepMs);
+            g.clock->advance(RoundModel::kScrollStepMs);
             r.tick();
             g.form->present();
         }
@@ -100,46 +100,34 @@ void BM_FadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMicrosecond);
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// A running round with no input for two seconds, frames presented whenever the loop is about to
-// wait (as the launcher's idle call does): CPU time over wall time.
+// A running round on the real clock with no input for two seconds, frames presented whenever the loop
+// is about to wait (as the launcher's idle call does): CPU time over wall time. The two seconds start
+// just after the round's first deal, so they hold that row's slide, drawn frame by frame, and then
+// the wait for the next deal.
 void BM_IdleRoundCpu(benchmark::State& state) {
-    Game g;
-    auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g.form,
-                              [&g] { Idle(); });
+    Game g(Game::Time::Real);
+    const RoundModel& r = g.form->round();
+    int slideFrames = 0, lastOffset = r.offset();
+    auto c =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, g.form, [&] {
+            if (r.offset() != lastOffset) {  // a step of the slide was drawn
+                lastOffset = r.offset();
+                ++slideFrames;
+            }
+            Idle();
+        });
     double share = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpuSeconds();
-        QElapsedTimer t;
-        t.start();
-        QEventLoop loop;
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        loop.exec();
-        share = (cpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
-    }
+    for (auto _ : state) share = qvbench::runEventLoop(2000).coreShare;
     QObject::disconnect(c);
+    if (r.offset() != 0) state.SkipWithError("the slide did not reach its place");
     state.counters["cpu_percent_of_core"] = share * 100;
+    state.counters["slide_frames"] = slideFrames;
     qvbench::verdict(state, "BM_IdleRoundCpu", share * 100, "%", "", 10);
 }
 BENCHMARK(BM_IdleRoundCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// range(0) frames of the play field (816 x 718, 32 bits) copied in one piece each, into two buffers in
-// turn as presented frames are.
-void BM_MemcpyFrames(benchmark::State& state) {
-    const std::size_t pixels = 816 * 718;
-    std::vector<std::uint32_t> src(pixels, 0x00123456), a(pixels), b(pixels);
-    bool second = false;
-    for (auto _ : state)
-        for (int i = 0; i < state.range(0); ++i, second = !second) {
-            std::memcpy((second ? b : a).data(), src.data(), pixels * 4);
-            benchmark::ClobberMemory();
-        }
-}
+// range(0) frames of the play field copied: 23 for a deal and its slide, 1 for a fading frame.
+void BM_MemcpyFrames(benchmark::State& state) { qvbench::copyFrames(state, int(state.range(0))); }
 BENCHMARK(BM_MemcpyFrames)->Arg(1)->Arg(23)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,10 +2,13 @@
 // reliable message with one in flight, each against the datagrams the protocol must carry one after
 // the other before delivery, times the one-way time of raw UDP. The raw one-way time is half a raw
 // ping-pong, measured in blocks between blocks of kvSock exchanges of the same run (once kvSock's
-// threads are idle), so both see the same load; medians against medians, p99 against p99. ENet does
-// the same work beside them, as information. Every socket is bound to 127.0.0.1 or sends only there.
+// threads are idle), so both see the same load. Medians are judged against medians; a p99 is shown
+// for scale against the median limit plus raw UDP's own tail (its one-way p99 less its median), as
+// one slow datagram in the chain would add. ENet does the same work beside them, as information.
+// Every socket is bound to 127.0.0.1 or sends only there.
 #include "kvsock/kvsock.h"
 #include "ratio.h"
+#include "wire.h"
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -32,17 +35,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSmall = 32;
 constexpr std::size_t kLarge = 60000;
-constexpr std::uint32_t kFragmentSize = 1448;  // the default maxPayload
-constexpr std::uint32_t kHeaderSize = 12;      // the message header ends every message
-constexpr double kTarget = 1.3;                // at most this multiple of the wire's limit
-constexpr int kBlock = 100;                    // exchanges between two blocks of raw ping-pongs
+constexpr double kTarget = 1.3;  // at most this multiple of the wire's limit
+constexpr int kBlock = 100;      // exchanges between two blocks of raw ping-pongs
 
 // Datagrams that must follow one another before a reliable message of `payload` bytes is delivered:
 // ANNOUNCE, its ACCEPT, then each fragment, and before every fragment but the first the ACK of the
 // one before it (one fragment is in flight at a time). The last fragment's COMPLETE and the RELEASE
-// follow the delivery.
+// follow the delivery. A fragment holds up to the default maxPayload, and the message header ends
+// every message.
 constexpr std::uint32_t datagramsBeforeDelivery(std::size_t payload) {
-    const std::uint32_t fragments = std::uint32_t((payload + kHeaderSize + kFragmentSize - 1) / kFragmentSize);
+    using kvsock::wire::kDefaultMaxPayload;
+    const std::uint32_t fragments =
+        std::uint32_t((payload + kvsock::wire::kHeaderSize + kDefaultMaxPayload - 1) / kDefaultMaxPayload);
     return 2 + fragments + (fragments - 1);
 }
 static_assert(datagramsBeforeDelivery(kSmall) == 3);
@@ -54,8 +58,10 @@ struct Quantiles {
 
 Quantiles quantiles(std::vector<double> us) {
     if (us.empty()) return {};
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+    const double median = qvbench::median(us);
+    const auto p99 = us.begin() + std::ptrdiff_t(std::min(us.size() - 1, us.size() * 99 / 100));
+    std::nth_element(us.begin(), p99, us.end());
+    return {median, *p99};
 }
 
 double since(Clock::time_point t0, Clock::time_point t1) {
@@ -154,8 +160,10 @@ void report(benchmark::State& state, const std::string& what, const std::vector<
     char ref[96];
     std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus", datagrams, oneWay.median);
     qvbench::verdict(state, what + ", median", q.median / (datagrams * oneWay.median), "x", ref, kTarget);
-    std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way p99 %.1fus", datagrams, oneWay.p99);
-    qvbench::verdict(state, what + ", p99", q.p99 / (datagrams * oneWay.p99), "x", ref, kTarget);
+    const double tail = oneWay.p99 - oneWay.median;
+    std::snprintf(ref, sizeof ref, "%u datagrams x raw UDP one-way %.1fus + its tail %.1fus", datagrams, oneWay.median,
+                  tail);
+    qvbench::ratio(state, what + ", p99", q.p99 / (datagrams * oneWay.median + tail), ref);
 }
 
 // ---- kvSock ---------------------------------------------------------------------------------

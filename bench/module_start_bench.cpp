@@ -1,5 +1,5 @@
-// Time from pFormShow to the module's window painted, for every module file present in build/bin,
-// against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
+// Time from pFormShow to the module's window painted, for each module of kModules whose file is in
+// build/bin, against Learn's, beside a bare top-level Qt window shown maximized and painted (the yardstick).
 // Offscreen platform. Every library is loaded once and stays loaded, as the launcher keeps it; each
 // start creates the window afresh (the previous one is closed and freed). Each benchmark starts its
 // module (and Learn) once before timing, so no module carries the process's first paints or its own

@@ -2,7 +2,8 @@
 // Every benchmark program ends with its verdicts: each figure with its reference, its target and "met" or
 // "MISSED", one line each in one format, so bench/run.sh can gather them and a figure is always read off one
 // run on one machine. Ratios of two benchmarks of the run come from RatioRule; figures a benchmark computes
-// itself (a counter, a share of a core, a tail) are handed over with verdict().
+// itself (a counter, a share of a core, a tail) are handed over with verdict(), or with ratio() when
+// shown for scale only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +64,7 @@ inline double median(std::vector<double> v) {
 // A verdict's figure as each repetition measured it; the last repetition's verdict describes it.
 struct Recorded {
     Verdict last;
+    bool judged = true;  // false: printed as a ratio line, without a verdict
     std::vector<double> values;
     benchmark::IterationCount iterations = 0;  // of the run that gave the last value
 };
@@ -83,6 +85,12 @@ inline void verdict(const benchmark::State& state, const std::string& what, doub
     r.last = Verdict{what, value, unit, reference, target, goal};
     r.values.push_back(value);
     r.iterations = state.iterations();
+}
+
+// Records a ratio the benchmark of `state` computed itself, as verdict() does, shown for scale only.
+inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference) {
+    verdict(state, what, value, "x", reference, 0);
+    recordedVerdicts()[what].judged = false;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -121,7 +129,10 @@ public:
         for (const auto& [name, r] : recordedVerdicts()) {
             Verdict v = r.last;
             v.value = median(r.values);
-            printVerdict(v);
+            if (r.judged)
+                printVerdict(v);
+            else
+                printRatio(v.what, v.value, v.reference);
         }
     }
 

@@ -17,6 +17,5 @@ for b in build/bench/*; do
 done
 echo
 echo "== verdicts (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
-# (Colour codes of the console reporter taken off first.)
-awk '{gsub(/\033\[[0-9;]*m/, "")} /^== /{prog=$2} /^verdict:/{sub(/^verdict: */, ""); printf "%-20s %s\n", prog, $0}' "$log"
+awk '/^== /{prog=$2} /^verdict:/{sub(/^verdict: */, ""); printf "%-20s %s\n", prog, $0}' "$log"
 exit $status

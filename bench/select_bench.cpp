@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <random>
@@ -51,8 +52,13 @@ qv::testdb::TempDatabase& database() {
     return *t;
 }
 
-// Books and classes that take in every word: the worst case for the selection.
-const QString kBooks = QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18");
+// Books and classes that take in every word, the books from 0 up to the user's own: the worst case for
+// the selection.
+const QString kBooks = [] {
+    QStringList books;
+    for (int tag = 0; tag <= qv::shared::UserBookTag; ++tag) books << QString::number(tag);
+    return books.join(QLatin1Char(','));
+}();
 const QString kClasses = QStringLiteral("0,1,2,3,4");
 
 void FullScan(benchmark::State& state) {
@@ -79,12 +85,13 @@ void FullScanInDatabase(benchmark::State& state) {
 // The column each order mode sorts by, after the ID (the random mode sorts by none).
 const char* const kOrderColumns[] = {"", ", 单词", ", 单词", ", 逆序", ", 词频"};
 
-// Steps every row of `sql`, reading every column as the selection's pass reads it.
-void readRows(sqlite3* db, const std::string& sql, int user) {
+// Steps every row of `sql`, with `value` bound to its parameter if it has one, reading every column as
+// the selection's pass reads it.
+void readRows(sqlite3* db, const std::string& sql, int value) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
-    if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_int(st, 1, user);
+    if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_int(st, 1, value);
     std::int64_t sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
@@ -105,13 +112,13 @@ void PlainReads(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
-    // The books 0 to 18 and classes 0 to 4 of kBooks and kClasses; book 18 is the user's own.
+    // The books and classes of kBooks and kClasses: the books from 0 up to the user's own, the last.
     const std::string words = std::string("SELECT ID") + kOrderColumns[state.range(0)] +
-                              " FROM TWord WHERE Class BETWEEN 0 AND 4 AND (Tag BETWEEN 0 AND 18 OR isCus <> 0)";
+                              " FROM TWord WHERE Class BETWEEN 0 AND 4 AND (Tag BETWEEN 0 AND ? OR isCus <> 0)";
     try {
         for (auto _ : state) {
             readRows(db, "SELECT WordID, Grade, EndDate FROM TUserStatus WHERE UserID = ?", kUser);
-            readRows(db, words, kUser);
+            readRows(db, words, qv::shared::UserBookTag);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

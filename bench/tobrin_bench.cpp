@@ -11,6 +11,7 @@
 #include "tobrin/tobrin.h"
 #include "win/window.h"
 #include "qvtest/qapp.h"
+#include "frames.h"
 #include "ratio.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ namespace {
 
 using tobtest::pictureDC;
 
-constexpr int kWidth = 816, kHeight = 718;
+constexpr int kWidth = qvbench::kFieldWidth, kHeight = qvbench::kFieldHeight;
 
 struct Frame {
     QWidget form;
@@ -108,19 +108,10 @@ void drawFrames(benchmark::State& state, const Frames& frames, bool flip) {
         DrawTo(f.board, f.hand, offsetY, 3);
         if (flip) benchmark::DoNotOptimize(Flip());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * qvbench::kFieldBytes);
 }
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<std::uint32_t> src(std::size_t(kWidth) * kHeight, 0x00123456), a(src.size()), b(src.size());
-    bool second = false;
-    for (auto _ : state) {
-        std::memcpy((second ? b : a).data(), src.data(), src.size() * 4);
-        second = !second;
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
-}
+void BM_MemcpyFrame(benchmark::State& state) { qvbench::copyFrames(state, 1); }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

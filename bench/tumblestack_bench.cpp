@@ -19,14 +19,10 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 
-#include <ctime>
 #include <memory>
 
 using qv::fallboard::CellHeight;
@@ -166,26 +162,14 @@ void BM_OnePainterPass(benchmark::State& state) {
     }
 }
 
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Three seconds of a running game at the default fall interval, nothing pressed.
 void BM_IdleGameCpu(benchmark::State& state) {
     Game g;
     for (auto _ : state) {
-        const double cpu0 = processSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double wallSeconds = double(wall.elapsed()) / 1000;
-        const double percent = 100 * (processSeconds() - cpu0) / wallSeconds;
+        const qvbench::LoopLoad load = qvbench::runEventLoop(3000);
+        const double percent = 100 * load.coreShare;
         state.counters["cpu_percent"] = percent;
-        state.SetIterationTime(wallSeconds);
+        state.SetIterationTime(load.wallSeconds);
         qvbench::verdict(state, "BM_IdleGameCpu: share of one core", percent, "%", "", 5);
     }
 }

@@ -9,6 +9,7 @@
 #include "WordBookStore.h"
 #include "db/testdb.h"
 #include "ratio.h"
+#include "tsPublic.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -138,8 +139,10 @@ public:
                 &find_, nullptr));
             check(sqlite3_prepare_v2(db_, "UPDATE TWord SET isCus = 1 WHERE ID = ?", -1, &mark_, nullptr));
             check(sqlite3_prepare_v2(
-                db_, "INSERT INTO TWord (单词, 音标, 词意, Tag, Class, isCus) VALUES (?, '', '新词', 18, 1, 1)", -1,
+                db_, "INSERT INTO TWord (单词, 音标, 词意, Tag, Class, isCus) VALUES (?, '', '新词', ?, 1, 1)", -1,
                 &insert_, nullptr));
+            // The user's book for every word added; a reset keeps the binding.
+            check(sqlite3_bind_int(insert_, 2, qv::shared::UserBookTag));
         } catch (...) {
             close();
             throw;

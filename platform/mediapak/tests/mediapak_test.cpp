@@ -40,7 +40,9 @@ TEST(Mediapak, EveryNameTheProgramAsksForLoadsWhateverItsCase) {
         QLabel label;
         (c.jpeg ? pLoadJpeg : pLoadBitmap)(&label, c.name);
         ASSERT_FALSE(label.pixmap().isNull()) << c.name;
-        if (!c.size.isEmpty()) EXPECT_EQ(shown(label), c.size) << c.name;
+        if (!c.size.isEmpty()) {
+            EXPECT_EQ(shown(label), c.size) << c.name;
+        }
     }
     for (int i = 1; i <= 14; ++i)
         EXPECT_FALSE(jpegPicture(QStringLiteral("Head%1").arg(i, 3, 10, QLatin1Char('0'))).isNull()) << i;

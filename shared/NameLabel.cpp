@@ -11,8 +11,6 @@ namespace qv::shared {
 
 namespace {
 
-const QChar kEllipsis(0x2026);
-
 // Width of the text area of a line edit: its contents less the frame and the margins it keeps
 // either side of the text.
 int textWidth(const QLineEdit* box) {

@@ -78,8 +78,7 @@ QStringList meaningLines(const QString& text, int width, const Measure& measure)
 
 QString elideText(const QString& text, int width, const Measure& measure) {
     if (measure(text) <= width) return text;
-    const QString mark(QChar(0x2026));
-    return text.left(fittingPrefix(text, width, [&](const QString& t) { return measure(t + mark); })) + mark;
+    return text.left(fittingPrefix(text, width, [&](const QString& t) { return measure(t + kEllipsis); })) + kEllipsis;
 }
 
 namespace {

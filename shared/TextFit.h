@@ -45,8 +45,11 @@ QStringList breakLines(const QString& text, int width, const Measure& measure);
 // One line when the text is at most `width` wide, else breakLines.
 QStringList meaningLines(const QString& text, int width, const Measure& measure);
 
+// "…", the mark that ends a text cut short.
+inline constexpr QChar kEllipsis(u'\u2026');
+
 // `text` when it is at most `width` wide, else its longest beginning that is at most `width` wide
-// with "…" after it (at least one character: a place narrower than that clips it).
+// with kEllipsis after it (at least one character: a place narrower than that clips it).
 QString elideText(const QString& text, int width, const Measure& measure);
 
 // A text fitted into a box: the size it is drawn at and its lines.

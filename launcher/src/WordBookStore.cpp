@@ -27,9 +27,10 @@ std::optional<KnownWord> DbWordStore::find(const QString& word) {
 
 void DbWordStore::begin() { transaction_ = std::make_unique<qv::db::Transaction>(conn_); }
 
+// The transaction goes even when its commit throws, and its destructor rolls back what is left open.
 void DbWordStore::commit() {
-    if (transaction_) transaction_->commit();
-    transaction_.reset();
+    const auto transaction = std::move(transaction_);
+    if (transaction) transaction->commit();
 }
 
 void DbWordStore::markCustom(qint64 id) {

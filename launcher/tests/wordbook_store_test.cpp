@@ -117,6 +117,26 @@ TEST_F(Store, ADatabaseErrorMidWayLeavesTheEarlierRowsAdded) {
     EXPECT_EQ(qv::db::exec(db.connection(), QStringLiteral("UPDATE TWord SET 词意 = 'x' WHERE ID = %1").arg(apple)), 1);
 }
 
+// A commit refused by a deferred constraint leaves SQLite's transaction open: the store rolls it
+// back, so the adding is undone and the connection's later writes are not held in it.
+TEST_F(Store, ACommitThatFailsLeavesNothingOpen) {
+    for (const char* sql : {"PRAGMA foreign_keys = ON", "CREATE TABLE Parent (id INTEGER PRIMARY KEY)",
+                            "CREATE TABLE Child (parent INTEGER REFERENCES Parent (id) DEFERRABLE INITIALLY DEFERRED)",
+                            "CREATE TRIGGER orphan AFTER INSERT ON TWord WHEN NEW.单词 = 'orphan' "
+                            "BEGIN INSERT INTO Child (parent) VALUES (7); END"})
+        qv::db::exec(db.connection(), QString::fromUtf8(sql));
+    DbWordStore store(db.connection());
+    store.begin();
+    store.insertCustom({"orphan", "", "孤", "名词", "生词"}, 1);
+    EXPECT_THROW(store.commit(), qv::db::DbError);
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM TWord WHERE 单词 = 'orphan'")).toInt(), 0);
+    store.begin();
+    store.insertCustom({"pear", "", "梨", "名词", "生词"}, 1);
+    store.commit();
+    EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(单词) FROM TWord WHERE Tag = 18")).toString(),
+              QStringLiteral("pear"));
+}
+
 TEST_F(Store, SingleDeletionDeletesBook18WordsAndUnmarksBuiltInOnes) {
     add({{"kiwi", "", "猕猴桃", "名词", "生词"}});
     const std::vector<CustomWord> list = loadCustomWords(db.connection());

@@ -239,12 +239,11 @@ void TChildFrm::startGameTimer() {
     tMove_.start();
 }
 
-bool TChildFrm::startGame(bool renew) {
+void TChildFrm::startGame(bool renew) {
     qv::ui::BusyCursor busy;
     if (renew) model_.clear();
-    if (newGroup() != Group::Started || !model_.newGame(qv::shared::readStudyWords(dsCK))) return false;
+    if (newGroup() != Group::Started || !model_.newGame(qv::shared::readStudyWords(dsCK))) return;
     startGameTimer();
-    return true;
 }
 
 void TChildFrm::sbNewClick() {

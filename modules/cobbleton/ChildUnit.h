@@ -95,9 +95,9 @@ private:
     void buildView();
     void buildSide();
     void syncNet();
-    // The new-group step, then a game from its words and the timer; false when nothing started.
-    // `renew` clears the board first.
-    bool startGame(bool renew);
+    // The new-group step, then a game from its words and the timer; nothing starts when the group
+    // or the game cannot. `renew` clears the board first.
+    void startGame(bool renew);
     void startGameTimer();
     void serverConnection();
     void watch(QTcpSocket* socket, int conn);

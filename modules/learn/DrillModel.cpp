@@ -1,5 +1,7 @@
 #include "DrillModel.h"
 
+#include <QScopedValueRollback>
+
 namespace qv::learn {
 
 bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
@@ -152,11 +154,7 @@ void DrillModel::decide() {
     {
         // The clock is off and no corrective click is awaited, so ticks, clicks and keys take nothing
         // while the answer is held; only the pause and a new game need telling.
-        judging_ = true;
-        struct Done {
-            bool& judging;
-            ~Done() { judging = false; }
-        } done{judging_};
+        const QScopedValueRollback<bool> held(judging_, true);
         host_.showJudged();
     }
     newWord();

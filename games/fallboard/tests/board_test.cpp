@@ -252,7 +252,8 @@ TEST(Selection, ASelectionThatFailsOrFindsNothingDuringTheFillingLeavesTheGameUn
         FakeHost host;
         qvtest::FakeStudy study;
         study.otherwise = fresh;
-        FallBoard board(host, study);
+        qvtest::ScriptedRandom random;
+        FallBoard board(host, study, {}, random);
         EXPECT_FALSE(board.start(words(5)));
         EXPECT_EQ(board.phase(), Phase::Fresh);
         EXPECT_FALSE(board.started());

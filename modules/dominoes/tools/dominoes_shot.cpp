@@ -55,7 +55,7 @@ bool findPlace(const TChildFrm& w, int s, bool& vert, QPoint& to) {
                 const bool fillsS = P.id != k + 1 && S.id == j + 1 && qv::dominoes::SameChar(S.blankChar, P.words[k]);
                 if (!fillsP && !fillsS) continue;
                 vert = !P.vert;
-                to = t.cellPos(p, k) - tile::cellOffset(cell, vert, j);
+                to = t.posOnto(vert, j, p, k);
                 const QRect r(to, tile::tileSize(cell, vert, S.cells()));
                 bool clear = table.contains(r.adjusted(-10, -10, 10, 10));
                 for (int q = 0; q < kTileCount && clear; ++q)

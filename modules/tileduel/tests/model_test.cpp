@@ -196,7 +196,6 @@ TEST_F(Duel, FirstTileAfterATimeOutWalksPastThePlayersTiles) {
     }
 }
 
-// The search over a hand-made table: one placed tile "ca " (blank 't') and the computer's hand.
 // The computer's choice against the expected one, field by field (nullopt: no move).
 void expectMove(const std::optional<ComputerMove>& got, const std::optional<ComputerMove>& expected) {
     ASSERT_EQ(got.has_value(), expected.has_value());
@@ -208,6 +207,7 @@ void expectMove(const std::optional<ComputerMove>& got, const std::optional<Comp
     EXPECT_EQ(got->fillsTarget, expected->fillsTarget);
 }
 
+// The search over a hand-made table: one placed tile "ca " (blank 't') and the computer's hand.
 TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     struct Case {
         const char* name;

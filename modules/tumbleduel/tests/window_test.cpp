@@ -3,7 +3,6 @@
 #include "ChildUnit.h"
 #include "mediapak/mediapak.h"
 #include "qvtest/duel_window.h"
-#include "qvtest/names.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,14 +50,7 @@ TEST_F(Window, ACancelledSignInOpensNoWindow) { EXPECT_FALSE(cancelOpen()); }
 
 // Nicknames of 50 characters (login ids left as nicknames) stay within the centre column, elided with
 // the whole name in the tooltip, and the window still fits the smallest desktop.
-TEST_F(Window, LongNamesAreElidedAndTheWindowFits) {
-    nameBoth(qvtest::longName());
-    ASSERT_TRUE(open());
-    QCoreApplication::processEvents();
-    qvtest::expectFitsSmallDesktop(*w);
-    qvtest::expectElided(w->UserL(), qvtest::longName());
-    qvtest::expectElided(w->UserR(), qvtest::longName());
-}
+TEST_F(Window, LongNamesAreElidedAndTheWindowFits) { expectLongNamesFit(); }
 
 // A long meaning is drawn inside its picture's rounded frame: the frame's band shows the picture alone.
 TEST_F(Window, LongMeaningsStayInsideTheCellFrame) {

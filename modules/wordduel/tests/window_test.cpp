@@ -2,7 +2,6 @@
 // of each user and the per-question clock.
 #include "ChildUnit.h"
 #include "qvtest/duel_window.h"
-#include "qvtest/names.h"
 #include "qvtest/paint.h"
 
 #include <QApplication>
@@ -44,14 +43,7 @@ TEST_F(Window, ACancelledSignInOpensNoWindow) { EXPECT_FALSE(cancelOpen()); }
 
 // Nicknames of 50 characters (login ids left as nicknames) stay within the players' columns, elided
 // with the whole name in the tooltip, and the window still fits the smallest desktop.
-TEST_F(Window, LongNamesAreElidedAndTheWindowFits) {
-    nameBoth(qvtest::longName());
-    ASSERT_TRUE(open());
-    QCoreApplication::processEvents();
-    qvtest::expectFitsSmallDesktop(*w);
-    qvtest::expectElided(w->UserL(), qvtest::longName());
-    qvtest::expectElided(w->UserR(), qvtest::longName());
-}
+TEST_F(Window, LongNamesAreElidedAndTheWindowFits) { expectLongNamesFit(); }
 
 TEST_F(Window, MouseAndKeyboardPlayersAnswerIntoTheirOwnRows) {
     ASSERT_TRUE(open());

@@ -647,8 +647,8 @@ Transaction::~Transaction() {
 bool Transaction::active() const { return conn_.isOpen() && !sqlite3_get_autocommit(conn_.handle()); }
 
 void Transaction::commit() {
-    done_ = true;
     if (active()) exec(conn_, QStringLiteral("COMMIT"));
+    done_ = true;
 }
 
 }  // namespace qv::db

@@ -88,3 +88,21 @@ TEST(Transaction, AFailedStatementLeavesTheEarlierWorkToCommit) {
     EXPECT_EQ(scalar(t.connection(), QStringLiteral("SELECT group_concat(单词) FROM TWord")).toString(),
               QStringLiteral("first"));
 }
+
+// A deferred constraint fails at COMMIT and SQLite keeps the transaction open: leaving must roll it
+// back, or every later write on the connection would stay uncommitted.
+TEST(Transaction, ACommitThatFailsIsRolledBackOnLeaving) {
+    TempDatabase t;
+    exec(t.connection(), QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(t.connection(), QStringLiteral("CREATE TABLE Parent (id INTEGER PRIMARY KEY)"));
+    exec(t.connection(), QStringLiteral("CREATE TABLE Child (parent INTEGER REFERENCES Parent (id) "
+                                        "DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        Transaction tr(t.connection());
+        exec(t.connection(), QStringLiteral("INSERT INTO Child (parent) VALUES (7)"));
+        EXPECT_THROW(tr.commit(), DbError);
+        EXPECT_TRUE(tr.active());
+    }
+    EXPECT_NO_THROW(Transaction(t.connection()).commit());
+    EXPECT_EQ(scalar(t.connection(), QStringLiteral("SELECT count(*) FROM Child")).toInt(), 0);
+}

@@ -279,6 +279,8 @@ public:
 
     // Commits what the transaction holds. After a failed statement the database may already have
     // rolled the whole transaction back (disk full, I/O error): then there is nothing to commit.
+    // A COMMIT that fails (a deferred constraint, a busy database) leaves the transaction open;
+    // the destructor then rolls it back.
     void commit();
     bool active() const;
 

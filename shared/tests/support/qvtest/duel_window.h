@@ -6,11 +6,14 @@
 #include "db/testdb.h"
 #include "qvtest/app.h"
 #include "qvtest/duel.h"
+#include "qvtest/names.h"
 #include "speech/engine.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
 #include "ui/pacer.h"
 #include "ui/prompter.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,16 @@ protected:
         nameOne = name;
         qv::db::exec(db.connection(), QStringLiteral("UPDATE TUser SET UserName = :n WHERE UserID = :u"),
                      {{"n", name}, {"u", two}});
+    }
+    // Both players named as long as a login id: the window opens within the smallest desktop with
+    // each name elided in its place.
+    void expectLongNamesFit() {
+        nameBoth(longName());
+        ASSERT_TRUE(open());
+        QCoreApplication::processEvents();
+        expectFitsSmallDesktop(*w);
+        expectElided(w->UserL(), longName());
+        expectElided(w->UserR(), longName());
     }
     int grade(int user, int word) {
         return qv::db::scalar(db.connection(),

@@ -761,7 +761,7 @@ bool misspelt(const DominoTable& table) {
         if (!A.placed) continue;
         for (int b = a + 1; b < kTileCount; ++b) {
             const Tile& B = table[b];
-            if (!B.placed) continue;
+            if (!B.placed || !QRect(A.pos, table.tileSize(a)).intersects(QRect(B.pos, table.tileSize(b)))) continue;
             for (int i = 0; i < A.cells(); ++i)
                 for (int j = 0; j < B.cells(); ++j) {
                     const QPoint pa = table.cellPos(a, i), pb = table.cellPos(b, j);
@@ -842,6 +842,7 @@ private:
     // a placed tile: a letter into the open blank, or its blank on a letter.
     bool tryLay() {
         const DominoTable& table = m_.table();
+        const qv::dominoes::PlacedLetters letters(table);
         const int dealt = m_.dealCount();
         const int from = player_.below(dealt);
         for (int n = 0; n < dealt; ++n) {
@@ -858,12 +859,10 @@ private:
                         const bool filled =
                             !P.blankAt(k) && S.blankAt(j) && qv::dominoes::SameChar(S.blankChar, P.words[k]);
                         if (!fills && !filled) continue;
-                        DominoTable trial = table;
-                        if (trial[s].vert == P.vert) trial.turn(s);
-                        trial[s].pos = trial.posOnto(trial[s].vert, j, p, k);
-                        if (!trial.scan(s)) continue;
-                        if (m_.tile(s).vert == P.vert) m_.press(s, kRight, {5, 5});
-                        const QPoint by = trial[s].pos - m_.tile(s).pos;
+                        const QPoint to = table.posOnto(!P.vert, j, p, k);
+                        if (!letters.clear(S.cells(), !P.vert, to, p, k)) continue;
+                        if (S.vert == P.vert) m_.press(s, kRight, {5, 5});
+                        const QPoint by = to - m_.tile(s).pos;
                         m_.press(s, kLeft, {5, 5});
                         m_.move(QPoint(5, 5) + by);
                         m_.press(s, kChord, {5, 5});

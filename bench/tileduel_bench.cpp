@@ -92,23 +92,24 @@ QChar upper(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' 
 
 int plainPairLoop(const DominoTable& t) {
     auto inHand = [&t](const Tile& x) { return !x.placed && x.status != 1; };
-    auto letters = [](const Tile& x) { return QStringView(x.words).left(x.cells()); };
+    // A tile's letters: its open blank shows a space but is none.
+    auto holds = [](const Tile& x, QChar letter) {
+        for (int k = 0; k < x.cells(); ++k)
+            if (!x.blankAt(k) && upper(x.words[k]) == letter) return true;
+        return false;
+    };
     for (const Tile& a : t.tiles()) {
         if (!a.placed || a.id == 0) continue;
         const QChar blank = upper(a.blankChar);
         for (int c = 0; c < kTileCount; ++c)
-            if (inHand(t[c]))
-                for (QChar ch : letters(t[c]))
-                    if (upper(ch) == blank) return c;
+            if (inHand(t[c]) && holds(t[c], blank)) return c;
         break;
     }
     for (int c = 0; c < kTileCount; ++c) {
         if (!inHand(t[c]) || t[c].id == 0) continue;
         const QChar blank = upper(t[c].blankChar);
         for (const Tile& p : t.tiles())
-            if (p.placed)
-                for (QChar ch : letters(p))
-                    if (upper(ch) == blank) return c;
+            if (p.placed && holds(p, blank)) return c;
     }
     return -1;
 }

@@ -57,8 +57,8 @@ std::optional<Hit> DominoTable::scan(int s) const {
             for (int k = 0; k < P.cells(); ++k) {
                 const QPoint pc = cellPos(p, k);
                 if (std::abs(pc.x() - sc.x()) > h || std::abs(pc.y() - sc.y()) > h) continue;
-                const bool pBlank = P.id == k + 1;
-                const bool sBlank = S.id == j + 1;
+                const bool pBlank = P.blankAt(k);
+                const bool sBlank = S.blankAt(j);
                 int filled = -1;
                 if (pBlank && !sBlank && SameChar(P.blankChar, S.words[j])) filled = p;
                 if (!pBlank && sBlank && SameChar(S.blankChar, P.words[k])) filled = s;

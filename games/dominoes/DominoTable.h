@@ -45,6 +45,9 @@ struct Tile {
 
     int cells() const { return int(words.size()) < tile::kMaxCells ? int(words.size()) : tile::kMaxCells; }
     bool blankOpen() const { return id != 0; }
+    // Whether `cell` is the open blank: it shows a space but holds no letter, so it neither fills a
+    // blank nor is filled as a letter, whatever character it hides.
+    bool blankAt(int cell) const { return id == cell + 1; }
 };
 
 // A word of the study group.

@@ -40,12 +40,12 @@ std::optional<ComputerMove> searchMove(const DominoTable& table) {
             if (!inComputerHand(table, c)) continue;
             const Tile& C = table[c];
             for (int p = 0; p < C.cells(); ++p)
-                if (SameChar(A.blankChar, C.words[p]) && clear(c, p, open, A.id - 1))
+                if (!C.blankAt(p) && SameChar(A.blankChar, C.words[p]) && clear(c, p, open, A.id - 1))
                     return ComputerMove{c, open, p, A.id - 1, true};
         }
     }
     // Else lay a tile's own blank on a letter of any placed tile: the placed letters in scan order
-    // (tile, then cell), folded once for every tile of the hand.
+    // (tile, then cell), folded once for every tile of the hand. The open blank is no letter.
     struct Letter {
         char16_t folded;
         int tile, cell;
@@ -54,7 +54,8 @@ std::optional<ComputerMove> searchMove(const DominoTable& table) {
     onTable.reserve(size_t(dealt) * 16);
     for (int q = 0; q < dealt; ++q)
         if (table[q].placed)
-            for (int p = 0; p < table[q].cells(); ++p) onTable.push_back({FoldChar(table[q].words[p]), q, p});
+            for (int p = 0; p < table[q].cells(); ++p)
+                if (!table[q].blankAt(p)) onTable.push_back({FoldChar(table[q].words[p]), q, p});
     for (int c = 0; c < dealt; ++c) {
         if (!inComputerHand(table, c) || !table[c].blankOpen()) continue;
         const Tile& C = table[c];
@@ -174,10 +175,21 @@ void TileduelModel::beginComputerTurn() {
     C.faceUp = true;
     if (C.vert == table_[move_.target].vert) table_.turn(move_.tile);
     table_.bringToFront(move_.tile);
-    dest_ = table_.posOnto(C.vert, move_.tileCell, move_.target, move_.targetCell);
-    glide_ = glidePath(C.pos, dest_);
-    glideAt_ = 0;
+    glide_.clear();
     schedule(Phase::Turned, kTurnPauseMs);
+}
+
+// The glide from where the tile lies after its pause, each position kept as its offset from the
+// destination: the tile follows the table when the player drags it or changes the cell size.
+void TileduelModel::planGlide() {
+    const QPoint dest = destination();
+    glide_ = glidePath(table_[move_.tile].pos, dest);
+    for (QPoint& at : glide_) at -= dest;
+    glideAt_ = 0;
+}
+
+QPoint TileduelModel::destination() const {
+    return table_.posOnto(table_[move_.tile].vert, move_.tileCell, move_.target, move_.targetCell);
 }
 
 void TileduelModel::computerFirstTile() {
@@ -216,10 +228,10 @@ void TileduelModel::schedule(Phase next, int ms) {
 void TileduelModel::step() {
     switch (phase_) {
     case Phase::Idle: return;
-    case Phase::Turned:
+    case Phase::Turned: planGlide(); [[fallthrough]];
     case Phase::Gliding:
         if (glideAt_ < glide_.size()) {
-            table_[move_.tile].pos = glide_[glideAt_++];
+            table_[move_.tile].pos = destination() + glide_[glideAt_++];
             schedule(Phase::Gliding, kGlideStepMs);
         } else {
             finishMove();
@@ -236,7 +248,7 @@ void TileduelModel::abandonMove() {
 
 void TileduelModel::finishMove() {
     Tile& C = table_[move_.tile];
-    C.pos = dest_;
+    C.pos = destination();
     Tile& F = move_.fillsTarget ? table_[move_.target] : C;
     F.words = F.source;
     F.id = 0;

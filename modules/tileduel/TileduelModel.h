@@ -7,7 +7,9 @@
 // The computer's move runs as timed steps (the turned tile's pause, the glide, the pause before
 // giving up) driven by the host's timer, never by processing events inside a handler: between two
 // steps the window is live, and everything that could pull the tiles from under the move (a new
-// game, surrender, quit, "取牌", "PASS", another computer move) is refused until the move ends.
+// game, surrender, quit, "取牌", "PASS", another computer move) is refused until the move ends. The
+// table itself may still move (a drag begun on the player's turn, a new cell size): the computer's
+// tile lands on its target's cell wherever the table lies then.
 #include "TileGame.h"
 
 #include <QPoint>
@@ -127,6 +129,9 @@ private:
     // The end-of-game question of `kind`: stops the clock; OK starts a new game.
     bool askNewGame(int kind);
     void schedule(Phase next, int ms);
+    // Where the computer's tile lies on its target's cell, as the table lies now.
+    QPoint destination() const;
+    void planGlide();
 
     TileduelHost& host_;
     int moveSeconds_ = kDefaultMoveSeconds;
@@ -142,8 +147,7 @@ private:
 
     Phase phase_ = Phase::Idle;
     ComputerMove move_;
-    QPoint dest_;
-    std::vector<QPoint> glide_;
+    std::vector<QPoint> glide_;  // offsets from the destination
     size_t glideAt_ = 0;
 };
 

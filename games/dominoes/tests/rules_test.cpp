@@ -43,6 +43,8 @@ struct Case {
 
 // P "cat" with its 'a' blank, a row at (100, 100) with 30-pixel cells: cells at x 102, 134, 166, y 102.
 const Placed kCat{"cat", 2, false, {100, 100}};
+// P "do without" with its space blank, a row at (100, 100): the blank's cell at x 166.
+const Placed kDoWithout{"do without", 3, false, {100, 100}};
 // A filled row "first" at (100, 100), and a column "nap" with its 'n' blank at (262, 102), just past the 't'.
 const Placed kFirst{"first", 0, false, {100, 100}};
 const Placed kNap{"nap", 1, true, {260, 99}};
@@ -57,6 +59,10 @@ const Case kCases[] = {
     {"crosses nothing", 30, kCat, {"hat", 1, true, {400, 400}}, -1, 0, 0, {}},
     {"letter over letter only", 30, kCat, {"cow", 2, true, {100, 99}}, -1, 0, 0, {}},
     {"two blanks on each other", 30, kCat, {"bat", 2, true, {132, 67}}, -1, 0, 0, {}},
+    // Blanks that hide spaces are blanks too; a phrase's own space fills one. S is a column through
+    // the hidden space of "do without" (cell 2).
+    {"two blanks that hide spaces", 30, kDoWithout, {"in general", 3, true, {164, 35}}, -1, 0, 0, {}},
+    {"its own space fills a hidden one", 30, kDoWithout, {"in general", 1, true, {164, 35}}, 0, 2, 2, {164, 35}},
     {"wrong letter in the blank", 30, kCat, {"hot", 1, true, {132, 67}}, -1, 0, 0, {}},
     // S's 't' lies on P's 't', which is what S's blank hides; the blank itself touches nothing.
     {"letter over the letter its own blank hides", 30, kCat, {"tat", 1, true, {164, 35}}, -1, 0, 0, {}},

@@ -191,6 +191,10 @@ TEST(Splitter, MessageWithoutItsMarkerDoesNotSwallowTheNext) {
     EXPECT_EQ(splitReads({"40another-broken8hello", "52-1"}), resynced);
     EXPECT_EQ(splitReads({"40another", "-broken8hello", "52-1"}), resynced);
     EXPECT_EQ(splitReads({"408hello", "52-1"}), (std::vector<QByteArray>{"40", "8hello", "52-1"}));
+    // A read that stops one byte short of a marker's end in the text: the next byte finishes the marker.
+    EXPECT_EQ(splitReads({"41ab44en", "d"}), (std::vector<QByteArray>{"41ab", kBoardEnd}));
+    // A kind digit before another digit is a number in the text, not a quit.
+    EXPECT_EQ(splitReads({"41(90)", "1"}), (std::vector<QByteArray>{"41(90)", "1"}));
     EXPECT_EQ(splitReads({"40another-broken8hello", "4ARS000"}),
               std::vector<QByteArray>{"40another-broken8hello4ARS000"});
     EXPECT_EQ(splitReads({"41abc" + info}), (std::vector<QByteArray>{"41abc", info}));

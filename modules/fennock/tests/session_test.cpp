@@ -159,6 +159,8 @@ TEST_F(Session, SequencesOfNotifications) {
         {"host ready first", "host press peer-ready sent", "R1 P D R0 S", "linked host ready playing"},
         {"client ready first", "host peer-ready press sent", "R1 D R0 S", "linked host ready playing"},
         {"client starts on the options", "client press peer-ready data", "T R1 P R0 S", "linked ready playing"},
+        // Only the host sends options: a joiner pressing after its host is ready plays the ready sound.
+        {"the joiner's press after its host's", "client peer-ready press", "T R1 P", "linked ready peer-ready"},
         {"the host's ready twice sends once", "host press peer-ready peer-ready", "R1 P D",
          "linked host ready peer-ready awaiting"},
         {"a peer no longer ready", "host peer-ready peer-unready press", "R1 P", "linked host ready"},
@@ -223,6 +225,7 @@ TEST_F(Session, TheSideThatCanChangeTheOptionsIsToldTheyGiveNoWords) {
         {"its host with words", "host press peer-ready peer-lost", {}, {peerCannot}},
         {"a host without words", "host nowords press peer-ready sent", {noWords}, {}},
         {"its client", "client press peer-ready data peer-lost", {}, {peerCannot}},
+        {"joiner, no words, peer ready, then lost", "client nowords press peer-ready peer-lost", {}, {peerCannot}},
     };
     for (const Told& c : cases) {
         model.notify(GN_PEER_GONE, 0);

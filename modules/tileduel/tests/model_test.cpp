@@ -207,6 +207,18 @@ void expectMove(const std::optional<ComputerMove>& got, const std::optional<Comp
     EXPECT_EQ(got->fillsTarget, expected->fillsTarget);
 }
 
+// A word on tile i, shown, with its blank at the 1-based position `blank`, owned by `status`.
+void putWord(DominoTable& table, int i, const char* word, int blank, int status = 0) {
+    Tile& t = table[i];
+    t.source = QString::fromLatin1(word);
+    t.words = t.source;
+    t.words[blank - 1] = u' ';
+    t.id = blank;
+    t.blankChar = t.source[blank - 1];
+    t.status = status;
+    t.shown = true;
+}
+
 // The search over a hand-made table: one placed tile "ca " (blank 't') and the computer's hand.
 TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     struct Case {
@@ -236,21 +248,43 @@ TEST(Search, FillingTheBlankWinsThenLowestIndexThenFirstCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DominoTable table;
-        auto put = [&](int i, const char* w, int blank, int status) {
-            Tile& t = table[i];
-            t.source = QString::fromLatin1(w);
-            t.words = t.source;
-            t.words[blank - 1] = u' ';
-            t.id = blank;
-            t.blankChar = t.source[blank - 1];
-            t.status = status;
-            t.shown = true;
-        };
-        put(0, "cat", 3, 1);
+        putWord(table, 0, "cat", 3, 1);
         table[0].placed = true;
         int i = 1;
-        for (const auto& h : c.hand) put(i++, h.word, h.blank, h.status);
+        for (const auto& h : c.hand) putWord(table, i++, h.word, h.blank, h.status);
         table.setDealCount(i - c.undealt);
+        expectMove(searchMove(table), c.expected);
+    }
+}
+
+// A blank never fills a blank: an open blank shows a space but holds no letter, so the computer
+// neither fills a blank with its own open blank nor lays its blank on another tile's. A phrase's
+// space is a letter like any other. One placed row, the computer's tile in hand.
+TEST(Search, AnOpenBlankIsNoLetter) {
+    struct Case {
+        const char* name;
+        const char* placed;
+        int placedBlank;  // 1-based
+        const char* inHand;
+        int handBlank;
+        std::optional<ComputerMove> expected;
+    } cases[] = {
+        // "do without" hides its space; "give up" shows its open blank as its only space.
+        {"its open blank fills no blank", "do without", 3, "give up", 5, std::nullopt},
+        // "in general" hides its space: the placed "co gh" shows a space where it hides 'u'.
+        {"its blank lies on no open blank", "cough", 3, "in general", 3, std::nullopt},
+        {"a phrase's space fills a blank that hides one", "do without", 3, "look after", 4,
+         ComputerMove{1, 0, 4, 2, true}},
+        {"a blank that hides a space lies on a phrase's space", "look after", 4, "give up", 5,
+         ComputerMove{1, 0, 4, 4, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DominoTable table;
+        putWord(table, 0, c.placed, c.placedBlank);
+        table[0].placed = true;
+        putWord(table, 1, c.inHand, c.handBlank);
+        table.setDealCount(2);
         expectMove(searchMove(table), c.expected);
     }
 }
@@ -362,6 +396,49 @@ TEST_F(Duel, ComputerTurnsItsTileCrosswiseWaitsGlidesAndScores) {
     EXPECT_EQ(m.computerHand(), 5);
     EXPECT_EQ(m.turn(), Turn::Player);
     EXPECT_TRUE(study.rightIds().empty());  // neither the first tile nor the computer's fill is an answer
+}
+
+// The table moves while the computer lays its tile: the player, holding a placed tile as its turn
+// runs out, drags the table on, or the cell size changes. The tile lands on its target's cell
+// wherever the table lies then, and the next tiles keep to the same lattice.
+TEST_F(Duel, TheComputersTileLandsOnItsCellWhereverTheTableMoves) {
+    struct Case {
+        const char* name;
+        int atStep;  // the step before which the table moves; -1: before every step
+        QPoint drag;
+        int cell = 0;  // a new cell size instead of a drag
+    } cases[] = {
+        {"dragged during the pause", 0, {40, 40}},
+        {"dragged during the glide", 3, {-40, 25}},
+        {"dragged before every step", -1, {7, -3}},
+        {"a new cell size during the glide", 3, {}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.setCellSize(30);
+        startWith(words({"aa"}));
+        layHere(0);
+        runMove();
+        if (!c.cell) m.press(0, kLeft, {5, 5});
+        timeOut();
+        ASSERT_TRUE(m.computerMoving());
+        for (int step = 0; host.pending && step < 1000; ++step) {
+            if (step == c.atStep || c.atStep < 0) {
+                if (c.cell)
+                    m.setCellSize(c.cell);
+                else
+                    m.move(QPoint(5, 5) + c.drag);
+            }
+            host.pending = false;
+            m.step();
+        }
+        m.release();
+        EXPECT_EQ(m.turn(), Turn::Player);
+        expectLaidCrosswise(m.lastMove());
+        fillBlank(playerTile());
+        runMove();
+        expectLaidCrosswise(m.lastMove());
+    }
 }
 
 TEST_F(Duel, ATileThatCrossesNothingStaysInTheHandAndTheTurnGoesOn) {
@@ -652,6 +729,208 @@ TEST_F(Duel, AnEmptyGroupStartsNoGame) {
     EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.started());
     EXPECT_FALSE(m.clockOn());
+}
+
+// Whole games of a simulated player against the computer, seeded: the player lays a tile that fits
+// where it can and draws or lets the clock run out where it cannot, and now and then lets its turn
+// run out while it drags the table, or changes the cell size, during the computer's move. At each
+// game's end no word on the table may read wrong: cells that overlap lie exactly on each other and
+// show one letter, and no open blank lies under another tile.
+namespace sim {
+
+// Words of a primary-school book and phrases of a college phrase book: blanks on spaces too.
+const char* const kPrimary[] = {"late",  "my",    "fourteen", "next", "watch",  "front",    "nine",
+                                "much",  "clock", "windy",    "have", "twenty", "village",  "fifty",
+                                "cough", "read",  "country",  "your", "we",     "football", "delicious"};
+const char* const kPhrases[] = {"on account of", "as far as",  "give in",     "be used to",     "deal with",
+                                "in general",    "as long as", "in place of", "come up with",   "bring about",
+                                "wear out",      "turn out",   "make up",     "put forward",    "take care of",
+                                "do without",    "due to",     "be aware of", "in contrast to", "set about"};
+
+struct Options {
+    bool phrases = false;  // the group mixes phrases with words
+    bool drags = false;    // the player sometimes drags the table through the computer's move
+    bool resizes = false;  // ... or changes the cell size during it
+};
+
+// Whether some word on the table reads wrong.
+bool misspelt(const DominoTable& table) {
+    const int c = table.cellSize();
+    for (int a = 0; a < kTileCount; ++a) {
+        const Tile& A = table[a];
+        if (!A.placed) continue;
+        for (int b = a + 1; b < kTileCount; ++b) {
+            const Tile& B = table[b];
+            if (!B.placed || !QRect(A.pos, table.tileSize(a)).intersects(QRect(B.pos, table.tileSize(b)))) continue;
+            for (int i = 0; i < A.cells(); ++i)
+                for (int j = 0; j < B.cells(); ++j) {
+                    const QPoint pa = table.cellPos(a, i), pb = table.cellPos(b, j);
+                    if (!QRect(pa, QSize(c, c)).intersects(QRect(pb, QSize(c, c)))) continue;
+                    if (pa != pb || A.blankAt(i) || B.blankAt(j) || !qv::dominoes::SameChar(A.words[i], B.words[j]))
+                        return true;
+                }
+        }
+    }
+    return false;
+}
+
+class Game {
+public:
+    Game(unsigned seed, const Options& o) : options_(o), random_(seed), player_(seed * 7919u + 1) {
+        m_.setTableSize({900, 700});
+        std::vector<TileWord> group;
+        int id = 1;
+        for (const char* w : kPrimary) group.push_back({id++, QString::fromLatin1(w), QStringLiteral("义")});
+        if (o.phrases)
+            for (const char* w : kPhrases) group.push_back({id++, QString::fromLatin1(w), QStringLiteral("义")});
+        std::vector<TileWord> shuffled;
+        while (!group.empty()) {
+            const size_t k = size_t(player_.below(int(group.size())));
+            shuffled.push_back(group[k]);
+            group.erase(group.begin() + std::ptrdiff_t(k));
+        }
+        study_.otherwise = shuffled;
+        started_ = m_.start(shuffled);
+    }
+
+    // Plays to the end (or a bound on turns); true when a word reads wrong at the end.
+    bool play() {
+        if (!started_) return false;
+        for (int turn = 0; turn < 200 && m_.clockOn(); ++turn) playerTurn();
+        return misspelt(m_.table());
+    }
+
+private:
+    void playerTurn() {
+        if (!m_.table().anyPlaced()) {
+            // The player lays the first tile, or lets the computer lay it.
+            if (player_.below(2))
+                layHere(handTile());
+            else
+                timeOut();
+            return runMove();
+        }
+        if ((options_.drags || options_.resizes) && player_.below(3) == 0) return timeOutDragging();
+        while (!tryLay()) {
+            if (m_.dealCount() >= kTileCount) {
+                if (m_.passEnabled())
+                    m_.pass();
+                else
+                    timeOut();
+                return runMove();
+            }
+            m_.fetch();
+        }
+        runMove();
+    }
+
+    int handTile() {
+        std::vector<int> hand;
+        for (int i = 0; i < m_.dealCount(); ++i)
+            if (m_.tile(i).status == 1 && !m_.tile(i).placed) hand.push_back(i);
+        return hand.empty() ? -1 : hand[size_t(player_.below(int(hand.size())))];
+    }
+
+    void layHere(int t) {
+        if (t < 0) return timeOut();
+        m_.press(t, kLeft, {5, 5});
+        m_.press(t, kChord, {5, 5});
+        m_.release();
+    }
+
+    // The first laying of a tile in hand (from a random one on) that the table takes, crosswise on
+    // a placed tile: a letter into the open blank, or its blank on a letter.
+    bool tryLay() {
+        const DominoTable& table = m_.table();
+        const qv::dominoes::PlacedLetters letters(table);
+        const int dealt = m_.dealCount();
+        const int from = player_.below(dealt);
+        for (int n = 0; n < dealt; ++n) {
+            const int s = (from + n) % dealt;
+            const Tile& S = table[s];
+            if (S.status != 1 || S.placed) continue;
+            for (int p = 0; p < dealt; ++p) {
+                const Tile& P = table[p];
+                if (!P.placed) continue;
+                for (int k = 0; k < P.cells(); ++k)
+                    for (int j = 0; j < S.cells(); ++j) {
+                        const bool fills =
+                            P.blankAt(k) && !S.blankAt(j) && qv::dominoes::SameChar(P.blankChar, S.words[j]);
+                        const bool filled =
+                            !P.blankAt(k) && S.blankAt(j) && qv::dominoes::SameChar(S.blankChar, P.words[k]);
+                        if (!fills && !filled) continue;
+                        const QPoint to = table.posOnto(!P.vert, j, p, k);
+                        if (!letters.clear(S.cells(), !P.vert, to, p, k)) continue;
+                        if (S.vert == P.vert) m_.press(s, kRight, {5, 5});
+                        const QPoint by = to - m_.tile(s).pos;
+                        m_.press(s, kLeft, {5, 5});
+                        m_.move(QPoint(5, 5) + by);
+                        m_.press(s, kChord, {5, 5});
+                        m_.release();
+                        return m_.tile(s).placed;
+                    }
+            }
+        }
+        return false;
+    }
+
+    void timeOut() {
+        for (int i = 0; i < 60 && m_.turn() == Turn::Player && m_.clockOn(); ++i) m_.tick();
+    }
+
+    // The player holds a placed tile as its turn runs out and drags the table, or changes the cell
+    // size, while the computer moves.
+    void timeOutDragging() {
+        int placed = -1;
+        for (int i = 0; i < kTileCount && placed < 0; ++i)
+            if (m_.tile(i).placed) placed = i;
+        const bool drag = options_.drags && (!options_.resizes || player_.below(2));
+        if (drag) m_.press(placed, kLeft, {5, 5});
+        timeOut();
+        int resizeAt = player_.below(12);
+        for (int steps = 0; host_.pending && steps < 1000; ++steps) {
+            host_.pending = false;
+            if (drag) m_.move(QPoint(5 + player_.below(41) - 20, 5 + player_.below(41) - 20));
+            if (!drag && resizeAt-- == 0) m_.setCellSize(20 + 5 * player_.below(7));
+            m_.step();
+        }
+        if (drag) m_.release();
+    }
+
+    void runMove() {
+        for (int steps = 0; host_.pending && steps < 1000; ++steps) {
+            host_.pending = false;
+            m_.step();
+        }
+    }
+
+    Options options_;
+    FakeHost host_;
+    qvtest::FakeStudy study_;
+    qv::ui::SeededRandom random_;
+    qv::ui::SeededRandom player_;
+    TileduelModel m_{host_, study_, random_};
+    bool started_ = false;
+};
+
+}  // namespace sim
+
+// The figures: games out of 300 that end with a word reading wrong.
+TEST(Simulated, NoGameEndsWithAMisspeltWord) {
+    const struct {
+        const char* name;
+        sim::Options options;
+    } cases[] = {
+        {"words, table dragged", {false, true, false}},
+        {"words, cell size changed", {false, false, true}},
+        {"phrase book", {true, false, false}},
+        {"phrase book, table dragged or cell size changed", {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (unsigned seed = 1; seed <= 300; ++seed) wrong += sim::Game(seed, c.options).play();
+        EXPECT_EQ(wrong, 0) << c.name << ": " << wrong << " of 300 games";
+    }
 }
 
 }  // namespace

@@ -116,6 +116,30 @@ TEST_F(Window, ThePlayersTileAndTheComputersReply) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// The player holds the table as its turn runs out and drags it on while the computer lays its tile:
+// the tile lands on its target's cell where the table has gone.
+TEST_F(Window, TheComputersTileLandsOnItsCellWhileTheTableIsDragged) {
+    TileWindowTest::open({"aa"});  // every tile " a"
+    w->sbNew()->click();
+    layHere(0);
+    runMove();
+    QTest::mousePress(cell(0, 1), Qt::LeftButton, {}, {5, 5});
+    for (int i = 0; i < 30 && !w->model().computerMoving(); ++i) w->tMoveTimer();
+    ASSERT_TRUE(w->model().computerMoving());
+    const QPoint start = tile(0)->pos();
+    for (int steps = 0; w->tStep()->isActive() && steps < 1000; ++steps) {
+        QTest::mouseMove(cell(0, 1), QPoint(5, 5) + QPoint(6, 4));
+        w->tStep()->stop();
+        w->stepTimer();
+    }
+    QTest::mouseRelease(cell(0, 1), Qt::LeftButton, {}, {5, 5});
+    EXPECT_NE(tile(0)->pos(), start);  // the table moved during the move
+    const qv::tileduel::ComputerMove mv = w->model().lastMove();
+    ASSERT_FALSE(w->model().computerMoving());
+    EXPECT_EQ(tile(mv.tile)->pos() + tile(mv.tile)->Cells()[size_t(mv.tileCell)]->pos(),
+              tile(mv.target)->pos() + tile(mv.target)->Cells()[size_t(mv.targetCell)]->pos());
+}
+
 // After a click in "每回合时间 ：", a press on a tile takes the focus back to the game: Del reaches
 // it through the window's shortcut instead of going to the box.
 TEST_F(Window, APressOnTheTableTakesTheFocusFromTheTurnTimeBox) {

@@ -61,10 +61,6 @@ NewUser UserDirectory::addUser(const QString& number, const QString& name, const
 
 void UserDirectory::storeHead(int userId, const QString& head) { users_.storeHead(userId, head); }
 
-void UserDirectory::storePassword(int userId, const QString& storedPassword) {
-    users_.storePassword(userId, storedPassword);
-}
-
 int UserDirectory::updateProfile(int userId, const QString& number, const QString& name, const QString& storedPassword,
                                  const QString& head) {
     if (storedPassword.isEmpty()) {

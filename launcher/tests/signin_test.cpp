@@ -20,6 +20,8 @@
 using namespace lintrel;
 using qv::ui::Answer;
 
+const QString kWrongPassword = QStringLiteral("用户名密码有误，请重新输入！");
+
 namespace {
 
 class SignIn : public ::testing::Test {
@@ -263,6 +265,37 @@ TEST_F(SignIn, TwoLaunchersRegisteringOneLoginIdMakeOneUser) {
             EXPECT_EQ(boxes.lastText(), QStringLiteral("用户名密码有误，请重新输入！"));
         }
     }
+}
+
+// A plain stored password is upgraded at sign-in. Another launcher's profile dialog saves a new password
+// between this launcher's check and its upgrade: the new password stays, and the old one no longer
+// signs in.
+TEST_F(SignIn, APasswordChangedInAnotherLauncherDuringTheSignInIsKept) {
+    const int id = db.addUser({QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("plain")});
+    qv::db::Connection secondDb(db.path());
+    qv::shared::Systems second;
+    second.Connection = &secondDb;
+    second.UserID = id;
+    second.UserNumber = QStringLiteral("old");
+    second.UserName = QStringLiteral("Old");
+    second.HeadName = QStringLiteral("Head001");
+    auto d = dialog();
+    {
+        qv::testdb::BeforeStatement meanwhile(db.connection(), QStringLiteral("update TUser set UserPassword"), [&] {
+            TRegisterFrm profile(second);
+            profile.FormShow();
+            profile.edPass->setText(QStringLiteral("new"));
+            profile.btnOKClick();
+        });
+        d->edNumber->setText(QStringLiteral("old"));
+        d->edPass->setText(QStringLiteral("plain"));
+        d->btnOKClick();
+        EXPECT_EQ(meanwhile.count(), 1);
+    }
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.lastText(), kWrongPassword);
+    EXPECT_TRUE(qv::passwords::matches("new", userValue(id, "UserPassword").toString().toStdString()));
+    EXPECT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("new")));
 }
 
 // A history of any length opens the dialog at once: its drop-down list reads the login ids as it is

@@ -279,10 +279,11 @@ void TFightInterFrm::fillFrom(const UserRow& user) {
     pLoadJpeg(ImageHead, head.toUtf8().constData());
 }
 
-// The boxes show the user with exactly this login id, or else the first whose id begins with it.
+// The boxes show the user with exactly this login id (one registered since the list was read
+// included), or else the first listed whose id begins with it.
 void TFightInterFrm::edNumberExit() {
     const QString typed = edNumber->text();
-    std::optional<UserRow> user = users_.findExact(typed);
+    std::optional<UserRow> user = users_.isOpen() ? users_.lookUp(typed) : std::nullopt;
     if (!user) user = users_.findByPrefix(typed);
     if (user) fillFrom(*user);
     lookedUp_ = typed;
@@ -303,24 +304,32 @@ void TFightInterFrm::ComboBox1Change() { pLoadJpeg(Image2, ComboBox1->currentTex
 
 void TFightInterFrm::cbModeChange() { cbModeR->setCurrentIndex(cbMode->currentIndex() == 0 ? 1 : 0); }
 
-// Signing in matches the whole login id: "ab" is never taken for "abc".
+// Signing in matches the whole login id ("ab" is never taken for "abc") and checks the password
+// against the database as it is now, as the launcher's sign-in does: another launcher may have
+// changed the password or registered the user since the list was read.
 void TFightInterFrm::btnOKClick() {
     const QString number = edNumber->text();
     // Enter in the login id box signs in without leaving it: the boxes must show that user too.
     if (lookedUp_ != number) edNumberExit();
-    if (!users_.findExact(number) && !users_.findByPrefix(number)) {
-        qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
-        edNumber->setFocus();
-        return;
+    // A list that could not be opened finds nobody.
+    const UserTable::SignIn user = users_.isOpen() ? users_.signIn(number, edPass->text()) : UserTable::SignIn{};
+    if (user.result == UserTable::SignIn::Unknown) {
+        // An id that only begins someone's is a wrong id or password, not an unknown user. The list is
+        // read again first, so a user registered since it was read counts too.
+        if (users_.isOpen()) users_.requery();
+        if (!users_.findByPrefix(number)) {
+            qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
+            edNumber->setFocus();
+            return;
+        }
     }
-    const std::optional<UserRow> user = users_.checkSignIn(number, edPass->text());
-    if (!user) {
+    if (user.result != UserTable::SignIn::Accepted) {
         qv::ui::prompter().inform(this, kHint, QStringLiteral("用户名密码有误，请重新输入！"));
         edNumber->setFocus();
         return;
     }
-    if (headChanged_) users_.storeHead(user->UserID, cbHead->currentText());
-    player2Id_ = user->UserID;
+    if (headChanged_) users_.storeHead(user.user.UserID, cbHead->currentText());
+    player2Id_ = user.user.UserID;
     accept();
 }
 

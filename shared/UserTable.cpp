@@ -52,13 +52,6 @@ std::optional<UserRow> UserTable::findByPrefix(const QString& prefix) const {
     return std::nullopt;
 }
 
-std::optional<UserRow> UserTable::findExact(const QString& number) const {
-    if (!ds_.isOpen()) return std::nullopt;
-    for (ds_.first(); !ds_.eof(); ds_.next())
-        if (ds_.text(QStringLiteral("UserNumber")) == number) return rowAt(ds_);
-    return std::nullopt;
-}
-
 std::optional<UserRow> UserTable::lookUp(const QString& number) const {
     // The column compares without regard to case, which the index serves; the login id must match as
     // typed.
@@ -91,19 +84,24 @@ void UserTable::storeHead(int userId, const QString& head) {
                  Params{{"h", head}, {"id", userId}});
 }
 
-void UserTable::storePassword(int userId, const QString& storedPassword) {
-    qv::db::exec(*conn_, QStringLiteral("update TUser set UserPassword = :p where UserID = :id"),
-                 Params{{"p", storedPassword}, {"id", userId}});
+UserTable::SignIn UserTable::check(const QString& number, const QString& password) const {
+    std::optional<UserRow> user = lookUp(number);
+    if (!user) return {};
+    return {PasswordMatches(password, user->UserPassword) ? SignIn::Accepted : SignIn::WrongPassword, *user};
 }
 
-std::optional<UserRow> UserTable::checkSignIn(const QString& number, const QString& password) {
-    std::optional<UserRow> user = findExact(number);
-    if (!user || !PasswordMatches(password, user->UserPassword)) return std::nullopt;
-    if (qv::passwords::needsUpgrade(utf8(user->UserPassword))) {
-        user->UserPassword = StoredPassword(password);
-        storePassword(user->UserID, user->UserPassword);
-    }
-    return user;
+UserTable::SignIn UserTable::signIn(const QString& number, const QString& password) {
+    SignIn s = check(number, password);
+    if (s.result != SignIn::Accepted || !qv::passwords::needsUpgrade(utf8(s.user.UserPassword))) return s;
+    const QString stored = StoredPassword(password);
+    // Compare and set in one statement: the digest replaces exactly the plain value that matched.
+    const int changed = qv::db::exec(*conn_,
+                                     QStringLiteral("update TUser set UserPassword = :p where UserID = :id and "
+                                                    "coalesce(UserPassword, '') = :read"),
+                                     Params{{"p", stored}, {"id", s.user.UserID}, {"read", s.user.UserPassword}});
+    if (changed == 0) return check(number, password);  // the upgrade waits for a later sign-in
+    s.user.UserPassword = stored;
+    return s;
 }
 
 }  // namespace qv::shared

@@ -5,8 +5,8 @@
 //
 // Two kinds of lookup on purpose: a prefix match fills the boxes while a login id is typed or
 // picked, but signing in always matches the login id exactly, so a user "ab" is never taken for a
-// user "abc". The list (open()) serves a dialog that offers its users; lookUp() and addUser() ask the
-// database itself and need no list.
+// user "abc". The list (open()) serves a dialog that offers its users; lookUp(), addUser() and the
+// password checks ask the database itself and need no list.
 #include "db/db.h"
 
 #include <QString>
@@ -37,8 +37,6 @@ public:
 
     // First listed user, in the database's order, whose login id begins with `prefix`.
     std::optional<UserRow> findByPrefix(const QString& prefix) const;
-    // First listed user whose login id is exactly `number`.
-    std::optional<UserRow> findExact(const QString& number) const;
 
     // The user whose login id is exactly `number`, as the database holds it now; the first in UserID
     // order when an older database holds the login id twice.
@@ -54,11 +52,20 @@ public:
     NewUser addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
 
     void storeHead(int userId, const QString& head);
-    void storePassword(int userId, const QString& storedPassword);
 
-    // The sign-in check: the user whose login id is exactly `number`, when `password` matches the
-    // stored one; a plain stored password is then replaced by its digest form. nullopt otherwise.
-    std::optional<UserRow> checkSignIn(const QString& number, const QString& password);
+    // A user's login id and typed password, checked against the database as it holds the user now,
+    // so a password changed or a user registered in another program since a list was read counts.
+    struct SignIn {
+        enum Result { Unknown, WrongPassword, Accepted };
+        Result result = Unknown;
+        UserRow user;  // the user of the login id (not for Unknown)
+    };
+    // The check alone: nothing is written.
+    SignIn check(const QString& number, const QString& password) const;
+    // The check of signing in: on success a plain stored password is replaced by its digest form, but
+    // only if the row still holds the value that was checked. One changed meanwhile (in another
+    // launcher, say) is kept, and the password is checked again against it.
+    SignIn signIn(const QString& number, const QString& password);
 
 private:
     static UserRow rowAt(const qv::db::DataSet& ds);

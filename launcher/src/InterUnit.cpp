@@ -10,7 +10,6 @@
 
 #include "MediaBridge.h"
 #include "db/db.h"
-#include "Passwords.h"
 #include "RegisterUnit.h"
 #include "UserForm.h"
 #include "ui/prompter.h"
@@ -20,8 +19,6 @@ namespace lintrel {
 namespace {
 const QString kHint = QStringLiteral("提示...");
 const QString kWrong = QStringLiteral("用户名密码有误，请重新输入！");
-
-std::string utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 TInterFrm::TInterFrm(qv::shared::Systems& systems, QWidget* parent)
@@ -133,10 +130,6 @@ void TInterFrm::DBLookupComboBox1Pick(int row) {
     fillFrom(number);
 }
 
-bool TInterFrm::passwordMatches(const UserRow& user) const {
-    return qv::passwords::matches(utf8(edPass->text()), utf8(user.UserPassword));
-}
-
 void TInterFrm::normaliseBoxes() {
     if (edName->text().isEmpty()) edName->setText(edNumber->text());
     if (cbHead->currentText().isEmpty()) setHead(headNames().first());
@@ -158,9 +151,8 @@ void TInterFrm::btnOKClick() {
         edNumber->setFocus();
         return;
     }
-    int userId = 0;
-    std::optional<UserRow> user = users_.findExact(number);
-    if (!user) {
+    SignIn user = users_.signIn(number, edPass->text());
+    if (user.result == SignIn::Unknown) {
         const auto answer =
             qv::ui::prompter().ask(this, QStringLiteral("询问..."), QStringLiteral("未注册的用户，是否添加用户？"),
                                    qv::ui::Buttons::OkCancel, qv::ui::Icon::Question);
@@ -168,26 +160,18 @@ void TInterFrm::btnOKClick() {
             edNumber->setFocus();
             return;
         }
-        const NewUser made = users_.addUser(number, edName->text(),
-                                            QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))),
-                                            cbHead->currentText());
+        const NewUser made =
+            users_.addUser(number, edName->text(), qv::shared::StoredPassword(edPass->text()), cbHead->currentText());
         // Another launcher on this database may have registered the login id while the question was
         // up: then it is that user's, and signing in is that user's, password check included.
-        if (made.created)
-            userId = made.user.UserID;
-        else
-            user = made.user;
+        user = made.created ? SignIn{SignIn::Accepted, made.user} : users_.signIn(number, edPass->text());
     }
-    if (user) {
-        if (!passwordMatches(*user)) {
-            qv::ui::prompter().inform(this, kHint, kWrong);
-            edNumber->setFocus();
-            return;
-        }
-        userId = user->UserID;
-        if (qv::passwords::needsUpgrade(utf8(user->UserPassword)))
-            users_.storePassword(userId, QString::fromStdString(qv::passwords::makeStored(utf8(edPass->text()))));
+    if (user.result != SignIn::Accepted) {
+        qv::ui::prompter().inform(this, kHint, kWrong);
+        edNumber->setFocus();
+        return;
     }
+    const int userId = user.user.UserID;
     normaliseBoxes();
     users_.storeHead(userId, cbHead->currentText());
     fillRecord(userId);
@@ -196,19 +180,19 @@ void TInterFrm::btnOKClick() {
 }
 
 void TInterFrm::btnEditClick() {
-    const auto user = users_.findExact(edNumber->text());
-    if (!user) {
+    const SignIn user = users_.check(edNumber->text(), edPass->text());
+    if (user.result == SignIn::Unknown) {
         qv::ui::prompter().inform(this, kHint, QStringLiteral("用户不存在，请注册或重新输入！"));
         edNumber->setFocus();
         return;
     }
-    if (!passwordMatches(*user)) {
+    if (user.result != SignIn::Accepted) {
         qv::ui::prompter().inform(this, kHint, kWrong);
         edNumber->setFocus();
         return;
     }
     normaliseBoxes();
-    fillRecord(user->UserID);
+    fillRecord(user.user.UserID);
     showProfile(systems_);
     edNumber->setText(systems_.UserNumber);
     edPass->setText(systems_.UserPassword);

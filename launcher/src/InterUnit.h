@@ -45,7 +45,6 @@ protected:
 private:
     void setHead(const QString& head);
     void displayHead();
-    bool passwordMatches(const UserRow& user) const;
     void normaliseBoxes();
     void fillRecord(int userId);
 

@@ -61,10 +61,6 @@ NewUser UserDirectory::addUser(const QString& number, const QString& name, const
 
 void UserDirectory::storeHead(int userId, const QString& head) { users_.storeHead(userId, head); }
 
-void UserDirectory::storePassword(int userId, const QString& storedPassword) {
-    users_.storePassword(userId, storedPassword);
-}
-
 int UserDirectory::updateProfile(int userId, const QString& number, const QString& name, const QString& storedPassword,
                                  const QString& head) {
     if (storedPassword.isEmpty()) {
@@ -81,6 +77,10 @@ int UserDirectory::updateProfile(int userId, const QString& number, const QStrin
 }
 
 void UserDirectory::markCurrent(int userId, const QString& number) {
+    // One transaction holding the write lock from its start: two launchers signing in at once take
+    // turns (neither appends the login id the other has just appended, nor leaves its own row current
+    // beside the other's), and a failure or a crash part way leaves the history as it was.
+    qv::db::Transaction t(*conn_, qv::db::Transaction::Immediate);
     qv::db::exec(*conn_, qv::db::currentHistoryIndex());  // an older database gets it now
     qv::db::exec(*conn_, QStringLiteral("update THisUser set isCurr = 0 where isCurr <> 0"));
     const int changed =
@@ -91,6 +91,7 @@ void UserDirectory::markCurrent(int userId, const QString& number) {
     if (changed == 0)
         qv::db::exec(*conn_, QStringLiteral("insert into THisUser (UserID, UserNumber, isCurr) values (:id, :n, 1)"),
                      Params{{"id", userId}, {"n", number}});
+    t.commit();
 }
 
 }  // namespace lintrel

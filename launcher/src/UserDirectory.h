@@ -19,6 +19,7 @@ namespace lintrel {
 
 using UserRow = qv::shared::UserRow;
 using NewUser = qv::shared::UserTable::NewUser;
+using SignIn = qv::shared::UserTable::SignIn;
 
 // The login ids of THisUser in the database's order, read a batch at a time as a list view asks for
 // more (fetchMore).
@@ -61,7 +62,10 @@ public:
     // Makes a user of the login id unless someone has it by then (see UserTable::addUser).
     NewUser addUser(const QString& number, const QString& name, const QString& storedPassword, const QString& head);
     void storeHead(int userId, const QString& head);
-    void storePassword(int userId, const QString& storedPassword);
+    // The password check against the database as it is now, alone or with the upgrade of a plain
+    // stored password (see UserTable::check and signIn).
+    SignIn check(const QString& number, const QString& password) const { return users_.check(number, password); }
+    SignIn signIn(const QString& number, const QString& password) { return users_.signIn(number, password); }
     // Profile edit of one row; an empty storedPassword leaves the password unchanged.
     // Returns the number of rows changed (0 when the user is gone).
     int updateProfile(int userId, const QString& number, const QString& name, const QString& storedPassword,

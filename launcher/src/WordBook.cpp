@@ -22,16 +22,30 @@ bool isAsciiLetter(QChar c) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-// Whether the character at `i` parts words: white space, control characters, and what stands for
-// a byte that was not text (U+FFFD from the decoder, a surrogate without its partner). A surrogate
-// pair is one character of a word, refused with it.
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// The punctuation of Chinese text: the marks of the CJK block (、。〃〈〉《》「」『』【】〔〕...), the
+// full-width forms of the ASCII marks (！，．：；？（）...) and the half-width CJK marks (｡｢｣､), and
+// the double quotes, dashes, ellipsis and interpunct that Chinese text shares with general punctuation.
+// The single quotes are left out: ’ is also the apostrophe of English text ("don’t" stays one token).
+bool isChinesePunctuation(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0x3000 && u <= 0x303f) return c.isPunct();
+    if (u >= 0xff01 && u <= 0xff65) return !c.isLetterOrNumber();
+    return u == 0x00b7 || u == 0x2014 || u == 0x2015 || u == 0x201c || u == 0x201d || u == 0x2026;
+}
+
+// Whether the character at `i` parts words: white space, control characters, the punctuation of
+// Chinese text, and what stands for a byte that was not text (U+FFFD from the decoder, a surrogate
+// without its partner). A surrogate pair is one character of a word, refused with it.
 bool separates(QStringView text, qsizetype i) {
     const QChar c = text[i];
     const char16_t u = c.unicode();
     if (u < 0x80) return u <= u' ' || u == 0x7f;
     if (c.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
     if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
-    return u == QChar::ReplacementCharacter || c.isSpace() || c.category() == QChar::Other_Control;
+    return u == QChar::ReplacementCharacter || c.isSpace() || c.category() == QChar::Other_Control ||
+           isChinesePunctuation(c);
 }
 
 int permille(qsizetype done, qsizetype total) { return total <= 0 ? 1000 : int(done * 1000 / total); }
@@ -69,14 +83,17 @@ QString bookName(int tag) { return tag >= 0 && tag < int(kBookNames.size()) ? kB
 std::optional<QStringView> tokenWord(QStringView token) {
     qsizetype end = token.size();
     if (end == 0) return std::nullopt;
-    // The exception is for one ASCII character such as a comma or a full stop; any other character
-    // (Chinese, an accented letter, an emoji) refuses the token, as it did when text was GB2312 bytes.
+    qsizetype letters = end;
+    // The exception is for one ASCII character: a digit stays part of the word ("mp3"), a mark such as
+    // a comma or a full stop does not. Any other character (Chinese, an accented letter, an emoji)
+    // refuses the token, as it did when text was GB2312 bytes.
     if (end > 1 && !isAsciiLetter(token[end - 1])) {
         if (token[end - 1].unicode() >= 0x80) return std::nullopt;
-        --end;
+        letters = end - 1;
+        if (!isAsciiDigit(token[end - 1])) end = letters;
     }
     if (end > kMaxWordLength) return std::nullopt;
-    for (qsizetype i = 0; i < end; ++i)
+    for (qsizetype i = 0; i < letters; ++i)
         if (!isAsciiLetter(token[i])) return std::nullopt;
     return token.left(end);
 }
@@ -103,7 +120,8 @@ bool Conversion::step(WordLookup& lookup, int tokens) {
             }
             const std::optional<QStringView> word = tokenWord(*token);
             if (!word) continue;
-            // The word is ASCII letters: setting the case bit lowers each.
+            // The word is ASCII letters and perhaps a last digit: setting the case bit lowers each letter
+            // and leaves a digit as it is.
             key_.resize(word->size());
             QChar* k = key_.data();
             for (QChar c : *word) *k++ = QChar(char16_t(c.unicode() | 0x20));

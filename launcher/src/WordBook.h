@@ -76,14 +76,15 @@ public:
 
 // The word that a token stands for (the token itself, or all of it but its last character), or
 // nothing when the token is refused. A token is ASCII letters, except that the last character of a
-// longer token may be another ASCII character ("word,"); that character is not part of the word.
-// Longer than kMaxWordLength: refused.
+// longer token may be another ASCII character: a digit, which stays part of the word ("mp3"), or a
+// mark ("word,"), which does not. Longer than kMaxWordLength: refused.
 std::optional<QStringView> tokenWord(QStringView token);
 
 // Cuts the text into tokens at every run of white space or control characters (blanks, line
-// breaks, tabs, NUL, ...) and at characters that stand for bytes that were not text, so a word
-// beside any of them is still found. It keeps its place between calls, so each character is looked
-// at no more than twice however the work is split into steps.
+// breaks, tabs, NUL, ...), of the punctuation of Chinese text (，。、「」（）...) and of characters
+// that stand for bytes that were not text, so a word beside any of them is still found. It keeps its
+// place between calls, so each character is looked at no more than twice however the work is split
+// into steps.
 class Tokeniser {
 public:
     explicit Tokeniser(QStringView text) : text_(text) {}

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include "InterUnit.h"
 #include "Passwords.h"
 #include "RegisterUnit.h"
@@ -19,6 +25,8 @@
 
 using namespace lintrel;
 using qv::ui::Answer;
+
+const QString kWrongPassword = QStringLiteral("用户名密码有误，请重新输入！");
 
 namespace {
 
@@ -263,6 +271,106 @@ TEST_F(SignIn, TwoLaunchersRegisteringOneLoginIdMakeOneUser) {
             EXPECT_EQ(boxes.lastText(), QStringLiteral("用户名密码有误，请重新输入！"));
         }
     }
+}
+
+// A plain stored password is upgraded at sign-in. Another launcher's profile dialog saves a new password
+// between this launcher's check and its upgrade: the new password stays, and the old one no longer
+// signs in.
+TEST_F(SignIn, APasswordChangedInAnotherLauncherDuringTheSignInIsKept) {
+    const int id = db.addUser({QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("plain")});
+    qv::db::Connection secondDb(db.path());
+    qv::shared::Systems second;
+    second.Connection = &secondDb;
+    second.UserID = id;
+    second.UserNumber = QStringLiteral("old");
+    second.UserName = QStringLiteral("Old");
+    second.HeadName = QStringLiteral("Head001");
+    auto d = dialog();
+    {
+        qv::testdb::BeforeStatement meanwhile(db.connection(), QStringLiteral("update TUser set UserPassword"), [&] {
+            TRegisterFrm profile(second);
+            profile.FormShow();
+            profile.edPass->setText(QStringLiteral("new"));
+            profile.btnOKClick();
+        });
+        d->edNumber->setText(QStringLiteral("old"));
+        d->edPass->setText(QStringLiteral("plain"));
+        d->btnOKClick();
+        EXPECT_EQ(meanwhile.count(), 1);
+    }
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.lastText(), kWrongPassword);
+    EXPECT_TRUE(qv::passwords::matches("new", userValue(id, "UserPassword").toString().toStdString()));
+    EXPECT_TRUE(signIn(QStringLiteral("old"), QStringLiteral("new")));
+}
+
+// Two launchers sign in at once: the second marks its user current while the first is between
+// statements of its own marking. Either way the history ends with one current row and each login id
+// once.
+TEST_F(SignIn, TwoLaunchersSigningInAtOnceLeaveOneCurrentRow) {
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {{"one login id new to the history", "dup", "dup"}, {"two users", "u1", "u2"}};
+    for (const auto& c : cases) {
+        qv::db::exec(db.connection(), QStringLiteral("delete from TUser; delete from THisUser"));
+        db.addUser({QStringLiteral("before"), QString(), QStringLiteral("pw")});
+        ASSERT_TRUE(signIn(QStringLiteral("before"), QStringLiteral("pw")));
+        const QString first = QString::fromLatin1(c.first), second = QString::fromLatin1(c.second);
+        const int firstId = db.addUser({first, QString(), QStringLiteral("pw")});
+        const int secondId = first == second ? firstId : db.addUser({second, QString(), QStringLiteral("pw")});
+        std::future<void> other;
+        {
+            // The other launcher runs on a thread of its own with its own connection, as a second
+            // process would; it gets a moment to finish before this one goes on.
+            qv::testdb::BeforeStatement meanwhile(db.connection(), QStringLiteral("insert into THisUser"), [&] {
+                other = std::async(std::launch::async, [&] {
+                    qv::db::Connection c(db.path());
+                    UserDirectory(&c).markCurrent(secondId, second);
+                });
+                other.wait_for(std::chrono::milliseconds(300));
+            });
+            UserDirectory(&db.connection()).markCurrent(firstId, first);
+            EXPECT_EQ(meanwhile.count(), 1) << c.name;
+        }
+        ASSERT_TRUE(other.valid()) << c.name;
+        EXPECT_NO_THROW(other.get()) << c.name;
+        EXPECT_EQ(currentRows(), 1) << c.name;
+        EXPECT_EQ(test::scalar(db.connection(),
+                               QStringLiteral("select count(*) from THisUser group by UserNumber order by 1 desc"))
+                      .toInt(),
+                  1)
+            << c.name;
+        auto d = dialog();
+        EXPECT_EQ(d->DBLookupComboBox1->count(), first == second ? 2 : 3) << c.name;
+    }
+}
+
+// A launcher that dies while it marks its user current leaves the history as it was: the user signed
+// in before stays current, and the next sign-in box shows that user.
+TEST_F(SignIn, ACrashWhileMarkingTheCurrentUserLeavesTheHistoryAsItWas) {
+    db.addUser({QStringLiteral("first"), QString(), QStringLiteral("1")});
+    const int second = db.addUser({QStringLiteral("second"), QString(), QStringLiteral("2")});
+    ASSERT_TRUE(signIn(QStringLiteral("first"), QStringLiteral("1")));
+    for (const char* statement : {"set isCurr = 1", "insert into THisUser"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            qv::db::Connection c(db.path());
+            qv::testdb::BeforeStatement crash(c, QString::fromLatin1(statement), [] { _exit(42); });
+            UserDirectory(&c).markCurrent(second, QStringLiteral("second"));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << statement;
+        EXPECT_EQ(currentRows(), 1) << statement;
+        EXPECT_EQ(dialog()->edNumber->text(), QStringLiteral("first")) << statement;
+    }
+    ASSERT_TRUE(signIn(QStringLiteral("second"), QStringLiteral("2")));
+    EXPECT_EQ(dialog()->edNumber->text(), QStringLiteral("second"));
+    EXPECT_EQ(currentRows(), 1);
 }
 
 // A history of any length opens the dialog at once: its drop-down list reads the login ids as it is

@@ -69,6 +69,16 @@ TEST(Conversion, Table) {
     MemoryStore store;
     store.know(7, QStringLiteral("apple"), 1, 4);
     const QString fifty = letters(50);
+    // Every full-width form of an ASCII mark (U+FF01..U+FF5E but the letters and digits) after a word
+    // of its own.
+    QString fullWidth;
+    QStringList fullWidthRows;
+    for (char16_t u = 0xff01; u <= 0xff5e; ++u) {
+        if (QChar(u).isLetterOrNumber()) continue;
+        const QString word = QStringLiteral("w") + letters(fullWidthRows.size() + 1);
+        fullWidth += word + QChar(u);
+        fullWidthRows << word + QStringLiteral("/生词");
+    }
     const ConversionCase cases[] = {
         {"three words", QStringLiteral("apple banana cherry"), {"apple/四级2", "banana/生词", "cherry/生词"}},
         {"repeats far apart",
@@ -121,6 +131,24 @@ TEST(Conversion, Table) {
         {"known word filled from the look-up", QStringLiteral("APPLE"), {"APPLE/四级2"}},
         {"nothing accepted leaves one empty row", QStringLiteral("  \n 123 ,, "), {"/"}},
         {"empty text", QString(), {"/"}},
+        {"a trailing digit stays part of the word",
+         QStringLiteral("mp3 b2 MP3 x9"),
+         {"mp3/生词", "b2/生词", "x9/生词"}},
+        {"letters only before the last character", QStringLiteral("route66 a1b 3 42 mp3, ok"), {"ok/生词"}},
+        {"Chinese punctuation separates words",
+         QStringLiteral("quince，raisin salad。tea，「fig」『yam』【kiwi】lime；lemon：melon！pear？plum、date（nut）"),
+         {"quince/生词", "raisin/生词", "salad/生词", "tea/生词", "fig/生词", "yam/生词", "kiwi/生词", "lime/生词",
+          "lemon/生词", "melon/生词", "pear/生词", "plum/生词", "date/生词", "nut/生词"}},
+        {"a Chinese mark at a word's end goes as an ASCII one does",
+         QStringLiteral("violin, cello， harp。 oboe。\nflute！"),
+         {"violin/生词", "cello/生词", "harp/生词", "oboe/生词", "flute/生词"}},
+        {"full-width forms of the ASCII marks separate words", fullWidth, fullWidthRows},
+        {"Chinese quotes, book titles, dashes and ellipses separate",
+         QStringLiteral("“apple”《book》〈page〉wait……dash——end·mark"),
+         {"apple/四级2", "book/生词", "page/生词", "wait/生词", "dash/生词", "end/生词", "mark/生词"}},
+        {"full-width letters and digits and the typographic apostrophe still refuse",
+         QStringLiteral("ｍｐ３ mp３ don’t ‘quoted’ fine"),
+         {"fine/生词"}},
     };
     for (const ConversionCase& c : cases) {
         EXPECT_EQ(brief(convertText(c.text, store)), c.rows) << c.name;

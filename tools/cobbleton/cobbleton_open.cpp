@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     const QString password = QInputDialog::getText(nullptr, QStringLiteral("登录 ") + number, QStringLiteral("密码："),
                                                    QLineEdit::Password, QString(), &ok);
     if (!ok) return 1;
-    const auto user = users.checkSignIn(number, password);
+    const auto signIn = users.signIn(number, password);
+    const auto* user = signIn.result == qv::shared::UserTable::SignIn::Accepted ? &signIn.user : nullptr;
     if (!user) {
         qv::ui::prompter().warn(nullptr, QStringLiteral("提示..."), QStringLiteral("用户名或密码错误！"));
         return 1;

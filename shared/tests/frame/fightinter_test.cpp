@@ -154,6 +154,49 @@ TEST_F(Dialog, OkNeedsTheExactIdAndItsPasswordAndUpgradesAPlainOne) {
     EXPECT_EQ(head(ab), "");
 }
 
+// Another launcher on the same database, while this dialog is open: player two is checked against the
+// users as they are when "确 定" is pressed, not as the list read them when the dialog opened.
+TEST_F(Dialog, PlayerTwoIsCheckedAgainstTheDatabaseAtOk) {
+    qv::db::Connection other(db.path());
+    const QString digestOfNew = StoredPassword(QStringLiteral("new"));
+    // abc's password changed there: the old one is refused, the new one signs in.
+    qv::db::exec(other, QStringLiteral("update TUser set UserPassword = :p where UserID = :u"),
+                 {{"p", StoredPassword(QStringLiteral("c2"))}, {"u", abc}});
+    EXPECT_FALSE(ok(QStringLiteral("abc"), QStringLiteral("c")));
+    EXPECT_EQ(boxes.lastText(), "用户名密码有误，请重新输入！");
+    EXPECT_TRUE(ok(QStringLiteral("abc"), QStringLiteral("c2")));
+    EXPECT_EQ(d->secondPlayer().UserID, abc);
+
+    // ab's plain password changed there: the old one is refused and the change is kept.
+    d->setResult(0);
+    qv::db::exec(other, QStringLiteral("update TUser set UserPassword = :p where UserID = :u"),
+                 {{"p", digestOfNew}, {"u", ab}});
+    EXPECT_FALSE(ok(QStringLiteral("ab"), QStringLiteral("plain")));
+    EXPECT_EQ(boxes.lastText(), "用户名密码有误，请重新输入！");
+    EXPECT_EQ(
+        qv::db::scalar(db.connection(), QStringLiteral("SELECT UserPassword FROM TUser WHERE UserID = :u"), {{"u", ab}})
+            .toString(),
+        digestOfNew);
+    EXPECT_TRUE(ok(QStringLiteral("ab"), QStringLiteral("new")));
+
+    // A user registered there is found by the boxes and signs in; the beginning of that id is a wrong
+    // id, not an unknown user.
+    d->setResult(0);
+    const int newbie = UserTable(&other)
+                           .addUser(QStringLiteral("newbie"), QStringLiteral("新"), StoredPassword(QStringLiteral("n")),
+                                    QStringLiteral("Head011"))
+                           .user.UserID;
+    EXPECT_FALSE(ok(QStringLiteral("newb"), QStringLiteral("n")));
+    EXPECT_EQ(boxes.lastText(), "用户名密码有误，请重新输入！");
+    d->edNumber->setText(QStringLiteral("newbie"));
+    d->edNumberExit();
+    EXPECT_EQ(d->edName->text(), "新");
+    EXPECT_EQ(d->cbHead->currentText(), "Head011");
+    EXPECT_TRUE(ok(QStringLiteral("newbie"), QStringLiteral("n")));
+    EXPECT_EQ(d->secondPlayer().UserID, newbie);
+    EXPECT_EQ(d->secondPlayer().UserName, "新");
+}
+
 TEST_F(Dialog, PlayerOneMayBePlayerTwoAndAChosenAvatarIsStoredOnlyOnOk) {
     d->cbHead->setCurrentText(QStringLiteral("Head012"));
     d->suiButton1->click();

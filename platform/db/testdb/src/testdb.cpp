@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace qv::testdb {
 
 TempDatabase::TempDatabase() {
@@ -67,5 +71,25 @@ int TempDatabase::addWords(int n, const QString& prefix, int tag, int cls) {
 
 void TempDatabase::begin() { qv::db::exec(*conn_, QStringLiteral("BEGIN")); }
 void TempDatabase::commit() { qv::db::exec(*conn_, QStringLiteral("COMMIT")); }
+
+BeforeStatement::BeforeStatement(qv::db::Connection& connection, const QString& sqlText, std::function<void()> action)
+    : conn_(connection), text_(sqlText.toUtf8()), action_(std::move(action)) {
+    // A statement reports its start from its first instruction, before the one that takes its locks.
+    sqlite3_trace_v2(conn_.handle(), SQLITE_TRACE_STMT, &BeforeStatement::traced, this);
+}
+
+BeforeStatement::~BeforeStatement() {
+    if (conn_.isOpen()) sqlite3_trace_v2(conn_.handle(), 0, nullptr, nullptr);
+}
+
+int BeforeStatement::traced(unsigned type, void* self, void* statement, void*) {
+    auto* me = static_cast<BeforeStatement*>(self);
+    const char* sql = type == SQLITE_TRACE_STMT ? sqlite3_sql(static_cast<sqlite3_stmt*>(statement)) : nullptr;
+    if (sql && std::strstr(sql, me->text_.constData())) {
+        ++me->count_;
+        me->action_();
+    }
+    return 0;
+}
 
 }  // namespace qv::testdb

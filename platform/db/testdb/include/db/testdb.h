@@ -3,10 +3,12 @@
 // (<dir>/Words/ck.db), filled with the given words, users, status rows and sentences.
 #include "db/db.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -75,6 +77,28 @@ public:
 private:
     QTemporaryDir tmp_;
     std::unique_ptr<qv::db::Connection> conn_;
+};
+
+// Runs `action` each time a statement whose SQL contains `sqlText` starts on `connection`, before the
+// statement takes any lock of its own: a test's way to let another program act between two statements
+// of one piece of work (or to end the process there). The action runs inside SQLite, so it must not
+// throw. One per connection; it stops when it goes.
+class BeforeStatement {
+public:
+    BeforeStatement(qv::db::Connection& connection, const QString& sqlText, std::function<void()> action);
+    ~BeforeStatement();
+    BeforeStatement(const BeforeStatement&) = delete;
+    BeforeStatement& operator=(const BeforeStatement&) = delete;
+
+    int count() const { return count_; }  // how many times the action ran
+
+private:
+    static int traced(unsigned type, void* self, void* statement, void* sql);
+
+    qv::db::Connection& conn_;
+    QByteArray text_;
+    std::function<void()> action_;
+    int count_ = 0;
 };
 
 }  // namespace qv::testdb

@@ -79,7 +79,8 @@ struct SocketHost : NetHost {
     QTcpSocket* socket = nullptr;
     int received = 0;
     void write(int, const QByteArray& b) override { socket->write(b); }
-    void closeConnection(int) override {}
+    qint64 unsent(int) const override { return socket->bytesToWrite(); }
+    void closeConnection(int, bool) override {}
     void startNewGame() override {}
     void viewRequested(int, const QByteArray&) override {}
     void viewReady(int, const QByteArray&) override {}
@@ -94,11 +95,12 @@ void BM_GameRoundTrip(benchmark::State& state) {
     clientHost.socket = &p.client;
     NetModel server(serverHost, "1001", "host"), client(clientHost, "1002", "player");
     server.becomeServer();
-    server.clientConnected(1);
+    server.clientConnected(1, QStringLiteral("127.0.0.1"));
     QObject::connect(p.accepted, &QTcpSocket::readyRead, [&] { server.receive(1, p.accepted->readAll()); });
     QObject::connect(&p.client, &QTcpSocket::readyRead,
                      [&] { client.receive(NetModel::kClientConn, p.client.readAll()); });
-    pump([&] { return clientHost.received > 0; });  // the host's introduction
+    p.client.write(kMessage);  // the player names itself; the host introduces itself and relays it back
+    pump([&] { return clientHost.received > 0; });
     for (auto _ : state) {
         const int before = clientHost.received;
         p.client.write(kMessage);
@@ -164,7 +166,8 @@ BENCHMARK(BM_BoardSendHold)->UseRealTime()->Iterations(500);
 // 60 KiB from the game peer in reads of 256 bytes, through the client's splitter and handler.
 struct QuietHost : NetHost {
     void write(int, const QByteArray&) override {}
-    void closeConnection(int) override {}
+    qint64 unsent(int) const override { return 0; }
+    void closeConnection(int, bool) override {}
     void startNewGame() override {}
     void viewRequested(int, const QByteArray&) override {}
     void viewReady(int, const QByteArray&) override {}

@@ -28,6 +28,8 @@
 #include <QTcpSocket>
 #include <QVBoxLayout>
 
+#include <sys/socket.h>
+
 namespace qv::cobbleton {
 
 Ports& ports() {
@@ -42,6 +44,8 @@ constexpr int kBurstMs = 100;
 constexpr int kScrollFrameMs = 2;
 constexpr int kRivalCellW = 27, kRivalCellH = 12, kRivalStepX = 29, kRivalStepY = 14, kRivalMargin = 3;
 constexpr int kRivalHeight = 208;
+// How long a dropped peer's connection stays open for the reason written to it.
+constexpr int kLingerMs = 10000;
 
 qv::shared::FrameConfig cobbletonConfig() {
     qv::shared::FrameConfig c;
@@ -71,6 +75,8 @@ TChildFrm::TChildFrm()
       net_(std::make_unique<NetModel>(static_cast<NetHost&>(*this), QString(), QString())) {
     tMove_.setInterval(15000);
     connect(&tMove_, &QTimer::timeout, this, [this] { tMoveTimer(); });
+    netTick_.setInterval(NetModel::kTickMs);
+    connect(&netTick_, &QTimer::timeout, this, [this] { net_->tick(); });
     buildView();
     buildSide();
     syncNet();
@@ -78,6 +84,7 @@ TChildFrm::TChildFrm()
 
 TChildFrm::~TChildFrm() {
     tMove_.stop();
+    netTick_.stop();
     for (auto& [id, s] : conns_) s->disconnect(this);
     if (client_) client_->disconnect(this);
 }
@@ -330,6 +337,7 @@ void TChildFrm::btnCreaServClick() {
     btnConn_->setEnabled(false);
     sbNew()->setEnabled(true);
     net_->becomeServer();
+    netTick_.start();
 }
 
 void TChildFrm::serverConnection() {
@@ -337,10 +345,9 @@ void TChildFrm::serverConnection() {
         const int id = nextConn_++;
         conns_[id] = s;
         watch(s, id);
-        if (!net_->clientConnected(id)) {
-            // Both slots are taken: this player is not served.
-            closeConnection(id);
-        }
+        bool v4 = false;
+        const quint32 ip = s->peerAddress().toIPv4Address(&v4);
+        net_->clientConnected(id, v4 ? QHostAddress(ip).toString() : s->peerAddress().toString());
     }
 }
 
@@ -348,8 +355,7 @@ void TChildFrm::watch(QTcpSocket* s, int conn) {
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(s, &QTcpSocket::readyRead, this, [this, s, conn] {
         const QByteArray read = s->readAll();
-        if (read.isEmpty()) return;
-        if (!net_->receive(conn, read)) s->abort();  // past the cap: not a peer of this game
+        if (!read.isEmpty()) net_->receive(conn, read);
     });
     if (conn == NetModel::kClientConn) return;
     connect(s, &QTcpSocket::disconnected, this, [this, s, conn] {
@@ -391,6 +397,14 @@ void TChildFrm::connectToServer(const QString& address, bool nameMode) {
         connect(client_, &QTcpSocket::disconnected, this, [this] {
             net_->clientClosed();
             btnConn_->setEnabled(true);
+            // The player hears of it after the read or write that found it; why, when the server said
+            // so, is the line above in the messages.
+            QTimer::singleShot(0, this, [this] {
+                if (leaving_) return;
+                net_->addMessage(QStringLiteral("与服务器的连接已断开"));
+                qv::ui::prompter().ask(this, QStringLiteral("系统提示"), QStringLiteral("与服务器的连接已断开!"),
+                                       qv::ui::Buttons::Yes, qv::ui::Icon::Warning);
+            });
         });
     }
     client_->connectToHost(serverAddress_, ports().game);
@@ -409,13 +423,14 @@ void TChildFrm::quitConfirmed() { net_->sendQuit(); }
 
 void TChildFrm::freeGameControls() {
     tMove_.stop();
+    netTick_.stop();
+    leaving_ = true;
     if (client_) {
         client_->flush();
         client_->disconnectFromHost();
     }
-    // abort() reports the disconnect at once, and that handler takes the connection out of the map.
-    const auto open = conns_;
-    for (const auto& [id, s] : open) s->abort();
+    // The players are told that the server leaves; every connection is then closed.
+    if (isServer()) net_->closeServer();
     if (server_) server_->close();
     if (picture_) picture_->removeFiles();
 }
@@ -430,23 +445,47 @@ QTcpSocket* TChildFrm::socketOf(int conn) const {
 
 void TChildFrm::write(int conn, const QByteArray& bytes) {
     QTcpSocket* s = socketOf(conn);
-    if (!s || s->state() != QAbstractSocket::ConnectedState) return;
-    if (s->bytesToWrite() + bytes.size() > NetModel::kMaxUnsent) {
-        // A peer that does not read is dropped, not buffered for without end; its disconnect frees its slot.
-        s->abort();
-        return;
-    }
-    s->write(bytes);
+    if (s && s->state() == QAbstractSocket::ConnectedState) s->write(bytes);
 }
 
-void TChildFrm::closeConnection(int conn) {
+qint64 TChildFrm::unsent(int conn) const {
+    const QTcpSocket* s = socketOf(conn);
+    return s ? s->bytesToWrite() : 0;
+}
+
+void TChildFrm::closeConnection(int conn, bool afterWrites) {
+    if (conn == NetModel::kClientConn) {
+        if (client_) client_->abort();  // its disconnect handling tells the player
+        return;
+    }
     auto it = conns_.find(conn);
     if (it == conns_.end()) return;
     QTcpSocket* s = it->second;
-    s->disconnect(this);
-    s->abort();
-    s->deleteLater();
     conns_.erase(it);
+    s->disconnect(this);  // the model has let it go: nothing it sends is read any more
+    if (!afterWrites) {
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    // What was written last (why it is closed) goes out first. Once it is all with the system, only the
+    // sending side is shut, and what the peer still sends is taken and dropped until it closes too: a
+    // full close with its data unread would reset the connection and lose the reason on the way. A peer
+    // that does not take it in time is cut.
+    const auto shutWhenSent = [s, shut = std::make_shared<bool>(false)] {
+        if (*shut || s->bytesToWrite() > 0) return;
+        *shut = true;
+        ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+    };
+    connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+    connect(s, &QTcpSocket::bytesWritten, s, shutWhenSent);
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    s->flush();
+    shutWhenSent();
+    QTimer::singleShot(kLingerMs, s, [s] {
+        s->abort();
+        s->deleteLater();
+    });
 }
 
 void TChildFrm::startNewGame() {

@@ -86,7 +86,8 @@ private:
     void sendScore(int score) override;
     // NetHost
     void write(int conn, const QByteArray& bytes) override;
-    void closeConnection(int conn) override;
+    qint64 unsent(int conn) const override;
+    void closeConnection(int conn, bool afterWrites) override;
     void startNewGame() override;
     void viewRequested(int conn, const QByteArray& requester) override;
     void viewReady(int conn, const QByteArray& peerIp) override;
@@ -110,6 +111,8 @@ private:
     QString serverAddress_;
     bool shown_ = false;
     QTimer tMove_;
+    QTimer netTick_;        // a server's naming time-outs and relays
+    bool leaving_ = false;  // the window closes: a lost connection is no news
 
     BoardView* pBack_ = nullptr;
     QWidget* pnlRival_ = nullptr;

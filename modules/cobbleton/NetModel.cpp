@@ -20,10 +20,27 @@ QString peerText(const QByteArray& gb, int maxChars) {
     return s.left(maxChars);
 }
 
+// What the player at the other end of a dropped connection is told (a server's chat line), and what a
+// client tells its own player when it drops the server.
+QString dropReason(NetModel::Drop why, bool server) {
+    switch (why) {
+    case NetModel::Drop::Full: return QStringLiteral("服务器已有两位玩家，无法加入游戏。");
+    case NetModel::Drop::Slow:
+        return server ? QStringLiteral("本机未能及时接收游戏数据，服务器已断开连接。")
+                      : QStringLiteral("服务器未能及时接收游戏数据，已断开连接。");
+    case NetModel::Drop::Garbled:
+        return server ? QStringLiteral("服务器无法识别本机发来的数据，已断开连接。")
+                      : QStringLiteral("无法识别服务器发来的数据，已断开连接。");
+    case NetModel::Drop::Leaving: return QStringLiteral("服务器已退出游戏。");
+    }
+    return {};
+}
+
 }  // namespace
 
-NetModel::NetModel(NetHost& host, const QString& ownNumber, const QString& ownName)
-    : host_(host), ownNumber_(ownNumber), ownName_(ownName), rivalNumber_(ownNumber), rivalName_(ownName) {}
+NetModel::NetModel(NetHost& host, const QString& ownNumber, const QString& ownName, qv::ui::Clock& clock)
+    : host_(host), clock_(clock), ownNumber_(ownNumber), ownName_(ownName), rivalNumber_(ownNumber),
+      rivalName_(ownName) {}
 
 void NetModel::becomeServer() {
     role_ = Role::Server;
@@ -34,12 +51,14 @@ void NetModel::becomeServer() {
 void NetModel::becomeClient() {
     role_ = Role::Client;
     scores_.clear();
-    host_.write(kClientConn, ownInfo(proto::MSG_USERINFO));
+    send(kClientConn, ownInfo(proto::MSG_USERINFO));
 }
 
 void NetModel::clientClosed() {
     splitters_.erase(kClientConn);
     scores_.clear();
+    removeRows(kClientConn);
+    notify();
 }
 
 bool NetModel::isGamePeer(int conn) const {
@@ -48,25 +67,139 @@ bool NetModel::isGamePeer(int conn) const {
     return false;
 }
 
-bool NetModel::clientConnected(int conn) {
+NetModel::Slot* NetModel::slotOf(int conn) {
+    for (auto& s : slots_)
+        if (s.inUse && s.conn == conn) return &s;
+    return nullptr;
+}
+
+void NetModel::clientConnected(int conn, const QString& source) {
+    const auto from = [&](const QString& src) {
+        return std::count_if(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& u) { return u.source == src; });
+    };
+    // Room for the newcomer: an address past its share gives up its own oldest; a full table, the
+    // oldest of the address that holds the most. A player who names itself at once never waits long.
+    QString giver;
+    if (from(source) >= kMaxUnnamedPerSource) {
+        giver = source;
+    } else if (int(unnamed_.size()) >= kMaxUnnamed) {
+        qsizetype most = 0;
+        for (const auto& u : unnamed_) {
+            const qsizetype n = from(u.source);
+            if (n <= most) continue;
+            most = n;
+            giver = u.source;
+        }
+    }
+    if (!giver.isNull())
+        cut(std::find_if(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& u) { return u.source == giver; }));
+    unnamed_.push_back({conn, source, clock_.nowMs()});
+}
+
+void NetModel::cut(std::vector<Unnamed>::iterator u) {
+    const int conn = u->conn;
+    unnamed_.erase(u);
+    splitters_.erase(conn);
+    host_.closeConnection(conn, false);
+}
+
+bool NetModel::seat(int conn) {
+    std::erase_if(unnamed_, [&](const Unnamed& u) { return u.conn == conn; });
     for (auto& s : slots_) {
         if (s.inUse) continue;
-        s = Slot{conn, {}, true};
+        s = Slot{};
+        s.conn = conn;
+        s.inUse = true;
         order_.push_back(conn);
         broadcast(ownInfo(proto::MSG_HOSTINFO));
         return true;
     }
+    sayAndClose(conn, Drop::Full);
     return false;
 }
 
-void NetModel::clientDisconnected(int conn) {
+void NetModel::leave(int conn) {
     splitters_.erase(conn);
     std::erase(order_, conn);
-    for (auto& s : slots_) {
-        if (!s.inUse || s.conn != conn) continue;
-        if (!s.userName.isEmpty()) memo_.removeAll(s.userName);
-        s = Slot{};
+    if (Slot* s = slotOf(conn)) {
+        if (!s->userName.isEmpty()) memo_.removeAll(s->userName);
+        *s = Slot{};
     }
+    removeRows(conn);
+}
+
+void NetModel::clientDisconnected(int conn) {
+    const auto u = std::find_if(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& w) { return w.conn == conn; });
+    if (u != unnamed_.end()) {
+        unnamed_.erase(u);
+        splitters_.erase(conn);
+        return;
+    }
+    leave(conn);
+    notify();
+}
+
+void NetModel::sayAndClose(int conn, Drop why) {
+    splitters_.erase(conn);
+    host_.write(conn, QByteArray(1, proto::MSG_CHAT) + qv::text::toGb2312(dropReason(why, true)));
+    host_.closeConnection(conn, true);
+}
+
+void NetModel::drop(int conn, Drop why) {
+    if (conn == kClientConn) {
+        if (role_ != Role::Client) return;
+        splitters_.erase(kClientConn);
+        messages_.append(dropReason(why, false));
+        host_.closeConnection(kClientConn, false);  // the window's disconnect handling follows
+        notify();
+        return;
+    }
+    const auto u = std::find_if(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& w) { return w.conn == conn; });
+    if (u != unnamed_.end()) {
+        cut(u);  // no player to tell yet
+        return;
+    }
+    if (!slotOf(conn)) return;
+    leave(conn);
+    sayAndClose(conn, why);
+    notify();
+}
+
+void NetModel::closeServer() {
+    while (!unnamed_.empty()) cut(unnamed_.begin());
+    for (const int conn : std::vector<int>(order_)) drop(conn, Drop::Leaving);
+}
+
+void NetModel::tick() {
+    const qint64 now = clock_.nowMs();
+    while (!unnamed_.empty() && now - unnamed_.front().since >= kNamingMs) cut(unnamed_.begin());
+    for (auto& s : slots_)
+        if (s.inUse) flush(s);
+}
+
+void NetModel::flush(Slot& s) {
+    if (s.chats.empty() && s.joined.isEmpty() && !s.listDue) return;
+    if (host_.unsent(s.conn) > 0) return;  // the peer has not taken what went before
+    // One message a tick: a user list or a chat runs to the end of the receiver's read, so two in one
+    // write would read as one.
+    QByteArray next;
+    if (!s.chats.empty()) {
+        next = std::move(s.chats.front());
+        s.chats.pop_front();
+        s.chatBytes -= next.size();
+    } else if (!s.joined.isEmpty()) {
+        next = std::exchange(s.joined, {});
+    } else {
+        next = "0" + qv::text::toGb2312(memo_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        s.listDue = false;
+    }
+    host_.write(s.conn, next);
+}
+
+void NetModel::relay(Slot& to, const QByteArray& chat) {
+    if (to.chatBytes + chat.size() > kMaxRelayed) return;  // the peer is behind: this one is not passed on
+    to.chats.push_back(chat);
+    to.chatBytes += chat.size();
 }
 
 bool NetModel::scoreFits(const QByteArray& number, qint64 score) const {
@@ -88,13 +221,16 @@ bool NetModel::receive(int conn, const QByteArray& read) {
     reading_ = true;
     for (const auto& m : messages) {
         handle(conn, m);
-        if (!splitters_.count(conn)) break;  // the connection was dropped while answering
+        if (!splitters_.count(conn)) break;  // the connection was let go while answering
+    }
+    if (!kept) {
+        splitters_.erase(conn);
+        drop(conn, Drop::Garbled);
     }
     if (outer) {
         reading_ = false;
         host_.changed();
     }
-    if (!kept) splitters_.erase(conn);
     return kept;
 }
 
@@ -102,15 +238,25 @@ void NetModel::notify() {
     if (!reading_) host_.changed();
 }
 
+void NetModel::send(int conn, const QByteArray& bytes) {
+    // A peer that does not take what is written to it is dropped, not buffered for without end. Only
+    // what concerns it counts here: others' relays go out once it has taken everything (flush()).
+    if (host_.unsent(conn) + bytes.size() > kMaxUnsent) {
+        drop(conn, Drop::Slow);
+        return;
+    }
+    host_.write(conn, bytes);
+}
+
 void NetModel::broadcast(const QByteArray& bytes) {
-    for (size_t i = 0; i < order_.size() && i < size_t(kBroadcastCount); ++i) host_.write(order_[i], bytes);
+    for (size_t i = 0; i < order_.size() && i < size_t(kBroadcastCount); ++i) send(order_[i], bytes);
 }
 
 void NetModel::sendToPeer(const QByteArray& bytes) {
     if (role_ == Role::Server)
         broadcast(bytes);
     else if (role_ == Role::Client)
-        host_.write(kClientConn, bytes);
+        send(kClientConn, bytes);
 }
 
 QByteArray NetModel::ownInfo(char kind) const {
@@ -125,7 +271,7 @@ void NetModel::scoreChanged(int score) {
 }
 
 void NetModel::sendQuit() {
-    if (role_ == Role::Client) host_.write(kClientConn, proto::quit(qv::text::toGb2312(ownNumber_)));
+    if (role_ == Role::Client) send(kClientConn, proto::quit(qv::text::toGb2312(ownNumber_)));
 }
 
 void NetModel::addMessage(const QString& line) {
@@ -134,27 +280,54 @@ void NetModel::addMessage(const QString& line) {
 }
 
 void NetModel::updateOnlineUser(bool own) {
-    const QString number = (own ? ownNumber_ : rivalNumber_).trimmed();
-    const QString name = own ? ownName_ : rivalName_;
-    const int score = own ? ownScore_ : rivalScore_;
+    if (own) {
+        updateRow(kOwnRow, ownNumber_, ownName_, ownScore_);
+        return;
+    }
+    const int peer = role_ == Role::Client ? kClientConn : order_.empty() ? kOwnRow : order_.front();
+    updateRow(peer, rivalNumber_, rivalName_, rivalScore_);
+}
+
+void NetModel::updateRow(int holder, const QString& number, const QString& name, int score) {
+    const QString key = number.trimmed();
     auto row =
-        std::find_if(users_.begin(), users_.end(), [&](const OnlineUser& u) { return u.number.trimmed() == number; });
-    if (row != users_.end()) {
+        std::find_if(users_.begin(), users_.end(), [&](const OnlineUser& u) { return u.number.trimmed() == key; });
+    if (row == users_.end() && holder != kOwnRow)
+        row = std::find_if(users_.begin(), users_.end(), [&](const OnlineUser& u) { return u.holder == holder; });
+    if (row == users_.end()) {
+        users_.push_back({int(users_.size()) + 1, key, name, score, holder});
+        messages_.append(QStringLiteral("玩家\"%1\"进入游戏!").arg(name));
+    } else if (row->number.trimmed() == key) {
         row->score = score;
     } else {
-        users_.push_back({int(users_.size()) + 1, number, name, score});
-        messages_.append(QStringLiteral("玩家\"%1\"进入游戏!").arg(name));
+        // A connection holds one row: a new identity on it takes the place of the old one.
+        row->number = key;
+        row->name = name;
+        row->score = score;
     }
     notify();
 }
 
-void NetModel::setRival(const proto::UserInfo& info) {
+// A row goes with its connection, as with a quit.
+void NetModel::removeRows(int holder) {
+    for (auto row = users_.begin(); row != users_.end();) {
+        if (row->holder != holder) {
+            ++row;
+            continue;
+        }
+        messages_.append(QStringLiteral("玩家\"%1\"退出游戏").arg(row->name.trimmed()));
+        row = users_.erase(row);
+        rivalShown_ = false;
+    }
+}
+
+void NetModel::setRival(int conn, const proto::UserInfo& info) {
     if (scores_.size() >= 8) scores_.clear();  // two players, and a third's relays at most
     scores_[info.number.trimmed()] = info.score;
     rivalNumber_ = peerText(info.number, kMaxPeerText);
     rivalName_ = peerText(info.name, kMaxPeerText);
     rivalScore_ = info.score;
-    updateOnlineUser(false);
+    updateRow(conn, rivalNumber_, rivalName_, rivalScore_);
     rivalShown_ = true;
 }
 
@@ -162,6 +335,17 @@ void NetModel::handle(int conn, const QByteArray& message) {
     const auto parsed = proto::parse(message);
     if (!parsed) return;
     const bool server = role_ == Role::Server;
+    if (server && !slotOf(conn)) {
+        // A connection takes a place by naming itself: a player's information, or a user name. Until
+        // then nothing it sends is acted on; one the server has let go is not heard at all.
+        const bool waits =
+            std::any_of(unnamed_.begin(), unnamed_.end(), [&](const Unnamed& u) { return u.conn == conn; });
+        const auto* info = std::get_if<proto::UserInfo>(&*parsed);
+        const auto* list = std::get_if<proto::UserList>(&*parsed);
+        const bool names =
+            (info && info->kind == proto::MSG_USERINFO) || (list && !peerText(list->body, kMaxChatText).isEmpty());
+        if (!waits || !names || !seat(conn)) return;
+    }
     // The game is between the server and its game peer: what another connection sends about it (an
     // identity, a board, a cursor, a new game, a quit) is neither acted on nor passed on. A user list
     // and a chat are for every connection.
@@ -175,19 +359,22 @@ void NetModel::handle(int conn, const QByteArray& message) {
                            memo_ = body.isEmpty() ? QStringList{} : QStringList{body};
                            return;
                        }
+                       // A connection's name is one line of the list; the list goes out when it changed.
+                       Slot* sender = slotOf(conn);
+                       if (body.isEmpty() || body == sender->userName) return;
+                       if (!sender->userName.isEmpty()) {
+                           const qsizetype old = memo_.lastIndexOf(sender->userName);
+                           if (old >= 0) memo_.removeAt(old);
+                       }
                        if (memo_.size() < kMaxMemoLines) memo_.append(body);
+                       sender->userName = body;
                        messages_.append(body + QStringLiteral("进入游戏"));
-                       const QByteArray memoText =
-                           qv::text::toGb2312(memo_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+                       const QByteArray joined = "0" + qv::text::toGb2312(body + QStringLiteral("进入游戏"));
                        for (int i = 0; i <= kBroadcastCount && i < kSlots; ++i) {
                            Slot& s = slots_[size_t(i)];
                            if (!s.inUse) continue;
-                           if (s.conn == conn)
-                               s.userName = body;
-                           else
-                               host_.write(s.conn, "0" + m.body.left(kMaxChatText) +
-                                                       qv::text::toGb2312(QStringLiteral("进入游戏")));
-                           host_.write(s.conn, "0" + memoText);
+                           s.listDue = true;
+                           if (s.conn != conn) s.joined = joined;
                        }
                    },
                    [&](const proto::NewGame&) {
@@ -196,7 +383,8 @@ void NetModel::handle(int conn, const QByteArray& message) {
                    },
                    [&](const proto::UserInfo& m) {
                        if (m.kind == proto::MSG_USERINFO && server) broadcast(message);
-                       setRival(m);
+                       if (server && !slotOf(conn)) return;  // dropped: it did not take its own relays
+                       setRival(conn, m);
                    },
                    [&](const proto::Cell& m) {
                        RivalCell& c = rival_[size_t(m.row)][size_t(m.column)];
@@ -229,7 +417,11 @@ void NetModel::handle(int conn, const QByteArray& message) {
                            broadcast(message);
                    },
                    [&](const proto::Chat& m) {
-                       if (server) broadcast(message);
+                       // The game peer's own chat comes back to it at once; another's waits its turn.
+                       if (server && isGamePeer(conn))
+                           broadcast(message);
+                       else if (server && !order_.empty())
+                           relay(*slotOf(order_.front()), message);
                        messages_.append(peerText(m.body, kMaxChatText));
                    },
                    [&](const proto::Quit& m) {

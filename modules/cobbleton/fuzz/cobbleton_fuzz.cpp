@@ -2,8 +2,11 @@
 // arbitrary reads from a few connections.
 //
 // Input: one byte of set-up (bit 0: server, else a connected client), then records of [connection (1 byte)][length (1
-// byte)][bytes]. Besides crashes it checks that splitting never changes, drops or adds a byte.
+// byte)][bytes]. The connection byte's high bits: 0x80 the server's connection opens first, 0x40 a second passes
+// (the server's timer), 0x20 the peers stop or start taking what is written to them. Besides crashes it checks
+// that splitting never changes, drops or adds a byte.
 #include "NetModel.h"
+#include "ui/clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +17,10 @@ namespace {
 class FuzzHost : public qv::cobbleton::NetHost {
 public:
     std::size_t written = 0;
+    bool stalled = false;
     void write(int, const QByteArray& b) override { written += std::size_t(b.size()); }
-    void closeConnection(int) override {}
+    qint64 unsent(int) const override { return stalled ? qint64(written) : 0; }
+    void closeConnection(int, bool) override {}
     void startNewGame() override {}
     void viewRequested(int, const QByteArray& r) override { written += std::size_t(r.size()); }
     void viewReady(int, const QByteArray& ip) override { written += std::size_t(ip.size()); }
@@ -27,7 +32,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     FuzzHost host;
-    qv::cobbleton::NetModel model(host, QStringLiteral("1001"), QStringLiteral("张三"));
+    qv::ui::FakeClock clock;
+    qv::cobbleton::NetModel model(host, QStringLiteral("1001"), QStringLiteral("张三"), clock);
     const bool server = data[0] & 1;
     if (server)
         model.becomeServer();
@@ -43,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t len = std::min<std::size_t>(data[at + 1], size - at - 2);
         const QByteArray read(reinterpret_cast<const char*>(data + at + 2), qsizetype(len));
         at += 2 + len;
-        if (server && data[at - len - 2] & 0x80) model.clientConnected(conn);
-        if (!model.receive(conn, read)) model.clientDisconnected(conn);
+        const std::uint8_t flags = data[at - len - 2];
+        if (server && flags & 0x80) model.clientConnected(conn, QString::number(conn % 2));
+        if (flags & 0x20) host.stalled = !host.stalled;
+        if (flags & 0x40) {
+            clock.advance(1000);
+            model.tick();
+        }
+        model.receive(conn, read);
         std::vector<QByteArray> msgs;
         if (!mirror.feed(read, msgs, check)) return 0;
         fed += read;

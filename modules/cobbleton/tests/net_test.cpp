@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace qv::cobbleton;
 namespace proto = qv::cobbleton::proto;
 
@@ -12,21 +15,51 @@ namespace {
 class FakeNet : public NetHost {
 public:
     std::vector<std::pair<int, QByteArray>> writes;
-    std::vector<int> closed;
+    std::vector<std::pair<int, bool>> closed;  // the connection, and whether what was written goes first
+    std::map<int, qint64> backlog;             // what each peer has not taken yet
     int newGames = 0;
     std::vector<QByteArray> requests, ready;
     void write(int conn, const QByteArray& b) override { writes.push_back({conn, b}); }
-    void closeConnection(int conn) override { closed.push_back(conn); }
+    qint64 unsent(int conn) const override {
+        const auto it = backlog.find(conn);
+        return it == backlog.end() ? 0 : it->second;
+    }
+    void closeConnection(int conn, bool afterWrites) override { closed.push_back({conn, afterWrites}); }
     void startNewGame() override { ++newGames; }
     void viewRequested(int, const QByteArray& r) override { requests.push_back(r); }
     void viewReady(int, const QByteArray& ip) override { ready.push_back(ip); }
     void changed() override {}
 };
 
-struct Net : ::testing::Test {
+QByteArray info(const char* number, const QString& name, int score = 0) {
+    return proto::userInfo('2', number, qv::text::toGb2312(name), score);
+}
+QByteArray info(const QByteArray& number, const QString& name, int score = 0) {
+    return info(number.constData(), name, score);
+}
+QByteArray chat(const QString& line) { return "8" + qv::text::toGb2312(line); }
+
+// A model over a fake host and a clock that moves only when told.
+struct Rig {
+    qv::ui::FakeClock clock;
     FakeNet host;
-    NetModel model{host, "1001", QStringLiteral("张三")};
+    NetModel model{host, "1001", QStringLiteral("张三"), clock};
+
+    // A server's connection from an address of its own that names itself with `naming`: a player's
+    // information, or a user name.
+    void join(int conn, const QByteArray& naming) {
+        model.clientConnected(conn, QStringLiteral("10.0.0.%1").arg(conn));
+        model.receive(conn, naming);
+    }
+    std::vector<QByteArray> writesTo(int conn) const {
+        std::vector<QByteArray> out;
+        for (const auto& [c, b] : host.writes)
+            if (c == conn) out.push_back(b);
+        return out;
+    }
 };
+
+struct Net : ::testing::Test, Rig {};
 
 TEST_F(Net, CellMessageLandsOnItsRivalLabel) {
     model.receive(NetModel::kClientConn, "41" + qv::text::toGb2312(QStringLiteral("苹果")) + "4ARS" + "123" + "1");
@@ -54,12 +87,12 @@ TEST_F(Net, BadCellOrCursorChangesNothing) {
 
 TEST_F(Net, ServerRelaysAClientsUserInfoBackToIt) {
     model.becomeServer();
-    ASSERT_TRUE(model.clientConnected(7));
-    EXPECT_EQ(host.writes.back().first, 7);
-    EXPECT_EQ(host.writes.back().second, model.ownInfo('3'));
+    model.clientConnected(7, QStringLiteral("10.0.0.7"));
+    EXPECT_TRUE(host.writes.empty());  // no word before the connection names itself
     const QByteArray info = proto::userInfo('2', "1002", qv::text::toGb2312(QStringLiteral("李四")), 3);
     model.receive(7, info);
-    EXPECT_EQ(host.writes.back(), (std::pair{7, info}));
+    // The host introduces itself to its new peer, then sends the peer's information back.
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{7, model.ownInfo('3')}, {7, info}}));
     EXPECT_EQ(model.rivalNumber(), "1002");
     EXPECT_EQ(model.rivalName(), QStringLiteral("李四"));
     ASSERT_EQ(model.users().size(), 2u);
@@ -94,15 +127,18 @@ TEST_F(Net, QuitOfAnUnknownUserChangesNothing) {
 
 TEST_F(Net, TwoSlotsOnlyAndBroadcastReachesTheFirst) {
     model.becomeServer();
-    EXPECT_TRUE(model.clientConnected(1));
-    EXPECT_TRUE(model.clientConnected(2));
-    EXPECT_FALSE(model.clientConnected(3));
+    join(1, "0ann");
+    join(2, "0bob");
+    join(3, "0cid");
+    EXPECT_EQ(model.slotConnection(0), 1);
+    EXPECT_EQ(model.slotConnection(1), 2);
+    EXPECT_EQ(host.closed, (std::vector<std::pair<int, bool>>{{3, true}}));
     host.writes.clear();
     model.sendToPeer("1");
     EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{1, "1"}}));
     model.clientDisconnected(1);
-    EXPECT_TRUE(model.clientConnected(3));
-    EXPECT_EQ(model.slotConnection(0), 3);
+    join(4, "0dan");
+    EXPECT_EQ(model.slotConnection(0), 4);
 }
 
 TEST_F(Net, PeerTextsAreCappedPlainLines) {
@@ -113,7 +149,7 @@ TEST_F(Net, PeerTextsAreCappedPlainLines) {
 
 TEST_F(Net, ViewMessagesReachTheirTargetOnly) {
     model.becomeServer();
-    model.clientConnected(4);
+    join(4, "0bob");
     model.receive(4, proto::viewRequest("1001", "1002", "10.0.0.2"));
     EXPECT_EQ(host.requests, std::vector<QByteArray>{"1002"});
     host.writes.clear();
@@ -129,8 +165,8 @@ TEST_F(Net, ViewMessagesReachTheirTargetOnly) {
 // player to a file server; a second connection's view messages change nothing and go nowhere.
 TEST_F(Net, ViewMessagesFromAnotherConnectionChangeNothing) {
     model.becomeServer();
-    model.clientConnected(4);
-    model.clientConnected(5);
+    join(4, "0bob");
+    join(5, "0eve");
     host.writes.clear();
     for (const QByteArray& m :
          {proto::viewRequest("1001", "1003", "10.0.0.3"), proto::viewRequest("1001", "1002", "10.0.0.3"),
@@ -148,9 +184,8 @@ TEST_F(Net, ViewMessagesFromAnotherConnectionChangeNothing) {
 // and is not passed on.
 TEST_F(Net, GameMessagesFromAnotherConnectionChangeNothing) {
     model.becomeServer();
-    model.clientConnected(4);
-    model.clientConnected(5);
-    model.receive(4, proto::userInfo('2', "1002", qv::text::toGb2312(QStringLiteral("小红")), 2));
+    join(4, proto::userInfo('2', "1002", qv::text::toGb2312(QStringLiteral("小红")), 2));
+    join(5, "0eve");
     model.receive(4, proto::cell(true, "mine", 0, 0, 0) + proto::kBoardEnd + proto::cursor(3, 4));
     host.writes.clear();
     const auto messages = model.messages();
@@ -204,7 +239,7 @@ TEST_F(Net, MessagesAfterACellWithoutItsMarkerAreRead) {
 // A board is one write that TCP may cut anywhere, in a cell's text too: the cells land, nothing else.
 TEST_F(Net, CellCutAfterADigitInItsTextLands) {
     model.becomeServer();
-    ASSERT_TRUE(model.clientConnected(4));
+    join(4, "0bob");
     host.writes.clear();
     const auto messages = model.messages();
     const QByteArray august = proto::cell(true, qv::text::toGb2312(QStringLiteral("n. 八月 8 月")), 3, 2, 1);
@@ -263,7 +298,7 @@ TEST_F(Net, ScoreEndingInOneIsNotANewGame) {
 
 TEST_F(Net, ViewRequestGluedAfterAScoreIsAnswered) {
     model.becomeServer();
-    model.clientConnected(4);
+    join(4, "0bob");
     host.writes.clear();
     const QByteArray info = proto::userInfo('2', "1002", "bob", 12);
     model.receive(4, info + proto::viewRequest("1001", "1002", "10.0.0.2"));
@@ -289,9 +324,12 @@ TEST_F(Net, HundredBoardsInOneReadAreTaken) {
 
 TEST_F(Net, UserListOnTheServerNamesTheSlotAndAnswersWithTheList) {
     model.becomeServer();
-    model.clientConnected(5);
-    host.writes.clear();
+    model.clientConnected(5, QStringLiteral("10.0.0.5"));
     model.receive(5, "0bob");
+    // Named, it takes the first place and hears from the host; the list follows at the next tick.
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{5, model.ownInfo('3')}}));
+    host.writes.clear();
+    model.tick();
     const QByteArray list = qv::text::toGb2312(QStringLiteral("M\r\ne\r\nm\r\no\r\n张三\r\nbob\r\n"));
     EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{5, "0" + list}}));
     EXPECT_EQ(model.messages().back(), QStringLiteral("bob进入游戏"));
@@ -306,6 +344,199 @@ TEST_F(Net, NewGameFromTheServerStartsTheGame) {
 
 TEST_F(Net, OversizedInputDropsTheConnection) {
     EXPECT_FALSE(model.receive(NetModel::kClientConn, "2" + proto::kMarkNumber2 + QByteArray(proto::kMaxPending, 'a')));
+}
+
+// A connection holds no place until it names itself, and one that stays silent is closed in time: two
+// silent connections leave both places to the players.
+TEST_F(Net, SilentConnectionsHoldNoPlaceAndAreClosedInTime) {
+    model.becomeServer();
+    model.clientConnected(1, QStringLiteral("10.0.0.9"));
+    model.clientConnected(2, QStringLiteral("10.0.0.9"));
+    // Until it names itself nothing it sends is heard.
+    const auto messages = model.messages();
+    model.receive(1, chat(QStringLiteral("hello")));
+    model.receive(2, proto::cell(true, "evil", 0, 0, 0) + proto::kBoardEnd);
+    EXPECT_EQ(model.messages(), messages);
+    EXPECT_FALSE(model.rivalShown());
+    EXPECT_TRUE(host.writes.empty());
+
+    join(3, info("1002", QStringLiteral("李四")));
+    EXPECT_EQ(model.slotConnection(0), 3);
+    EXPECT_TRUE(model.isGamePeer(3));
+    EXPECT_EQ(host.writes.front(), (std::pair{3, model.ownInfo('3')}));
+    EXPECT_EQ(model.unnamedCount(), 2);
+
+    clock.advance(NetModel::kNamingMs - 1);
+    model.tick();
+    EXPECT_TRUE(host.closed.empty());
+    clock.advance(1);
+    model.tick();
+    EXPECT_EQ(host.closed, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+    EXPECT_EQ(model.unnamedCount(), 0);
+    // What a closed connection still sends is not heard.
+    model.receive(1, "0eve");
+    EXPECT_EQ(model.slotConnection(1), 0);
+    EXPECT_EQ(model.unnamedCount(), 0);
+}
+
+// Unnamed connections are bounded per address and in all: an address past its share gives up its own
+// oldest, a full table the oldest of the address that holds the most, so a player still gets in.
+TEST_F(Net, UnnamedConnectionsAreBoundedPerAddress) {
+    model.becomeServer();
+    for (int conn = 1; conn <= NetModel::kMaxUnnamedPerSource + 2; ++conn)
+        model.clientConnected(conn, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(host.closed, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+    int conn = 10;
+    while (model.unnamedCount() < NetModel::kMaxUnnamed)
+        model.clientConnected(conn, QStringLiteral("10.0.1.%1").arg(conn)), ++conn;
+    host.closed.clear();
+    model.clientConnected(99, QStringLiteral("10.0.2.1"));
+    EXPECT_EQ(host.closed, (std::vector<std::pair<int, bool>>{{3, false}}));
+    EXPECT_EQ(model.unnamedCount(), NetModel::kMaxUnnamed);
+    model.receive(99, info("1002", QStringLiteral("李四")));
+    EXPECT_TRUE(model.isGamePeer(99));
+}
+
+// A third connection floods user lists with a new name every millisecond. The others hear of it one
+// message a tick, and only once they have taken what went before; nobody is dropped for it.
+TEST_F(Net, UserListFloodReachesThePeerNoFasterThanItReads) {
+    model.becomeServer();
+    join(1, info("1002", QStringLiteral("李四")));
+    join(2, "0intruder");
+    host.writes.clear();
+    const auto flood = [&](int from, int n) {
+        for (int i = from; i < from + n; ++i) {
+            model.receive(2, "0" + QByteArray::number(i).leftJustified(199, 'x'));
+            clock.advance(1);
+            if (i % NetModel::kTickMs == 0) model.tick();
+        }
+    };
+    flood(0, 2000);  // the peer takes everything at once
+    EXPECT_LE(writesTo(1).size(), size_t(2000 / NetModel::kTickMs + 1));
+    EXPECT_LE(writesTo(2).size(), size_t(2000 / NetModel::kTickMs + 1));
+    // The peer falls behind (a slow link): nothing more goes to it, and it stays.
+    host.backlog[1] = NetModel::kMaxUnsent;
+    host.writes.clear();
+    flood(2000, 2000);
+    EXPECT_TRUE(writesTo(1).empty());
+    EXPECT_TRUE(host.closed.empty());
+    EXPECT_EQ(model.slotConnection(0), 1);
+    // Once it has caught up it hears the latest name and then the list as it stands, once.
+    host.backlog[1] = 0;
+    host.writes.clear();
+    for (int i = 0; i < 4; ++i) model.tick();
+    const QByteArray last = QByteArray::number(3999).leftJustified(199, 'x');
+    ASSERT_EQ(writesTo(1).size(), 2u);
+    EXPECT_EQ(writesTo(1)[0], "0" + last + qv::text::toGb2312(QStringLiteral("进入游戏")));
+    EXPECT_EQ(writesTo(1)[1], "0" + qv::text::toGb2312(QStringLiteral("M\r\ne\r\nm\r\no\r\n张三\r\n")) + last + "\r\n");
+    // The same name again changes nothing, so nothing goes out.
+    host.writes.clear();
+    model.receive(2, "0" + last);
+    model.tick();
+    EXPECT_TRUE(host.writes.empty());
+    EXPECT_EQ(model.memo().size(), 6);
+}
+
+// Another connection's chats reach the game peer one a tick once it has taken what went before; those
+// past the bound while it is behind are not passed on. The peer's own chat comes back at once.
+TEST_F(Net, ChatsOfAnotherConnectionWaitTheirTurn) {
+    model.becomeServer();
+    join(1, info("1002", QStringLiteral("李四")));
+    join(2, "0eve");
+    for (int i = 0; i < 4; ++i) model.tick();  // the new name and the lists
+    host.writes.clear();
+    host.backlog[1] = 1;
+    const QByteArray line = chat(QString(999, QLatin1Char('z')));
+    for (int i = 0; i < 100; ++i) model.receive(2, line);
+    model.tick();
+    EXPECT_TRUE(host.writes.empty());
+    host.backlog[1] = 0;
+    for (int i = 0; i < 100; ++i) model.tick();
+    EXPECT_EQ(writesTo(1).size(), size_t(NetModel::kMaxRelayed / line.size()));
+    EXPECT_TRUE(host.closed.empty());
+    host.writes.clear();
+    model.receive(1, chat(QStringLiteral("你好")));
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, QByteArray>>{{1, chat(QStringLiteral("你好"))}}));
+}
+
+// Every player the server lets go is told why: the last thing written before the close.
+TEST_F(Net, DroppedPlayerIsToldWhy) {
+    const struct Case {
+        const char* name;
+        std::function<void(Rig&)> drop;
+        int conn;
+        const char* reason;
+    } cases[] = {
+        {"both places taken", [](Rig& t) { t.join(3, "0cid"); }, 3, "服务器已有两位玩家，无法加入游戏。"},
+        {"does not take its game",
+         [](Rig& t) {
+             t.host.backlog[1] = NetModel::kMaxUnsent;
+             t.model.sendToPeer(proto::kBoardEnd);
+         },
+         1, "本机未能及时接收游戏数据，服务器已断开连接。"},
+        {"never finishes a message", [](Rig& t) { t.model.receive(1, "41" + QByteArray(proto::kMaxPending + 1, 'a')); },
+         1, "服务器无法识别本机发来的数据，已断开连接。"},
+        {"the server leaves", [](Rig& t) { t.model.closeServer(); }, 1, "服务器已退出游戏。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig t;
+        t.model.becomeServer();
+        t.join(1, info("1002", QStringLiteral("李四")));
+        t.join(2, "0bob");
+        t.host.writes.clear();
+        c.drop(t);
+        ASSERT_FALSE(t.writesTo(c.conn).empty());
+        EXPECT_EQ(t.writesTo(c.conn).back(), chat(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(t.host.closed.front(), (std::pair{c.conn, true}));
+        if (c.conn == 1) {
+            // The game peer's place and row go with it.
+            EXPECT_NE(t.model.slotConnection(0), 1);
+            EXPECT_EQ(t.model.users().size(), 1u);
+            EXPECT_FALSE(t.model.rivalShown());
+        }
+    }
+}
+
+// A client that lets the server go tells its own player why.
+TEST_F(Net, ClientThatDropsTheServerSaysWhy) {
+    model.becomeClient();
+    host.backlog[NetModel::kClientConn] = NetModel::kMaxUnsent;
+    model.sendToPeer(proto::cursor(1, 2));
+    EXPECT_EQ(model.messages().back(), QStringLiteral("服务器未能及时接收游戏数据，已断开连接。"));
+    EXPECT_EQ(host.closed, (std::vector<std::pair<int, bool>>{{NetModel::kClientConn, false}}));
+    host.backlog.clear();
+    model.becomeClient();
+    EXPECT_FALSE(model.receive(NetModel::kClientConn, "41" + QByteArray(proto::kMaxPending + 1, 'a')));
+    EXPECT_EQ(model.messages().back(), QStringLiteral("无法识别服务器发来的数据，已断开连接。"));
+}
+
+// One connection holds at most one row of the online table, whatever identities it sends, and the row
+// goes with the connection, on the server and on the client.
+TEST_F(Net, EachConnectionHoldsOneRowThatGoesWithIt) {
+    model.becomeServer();
+    join(1, info("1002", QStringLiteral("李四")));
+    for (int i = 0; i < 341; ++i) model.receive(1, info(QByteArray::number(2000 + i), QStringLiteral("eve%1").arg(i)));
+    ASSERT_EQ(model.users().size(), 2u);
+    EXPECT_EQ(model.users()[1].number, "2340");
+    EXPECT_EQ(model.users()[1].name, "eve340");
+    model.clientDisconnected(1);
+    ASSERT_EQ(model.users().size(), 1u);
+    EXPECT_EQ(model.users()[0].number, "1001");
+    EXPECT_EQ(model.messages().back(), QStringLiteral("玩家\"eve340\"退出游戏"));
+    EXPECT_FALSE(model.rivalShown());
+
+    FakeNet clientHost;
+    NetModel client(clientHost, "1002", QStringLiteral("李四"), clock);
+    client.becomeClient();
+    client.updateOnlineUser(true);
+    client.receive(NetModel::kClientConn, proto::userInfo('3', "1001", qv::text::toGb2312(QStringLiteral("张三")), 0));
+    client.receive(NetModel::kClientConn, info("1002", QStringLiteral("李四"), 1));  // its own, relayed back
+    ASSERT_EQ(client.users().size(), 2u);
+    EXPECT_EQ(client.users()[0].score, 1);
+    client.clientClosed();
+    ASSERT_EQ(client.users().size(), 1u);
+    EXPECT_EQ(client.users()[0].number, "1002");
 }
 
 }  // namespace

@@ -224,6 +224,7 @@ struct Intruder : Windows {
         Windows::SetUp();
         ASSERT_TRUE(game.bind(address));
         game.connectToHost(QHostAddress::LocalHost, ports().game);
+        game.write("0eve");  // it names itself, and so takes the second place
         ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
     }
     // Sends `m`, then a chat line that the server shows once it has read both ("44end" ends any

@@ -4,6 +4,7 @@
 #include "loopback.h"
 #include "qvtest/app.h"
 #include "qvtest/fakes.h"
+#include "text/qgb2312.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -67,6 +68,15 @@ struct Game : ::testing::Test, qvtest::WindowFakes {
             waitFor([&] { return server->net().rivalNumber() == "1002" && client->net().users().size() == 2; }));
         EXPECT_EQ(client->net().users()[0].number, "1002");
         EXPECT_EQ(client->net().users()[1].name, QStringLiteral("张三"));
+    }
+    // The client's player is told that the server let it go, and why.
+    void expectLetGo(const char* why) {
+        ASSERT_TRUE(waitFor([&] { return prompter.lastText() == QStringLiteral("与服务器的连接已断开!"); }));
+        EXPECT_EQ(prompter.shown.back().icon, qv::ui::Icon::Warning);
+        const QString shown = client->mMessage()->toPlainText();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(why) + QLatin1Char('\n'))) << qPrintable(shown);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("与服务器的连接已断开"))) << qPrintable(shown);
+        EXPECT_TRUE(client->btnConn()->isEnabled());
     }
     // The rival panel of `w` shows `other`'s board.
     static bool mirrors(TChildFrm* w, TChildFrm* other) {
@@ -135,10 +145,18 @@ TEST_F(Game, ThirdConnectionIsClosed) {
     connectBoth();
     QTcpSocket second, third;
     second.connectToHost(QHostAddress::LocalHost, ports().game);
+    second.write("0second");
     // Broadcasts reach the first client only, so the second learns nothing; it holds the second slot.
     ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
     third.connectToHost(QHostAddress::LocalHost, ports().game);
-    EXPECT_TRUE(waitFor([&] { return third.state() == QAbstractSocket::UnconnectedState; }));
+    third.write("0third");
+    QByteArray told;
+    EXPECT_TRUE(waitFor([&] {
+        told += third.readAll();
+        return third.state() == QAbstractSocket::UnconnectedState;
+    }));
+    told += third.readAll();
+    EXPECT_EQ(told, "8" + qv::text::toGb2312(QStringLiteral("服务器已有两位玩家，无法加入游戏。")));
     EXPECT_EQ(second.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -157,6 +175,7 @@ TEST_F(Game, PeerThatNeverReadsIsDropped) {
     QTcpSocket peer;
     peer.setReadBufferSize(4096);  // once full, nothing more is taken from the system
     peer.connectToHost(QHostAddress::LocalHost, ports().game);
+    peer.write("0peer");
     ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(0) != 0; }));
     const QByteArray chat = "8" + QByteArray(64 * 1024, 'x');
     qint64 sent = 0;
@@ -233,6 +252,106 @@ TEST_F(Game, AlonePlaysWithoutPeer) {
     int frames = 0;
     for (const auto& w : pacer.waits) frames += w.ms == 2;
     EXPECT_EQ(frames, 45);
+}
+
+// A third connection floods user lists with a new name each time while the game peer reads slowly (a
+// slow machine or link): the peer is never dropped for what the other sent, and the game still reaches it.
+TEST_F(Game, UserListFloodDoesNotDropTheReadingPeer) {
+    server->btnCreaServClick();
+    QTcpSocket peer, intruder;
+    peer.connectToHost(QHostAddress::LocalHost, ports().game);
+    peer.write(proto::userInfo('2', "1002", "peer", 0));
+    ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == "1002"; }));
+    peer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    intruder.connectToHost(QHostAddress::LocalHost, ports().game);
+    intruder.write("0intruder");
+    ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
+    QElapsedTimer t;
+    t.start();
+    qint64 taken = 0;
+    for (int n = 0; t.elapsed() < 1500 && peer.state() == QAbstractSocket::ConnectedState; ++n) {
+        intruder.write("0" + QByteArray::number(n).leftJustified(199, 'x'));
+        intruder.readAll();
+        QCoreApplication::processEvents();
+        taken += peer.read(1024).size();  // the peer reads, a little at a time
+    }
+    EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+    EXPECT_LT(taken, 64 * 1024);
+    // The next game's board reaches it.
+    QByteArray got;
+    server->sbNewClick();
+    EXPECT_TRUE(waitFor([&] {
+        got += peer.readAll();
+        return got.contains(proto::kBoardEnd);
+    }));
+}
+
+// Two connections that never name themselves hold no place: a player joins at once.
+TEST_F(Game, PlayerJoinsWhileTwoSilentConnectionsAreHeld) {
+    server->btnCreaServClick();
+    QTcpSocket silent[2];
+    for (QTcpSocket& s : silent) s.connectToHost(QHostAddress::LocalHost, ports().game);
+    ASSERT_TRUE(waitFor([&] {
+        return silent[0].state() == QAbstractSocket::ConnectedState &&
+               silent[1].state() == QAbstractSocket::ConnectedState;
+    }));
+    waitFor([] { return false; }, 200);  // the server has taken both
+    client->connectToServer(QStringLiteral("127.0.0.1"), false);
+    EXPECT_TRUE(waitFor([&] {
+        return server->net().rivalNumber() == "1002" && client->dbgOnlineUser()->rowCount() == 2 &&
+               client->clientConnected();
+    }));
+}
+
+// A connection that has not named itself within the naming time is closed (the window's clock).
+TEST_F(Game, SilentConnectionIsClosedAfterTheNamingTime) {
+    server->btnCreaServClick();
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, ports().game);
+    ASSERT_TRUE(waitFor([&] { return server->net().unnamedCount() == 1; }));
+    clock.advance(NetModel::kNamingMs - 1);
+    waitFor([] { return false; }, 3 * NetModel::kTickMs);
+    EXPECT_EQ(silent.state(), QAbstractSocket::ConnectedState);
+    clock.advance(1);
+    EXPECT_TRUE(waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(server->net().unnamedCount(), 0);
+}
+
+// However many identities a connection sends it holds one row of the online table, and the row goes
+// when the connection drops without a quit.
+TEST_F(Game, OnlineRowGoesWithItsConnection) {
+    server->btnCreaServClick();
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, ports().game);
+    for (int i = 0; i < 100; ++i) {
+        peer.write(proto::userInfo('2', QByteArray::number(2000 + i), "eve", 0));
+        waitFor([&] { return server->net().rivalNumber() == QString::number(2000 + i); }, 500);
+    }
+    EXPECT_EQ(server->net().rivalNumber(), "2099");
+    EXPECT_EQ(server->dbgOnlineUser()->rowCount(), 2);
+    peer.abort();
+    EXPECT_TRUE(waitFor([&] { return server->dbgOnlineUser()->rowCount() == 1; }));
+    EXPECT_EQ(server->dbgOnlineUser()->item(0, 1)->text(), QStringLiteral("张三"));
+}
+
+// A player let go by the server is told so in a box, and why in the system messages.
+TEST_F(Game, TurnedAwayPlayerIsToldWhy) {
+    server->btnCreaServClick();
+    QTcpSocket held[2];
+    for (QTcpSocket& s : held) {
+        s.connectToHost(QHostAddress::LocalHost, ports().game);
+        s.write("0held");
+    }
+    ASSERT_TRUE(waitFor([&] { return server->net().slotConnection(1) != 0; }));
+    client->connectToServer(QStringLiteral("127.0.0.1"), false);
+    expectLetGo("服务器已有两位玩家，无法加入游戏。");
+}
+
+TEST_F(Game, ServerLeavingIsToldToThePlayer) {
+    connectBoth();
+    prompter.answers.push_back(qv::ui::Answer::Yes);
+    server->spQuitClick();
+    expectLetGo("服务器已退出游戏。");
 }
 
 }  // namespace

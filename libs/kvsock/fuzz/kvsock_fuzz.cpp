@@ -29,7 +29,9 @@ public:
     void closeSocket() override {}
     kvsock::SockAddr localAddress() override { return {0, 8581}; }
     std::uint32_t socketValue() override { return 3; }
-    std::uint32_t randomSeed() override { return 0; }  // ids 1, 2, 3...: easy for the fuzzer to hit
+    // Counting, so the numbers are easy for the fuzzer to hit: the first serial is 1, the first record id 3.
+    std::uint32_t random32() override { return drawn++; }
+    std::uint32_t drawn = 0;
     std::size_t sent = 0;
 };
 

@@ -632,11 +632,11 @@ TEST_F(Shares, AFullTableOfPendingConnectionsGivesWayToANewHost) {
     EXPECT_EQ(disconnectsTo(hostAddress(1, 41002)) + disconnectsTo(hostAddress(1, 41003)), 0u);
 }
 
-// A machine that knows the peer's address but sees none of its traffic opens a conversation of its
-// own with the server, reads the numbers it was given, and forges frames from the peer's address for
-// the numbers that would come next, each carrying a message that would end the hand game's round
-// (packet code 2, "lost"). Meanwhile the peer sends 100 boards, one every 100 ms: exactly the boards
-// arrive.
+// A machine that knows a peer's address but sees none of its traffic opens a conversation of its own
+// with the other side, reads the numbers it was given, and forges frames from the peer's address for
+// the numbers that would come next: messages that would end the hand game's round (packet code 2,
+// "lost"), or ACCEPTs that would send the other side's messages nowhere. Meanwhile 100 boards go
+// between the two, one every 100 ms: exactly the boards arrive.
 class Forgery : public Shares {
 protected:
     static constexpr std::size_t kBoardPacket = 368;
@@ -646,13 +646,14 @@ protected:
         return v;
     }
     kvsock::SockAddr peerAddress() { return kvsock::Registry::get().findAs<kvsock::Nexus>(serverNexus())->peer; }
-    // The boards, while `forge` runs every millisecond with the number of the board on its way.
-    void sendBoardsWhile(const std::function<void(std::uint32_t)>& forge) {
+    // The boards from `from` to `to` (its nexus `target`), while `forge` runs every millisecond with
+    // the number of the board on its way.
+    void sendBoardsWhile(Peer& from, NetHandle target, Peer& to, const std::function<void(std::uint32_t)>& forge) {
         std::vector<std::vector<std::uint8_t>> boards;
         for (std::uint32_t k = 0; k < 100; ++k) {
             boards.push_back(bytes(kBoardPacket, k));
             NetBuffer b = buf(boards.back());
-            ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &b, 1, 0, 0, 2000, nullptr), 0);
+            ASSERT_EQ(kv_NET_SendTo(from.inst, target, &b, 1, 0, 0, 2000, nullptr), 0);
             for (int ms = 0; ms < 100; ++ms) {
                 forge(k);
                 net.runFor(1);
@@ -661,7 +662,7 @@ protected:
         net.runFor(3000);
         std::vector<std::vector<std::uint8_t>> got;
         std::size_t forged = 0;
-        for (const Event& e : server.events())
+        for (const Event& e : to.events())
             if (e.code == NET_EV_RECEIVED) {
                 got.push_back(e.data);
                 forged += e.data.size() >= 4 && get32(e.data.data()) == 2;
@@ -680,7 +681,7 @@ TEST_F(Forgery, FragmentsForTheNextReassemblyRecords) {
     auto message = lostPacket(kBoardPacket);
     message.resize(kBoardPacket + kHeaderSize);
     MessageHeader{0, 0, kData}.encodeTo(message.data() + kBoardPacket);
-    sendBoardsWhile([&](std::uint32_t k) {
+    sendBoardsWhile(client, nexus, server, [&](std::uint32_t k) {
         for (std::uint32_t next = k; next < k + 4; ++next) {  // board k is the (k + 1)th record after its own
             auto d = message;
             auto t = Trailer{own.serial + next + 1, own.id + next + 1, std::uint16_t(d.size()), kFragment, 0}.encode();
@@ -703,7 +704,7 @@ TEST_F(Forgery, DatagramsForTheNextConnection) {
     nexus = startConnect(client);
     ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_PEER_JOINED) == 1; }));
     const kvsock::SockAddr peer = peerAddress();
-    sendBoardsWhile([&](std::uint32_t) {
+    sendBoardsWhile(client, nexus, server, [&](std::uint32_t) {
         for (std::uint32_t i = 1; i <= 8; ++i)
             for (std::uint32_t j = 1; j <= 2; ++j) {
                 auto m = lostPacket(4);
@@ -711,5 +712,30 @@ TEST_F(Forgery, DatagramsForTheNextConnection) {
                 MessageHeader{ownSerial + j, ownNexus + i, kData}.encodeTo(m.data() + 4);
                 net.inject(peer, serverAddr, datagramOf(m));
             }
+    });
+}
+
+TEST_F(Forgery, AcceptsForTheNextDestinations) {
+    connect();
+    Peer stranger;
+    ASSERT_NE(stranger.create(NET_MODE_CLIENT), 0u);
+    ASSERT_NE(startConnect(stranger), 0u);
+    ASSERT_TRUE(net.runUntil([&] { return server.count(NET_EV_PEER_JOINED) == 2; }));
+    const NetHandle toClient = serverNexus(), toStranger = server.events().back().nexus;
+    const kvsock::SockAddr peer = peerAddress();
+    net.sent.clear();
+    auto hello = bytes(10);
+    NetBuffer h = buf(hello);
+    ASSERT_EQ(kv_NET_SendTo(server.inst, toStranger, &h, 1, 0, 0, 2000, nullptr), 0);
+    net.runFor(50);
+    const std::uint32_t own = AnnounceBody::decode(frames(kAnnounce).at(0).bytes.data()).destId;
+    sendBoardsWhile(server, toClient, client, [&](std::uint32_t k) {
+        for (std::uint32_t next = k; next < k + 4; ++next) {  // board k is the (k + 1)th destination after its own
+            auto d = AcceptBody{12345, 1}.encode();
+            std::vector<std::uint8_t> frame(d.begin(), d.end());
+            auto t = Trailer{1, own + next + 1, 0, kAccept, 0}.encode();
+            frame.insert(frame.end(), t.begin(), t.end());
+            net.inject(peer, serverAddr, frame);
+        }
     });
 }

@@ -2,6 +2,8 @@
 // few source addresses, with the clock moving and the timer ticking in between.
 //
 // Input: one byte of set-up, then records of [source (1 byte)][length (2 bytes, little-endian)][bytes].
+// A source is one of four ports (bits 0-1) of one of four hosts (bits 2-3). The receive limits are
+// small, so that full tables and budgets, and hosts taking room from each other, are within reach.
 // A source byte with its high bit set first moves the clock 600 ms and runs a timer tick.
 #include "core.h"
 
@@ -29,7 +31,9 @@ public:
     void closeSocket() override {}
     kvsock::SockAddr localAddress() override { return {0, 8581}; }
     std::uint32_t socketValue() override { return 3; }
-    std::uint32_t randomSeed() override { return 0; }  // ids 1, 2, 3...: easy for the fuzzer to hit
+    // Counting, so the numbers are easy for the fuzzer to hit: the first serial is 1, the first record id 3.
+    std::uint32_t random32() override { return drawn++; }
+    std::uint32_t drawn = 0;
     std::size_t sent = 0;
 };
 
@@ -58,6 +62,18 @@ int callback(NetHandle, std::uint32_t code, void* param, std::uint32_t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
+    static const bool small = [] {
+        kvsock::Limits& lim = kvsock::limits();
+        lim.maxMessage = 16000;
+        lim.receiveBudget = 40000;
+        lim.sourceBudget = 24000;
+        lim.maxReassemblies = 12;
+        lim.sourceRecords = 6;
+        lim.maxPendingAccepted = 4;
+        lim.sourcePendingAccepted = 2;
+        return true;
+    }();
+    (void)small;
     static const std::uint32_t payloads[4] = {32, 100, 1448, 4000};
     kvsock::CoreConfig cfg;
     cfg.callback = callback;
@@ -82,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Datagrams longer than the receive buffer never reach the parser (they are reported).
         if (len <= opt.bufferSize && len >= 16) {
             std::vector<std::uint8_t> dgram(data + pos, data + pos + len);  // exact size for ASan
-            core->onDatagram(dgram.data(), dgram.size(),
-                             kvsock::SockAddr{0x0100007Fu, std::uint16_t(40000 + (src & 3))});
+            core->onDatagram(
+                dgram.data(), dgram.size(),
+                kvsock::SockAddr{std::uint32_t(1 + (src >> 2 & 3)) << 24 | 0x7Fu, std::uint16_t(40000 + (src & 3))});
         }
         pos += len;
     }

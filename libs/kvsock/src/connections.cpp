@@ -3,6 +3,7 @@
 #include "core_parts.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kvsock {
 
@@ -33,8 +34,7 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
     {
         std::lock_guard lk(nexusLock_);
         if (state_ != 1) return;
-        if ((acceptLimit_ != 0 && connected_.size() >= acceptLimit_) ||
-            pendingAccepted_ >= limits().maxPendingAccepted) {
+        if ((acceptLimit_ != 0 && connected_.size() >= acceptLimit_) || !makePendingRoom(src.ip)) {
             sendDisconnectTo(src, 0, clientId);
             return;
         }
@@ -47,7 +47,7 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
         n->inTables = true;
         Registry::get().add(n);
         accepted_.emplace(n->handle, n);
-        ++pendingAccepted_;
+        pending_.push_back(n);
     }
     NetAddress a = netAddress(src);
     int refuse = raise(NET_EV_ACCEPT_QUERY, &a);
@@ -63,6 +63,33 @@ void Core::acceptConnection(const std::uint8_t* msg, std::size_t, const SockAddr
     put32(payload + 4, idleTimeout_);
     Piece p{payload, sizeof payload};
     sendUnreliable({destOf(*n)}, &p, 1, kAcceptMsg, nullptr);
+}
+
+// Pending places are shared per source host: requests that are never confirmed (a host that asks and
+// goes, or asks without end) must not keep the others out. A host at its share gives up its own oldest
+// place to its newest; when all places are taken, the host that holds the most gives up its oldest, as
+// long as it would still hold more than the newcomer's host. Whoever loses a place is told at once.
+bool Core::makePendingRoom(std::uint32_t host) {
+    const Limits& lim = limits();
+    std::unordered_map<std::uint32_t, std::size_t> held;
+    for (const auto& n : pending_) ++held[n->peer.ip];
+    const std::size_t mine = held[host];
+    std::uint32_t from = host;
+    if (mine < lim.sourcePendingAccepted) {
+        if (pending_.size() < lim.maxPendingAccepted) return true;
+        std::size_t most = 0;
+        for (const auto& [h, count] : held) most = std::max(most, count);
+        if (most <= mine + 1) return false;
+        for (const auto& n : pending_)
+            if (held[n->peer.ip] == most) {
+                from = n->peer.ip;
+                break;
+            }
+    }
+    auto victim = std::find_if(pending_.begin(), pending_.end(), [&](const auto& n) { return n->peer.ip == from; });
+    if (victim == pending_.end()) return false;
+    closeNexus(std::shared_ptr<Nexus>(*victim), true);
+    return true;
 }
 
 bool Core::beginNexusCallback(const std::shared_ptr<Nexus>& n) {
@@ -111,7 +138,7 @@ void Core::onConfirm(const std::shared_ptr<Nexus>& n) {
             return;
         }
         n->state = 1;
-        --pendingAccepted_;
+        std::erase(pending_, n);
         connected_.insert(n->handle);
         n->lastHeard = rt_->nowMs();
         ++n->inFlight;
@@ -226,7 +253,7 @@ void Core::closeNexus(const std::shared_ptr<Nexus>& n, bool sendDisconnect) {
         n->state = 2;
         if (!n->handshakeActive) queueNexusEvent(n, NET_EV_CONNECT_FAILED);
     } else {
-        --pendingAccepted_;
+        std::erase(pending_, n);
         n->state = 2;
         Registry::get().remove(n->handle);
     }

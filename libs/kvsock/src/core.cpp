@@ -10,8 +10,8 @@ namespace kvsock {
 using namespace wire;
 
 Core::Core(const CoreConfig& cfg, std::unique_ptr<Runtime> rt)
-    : cfg_(cfg), rt_(std::move(rt)), reasmIds_(rt_->randomSeed()), connSerial_(rt_->randomSeed()),
-      destIds_(rt_->randomSeed()), echoIdCounter_(rt_->randomSeed()), echoRefs_(rt_->randomSeed()) {
+    : cfg_(cfg), rt_(std::move(rt)), recvSerial_(rt_->random32()), connSerial_(rt_->random32()),
+      echoIdCounter_(rt_->random32()) {
     queue_.reserve(16);
 }
 

@@ -176,10 +176,14 @@ private:
     void onAckOrComplete(const wire::Trailer& t, const SockAddr& src);
 
     // Connections.
+    // `reliable`: the message was reassembled, so its source answered an ACCEPT it could not guess.
     void dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& src, std::uint32_t echoId,
-                  std::uint32_t echoRef);
+                  std::uint32_t echoRef, bool reliable);
     std::shared_ptr<Nexus> checkHeader(const wire::MessageHeader& h, const SockAddr& src);
     void acceptConnection(const std::uint8_t* msg, std::size_t len, const SockAddr& src);
+    // Room among the pending places for a request from `host`, made by closing another if need be;
+    // false: refuse it. Nexus lock held.
+    bool makePendingRoom(std::uint32_t host);
     void onAcceptMessage(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg);
     void onConfirm(const std::shared_ptr<Nexus>& n);
     void onPing(const std::shared_ptr<Nexus>& n, const std::uint8_t* msg);
@@ -198,6 +202,11 @@ private:
     std::vector<std::shared_ptr<Nexus>> resolveTarget(NetHandle target, int& err);  // nexus lock held
     std::uint32_t nextSerial();
     static DestSpec destOf(const Nexus& n) { return {n.peer, n.serial, n.peerId}; }
+    // A wire id of a table: random, so that a sender that sees only its own cannot tell the next.
+    template <class Live>
+    std::uint32_t drawWireId(const Live& live) {
+        return drawId([this] { return rt_->random32(); }, live);
+    }
     bool beginNexusCallback(const std::shared_ptr<Nexus>& n);  // takes the nexus lock
     void endNexusCallback(const std::shared_ptr<Nexus>& n);
     // Raises a nexus event inside begin/endNexusCallback; a faulting callback is reported, not thrown.
@@ -230,8 +239,7 @@ private:
     std::recursive_mutex deliveryLock_;
     std::mutex recvLock_;
     ReassemblyTable reasm_;
-    std::uint32_t recvSerial_ = 0;
-    IdCounter reasmIds_;
+    std::uint32_t recvSerial_;  // counts up from a random first value
 
     std::recursive_mutex nexusLock_;
     std::condition_variable_any nexusIdle_;
@@ -240,12 +248,11 @@ private:
     std::map<NetHandle, std::shared_ptr<Nexus>> outgoing_;
     std::map<NetHandle, std::shared_ptr<Group>> groups_;
     std::uint32_t connSerial_;
-    std::size_t pendingAccepted_ = 0;
+    std::vector<std::shared_ptr<Nexus>> pending_;  // accepted, not confirmed yet; oldest first
 
     std::mutex senderLock_;
     std::multimap<std::uint64_t, std::shared_ptr<OutMsg>> outMsgs_;
     std::unordered_map<std::uint32_t, Dest> dests_;
-    IdCounter destIds_;
 
     std::mutex echoLock_;
     std::set<NetHandle> echoes_;
@@ -253,7 +260,6 @@ private:
     std::mutex echoReqLock_;
     std::unordered_map<std::uint32_t, std::unique_ptr<EchoRequest>> echoReqs_;
     std::uint32_t echoIdCounter_;
-    IdCounter echoRefs_;
 
     std::mutex queueLock_;
     std::vector<QueuedEvent> queue_;

@@ -10,22 +10,29 @@ Reassembly* ReassemblyTable::find(std::uint32_t id) {
     return it == records_.end() ? nullptr : it->second.get();
 }
 
-ReassemblyTable::Share* ReassemblyTable::shareOf(const SockAddr& a) {
-    auto it = shares_.find(keyOf(a));
+ReassemblyTable::Share* ReassemblyTable::shareOf(std::uint32_t host) {
+    auto it = shares_.find(host);
     return it == shares_.end() ? nullptr : &it->second;
 }
 
-void ReassemblyTable::dropIfEmpty(const SockAddr& a) {
-    auto it = shares_.find(keyOf(a));
-    if (it != shares_.end() && it->second.records == 0 && it->second.bytes == 0) shares_.erase(it);
+void ReassemblyTable::account(std::uint32_t host, std::int64_t records, std::int64_t bytes) {
+    Share& s = shares_[host];
+    byRecords_.erase({s.records, host});
+    byBytes_.erase({s.bytes, host});
+    s.records += std::uint64_t(records);  // modular: a count never goes below 0
+    s.bytes += std::uint64_t(bytes);
+    bytes_ += std::uint64_t(bytes);
+    if (s.records) byRecords_.insert({s.records, host});
+    if (s.bytes) byBytes_.insert({s.bytes, host});
+    if (s.records == 0 && s.bytes == 0) shares_.erase(host);
 }
 
 void ReassemblyTable::index(Reassembly& r) {
-    Share& s = shares_[keyOf(r.src)];
+    Share& s = *shareOf(keyOf(r.src));
     const Key progress{r.lastProgress_, r.id};
     s.byProgress.insert(progress);
     byProgress_.insert(progress);
-    if (r.buf) {
+    if (r.buf && r.counted_) {
         s.buffered.insert(progress);
         buffered_.insert(progress);
     }
@@ -34,7 +41,7 @@ void ReassemblyTable::index(Reassembly& r) {
 
 void ReassemblyTable::unindex(Reassembly& r) {
     const Key progress{r.lastProgress_, r.id};
-    if (Share* s = shareOf(r.src)) {
+    if (Share* s = shareOf(keyOf(r.src))) {
         s->byProgress.erase(progress);
         s->buffered.erase(progress);
     }
@@ -53,19 +60,33 @@ bool ReassemblyTable::evictStalled(const std::set<Key>& order, std::uint32_t kee
     return false;
 }
 
+bool ReassemblyTable::evictFromLargest(const std::set<Holding>& holdings, std::uint64_t wanted,
+                                       std::set<Key> Share::*ofHost) {
+    if (holdings.empty() || holdings.rbegin()->first <= wanted) return false;
+    const std::set<Key>& order = shareOf(holdings.rbegin()->second)->*ofHost;
+    if (order.empty()) return false;  // what it holds is being delivered
+    erase(order.begin()->second);
+    return true;
+}
+
 Reassembly* ReassemblyTable::add(std::unique_ptr<Reassembly> r, std::uint64_t now) {
     const Limits& lim = limits();
-    while (Share* s = shareOf(r->src)) {
+    const std::uint32_t host = keyOf(r->src);
+    while (Share* s = shareOf(host)) {
         if (s->records < lim.sourceRecords) break;
         if (!evictStalled(s->byProgress, 0, now)) return nullptr;
     }
-    while (records_.size() >= lim.maxReassemblies)
-        if (!evictStalled(byProgress_, 0, now)) return nullptr;
+    while (records_.size() >= lim.maxReassemblies) {
+        const Share* s = shareOf(host);
+        const std::uint64_t wanted = (s ? s->records : 0) + 1;
+        if (!evictStalled(byProgress_, 0, now) && !evictFromLargest(byRecords_, wanted, &Share::byProgress))
+            return nullptr;
+    }
     r->lastProgress_ = now;
     r->expiry_ = std::min(r->deadline, now + lim.idleMs);
     Reassembly* out = r.get();
     records_.emplace(r->id, std::move(r));
-    ++shares_[keyOf(out->src)].records;
+    account(host, 1, 0);
     index(*out);
     return out;
 }
@@ -73,23 +94,26 @@ Reassembly* ReassemblyTable::add(std::unique_ptr<Reassembly> r, std::uint64_t no
 bool ReassemblyTable::allocate(Reassembly& r, std::uint64_t now) {
     const Limits& lim = limits();
     const std::uint64_t size = r.totalSize;
-    if (size > lim.sourceBudget || size > lim.receiveBudget) return false;
-    for (;;) {
-        Share* s = shareOf(r.src);  // the record's own share: it exists while the record does
-        if (s->bytes + size <= lim.sourceBudget) break;
-        if (!evictStalled(s->buffered, r.id, now)) return false;
+    const std::uint32_t host = keyOf(r.src);
+    const bool counted = r.fragCount > 1;  // one fragment: delivered as it arrives, holding no room
+    if (counted) {
+        if (size > lim.sourceBudget || size > lim.receiveBudget) return false;
+        while (shareOf(host)->bytes + size > lim.sourceBudget)  // its own share: the record's share exists
+            if (!evictStalled(shareOf(host)->buffered, r.id, now)) return false;
+        while (bytes_ + size > lim.receiveBudget)
+            if (!evictStalled(buffered_, r.id, now) &&
+                !evictFromLargest(byBytes_, shareOf(host)->bytes + size, &Share::buffered))
+                return false;
     }
-    while (bytes_ + size > lim.receiveBudget)
-        if (!evictStalled(buffered_, r.id, now)) return false;
     std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[size]);
     if (!buf) return false;
     r.buf = std::move(buf);
-    Share* s = shareOf(r.src);
+    r.counted_ = counted;
+    if (!counted) return true;
     const Key progress{r.lastProgress_, r.id};
-    s->buffered.insert(progress);
+    shareOf(host)->buffered.insert(progress);
     buffered_.insert(progress);
-    s->bytes += size;
-    bytes_ += size;
+    account(host, 0, std::int64_t(size));
     return true;
 }
 
@@ -101,17 +125,19 @@ void ReassemblyTable::progressed(Reassembly& r, std::uint64_t now) {
     index(r);
 }
 
-std::unique_ptr<std::uint8_t[]> ReassemblyTable::takeBuffer(Reassembly& r) {
-    const Key progress{r.lastProgress_, r.id};
-    shareOf(r.src)->buffered.erase(progress);
-    buffered_.erase(progress);
+std::unique_ptr<std::uint8_t[]> ReassemblyTable::takeBuffer(Reassembly& r, std::uint32_t& counted) {
+    counted = r.counted_ ? r.totalSize : 0;
+    if (r.counted_) {
+        const Key progress{r.lastProgress_, r.id};
+        shareOf(keyOf(r.src))->buffered.erase(progress);
+        buffered_.erase(progress);
+        r.counted_ = false;
+    }
     return std::move(r.buf);
 }
 
-void ReassemblyTable::delivered(const SockAddr& src, std::uint32_t bytes) {
-    if (Share* s = shareOf(src)) s->bytes -= bytes;
-    bytes_ -= bytes;
-    dropIfEmpty(src);
+void ReassemblyTable::delivered(const SockAddr& src, std::uint32_t counted) {
+    if (counted) account(keyOf(src), 0, -std::int64_t(counted));
 }
 
 void ReassemblyTable::erase(std::uint32_t id) {
@@ -119,15 +145,10 @@ void ReassemblyTable::erase(std::uint32_t id) {
     if (it == records_.end()) return;
     Reassembly& r = *it->second;
     unindex(r);
-    Share* s = shareOf(r.src);
-    --s->records;
-    if (r.buf) {
-        s->bytes -= r.totalSize;
-        bytes_ -= r.totalSize;
-    }
-    const SockAddr src = r.src;
+    const std::uint32_t host = keyOf(r.src);
+    const std::int64_t held = r.buf && r.counted_ ? std::int64_t(r.totalSize) : 0;
     records_.erase(it);
-    dropIfEmpty(src);
+    account(host, -1, -held);
 }
 
 void ReassemblyTable::expire(std::uint64_t now) {

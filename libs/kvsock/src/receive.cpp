@@ -23,7 +23,7 @@ void Core::onDatagram(const std::uint8_t* data, std::size_t len, const SockAddr&
         if (len == kTrailerSize) onRelease(*t, src);
         break;
     case kDatagram:
-        if (len >= kTrailerSize + kHeaderSize) dispatch(data, len - kTrailerSize, src, 0, 0);
+        if (len >= kTrailerSize + kHeaderSize) dispatch(data, len - kTrailerSize, src, 0, 0, false);
         break;
     default: break;
     }
@@ -53,7 +53,7 @@ void Core::onAnnounce(const std::uint8_t* data, std::size_t len, const Trailer& 
     std::lock_guard lk(recvLock_);
     const std::uint64_t now = rt_->nowMs();
     r->deadline = now + b.timeout;
-    r->id = reasmIds_.next(reasm_);
+    r->id = drawWireId(reasm_);
     Reassembly* added = reasm_.add(std::move(r), now);
     if (!added) return;  // no room for this source now: the sender announces again
     added->serial = ++recvSerial_;
@@ -70,7 +70,7 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
     // a message) is then on its way first, and nothing the sender does waits for the COMPLETE but
     // its own clean-up (a repeated last fragment is answered with another COMPLETE meanwhile).
     std::unique_ptr<std::uint8_t[]> done;
-    std::uint32_t doneSize = 0, echoId = 0, echoRef = 0;
+    std::uint32_t doneSize = 0, counted = 0, echoId = 0, echoRef = 0;
     Trailer complete;
     {
         std::lock_guard lk(recvLock_);
@@ -96,7 +96,7 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
         }
         complete = Trailer{r->serial, r->destId, 0, kComplete, r->next};
         // Only the record stays, to answer a repeated last fragment until RELEASE.
-        done = reasm_.takeBuffer(*r);
+        done = reasm_.takeBuffer(*r, counted);
         doneSize = r->totalSize;
         echoId = r->echoId;
         echoRef = r->echoRef;
@@ -108,15 +108,16 @@ void Core::onFragment(const std::uint8_t* data, std::size_t len, const Trailer& 
     if (state_ == 1) {
         std::lock_guard lk(deliveryLock_);
         try {
-            dispatch(done.get(), doneSize, src, echoId, echoRef);
+            dispatch(done.get(), doneSize, src, echoId, echoRef, true);
         } catch (...) {
             reportFault();
         }
     }
     sendTrailerOnly(src, complete);
     done.reset();
+    if (counted == 0) return;
     std::lock_guard lk(recvLock_);
-    reasm_.delivered(src, doneSize);
+    reasm_.delivered(src, counted);
 }
 
 void Core::onRelease(const Trailer& t, const SockAddr& src) {
@@ -127,7 +128,7 @@ void Core::onRelease(const Trailer& t, const SockAddr& src) {
 }
 
 void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& src, std::uint32_t echoId,
-                    std::uint32_t echoRef) {
+                    std::uint32_t echoRef, bool reliable) {
     auto hdr = MessageHeader::decode(msg, len);
     if (!hdr) return;
     const std::uint32_t kind = hdr->kind;
@@ -135,7 +136,9 @@ void Core::dispatch(const std::uint8_t* msg, std::size_t len, const SockAddr& sr
     auto n = checkHeader(*hdr, src);
     if (isServer()) {
         if (!n && kind == kConnect) {
-            acceptConnection(msg, len, src);
+            // Only as the reliable message a connecting side sends: a datagram could name any source
+            // address, and each would take a pending place.
+            if (reliable) acceptConnection(msg, len, src);
             return;
         }
         if (n && !n->outgoing()) {

@@ -1,12 +1,15 @@
 #pragma once
-// Every live handle of the library: an id that is unique while live and not reused until the 32-bit
-// counter comes round again. Ids are looked up on every call, so a stale or forged value finds nothing.
+// Every live handle of the library: a value drawn at random, unique while live and not given again
+// soon after it goes. Ids are looked up on every call, so a stale or forged value finds nothing; and
+// since nexus handles travel on the wire, nobody can tell the next one from those it has seen.
 #include "kvsock/kvsock.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace kvsock {
 
@@ -16,6 +19,19 @@ struct Object {
     const std::uint32_t kind;
     NetHandle handle = 0;
 };
+
+// Whether a drawn value may name something: 0 is none, the top two are target sets.
+constexpr bool usableId(std::uint32_t v) { return v != 0 && v < 0xFFFFFFFEu; }
+
+// A wire id of one of an engine's tables (reassembly records, destinations, echo requests): drawn from
+// `random` until it is usable and not live in `live`.
+template <class Random, class Live>
+std::uint32_t drawId(Random&& random, const Live& live) {
+    for (;;) {
+        const std::uint32_t v = random();
+        if (usableId(v) && !live.count(v)) return v;
+    }
+}
 
 class Registry {
 public:
@@ -33,25 +49,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t kResting = 4096;  // handles that went most recently, not drawn again yet
+
     std::mutex m_;
     std::unordered_map<NetHandle, std::shared_ptr<Object>> live_;
-    std::uint32_t next_ = 0;
-};
-
-// Per-table wire ids (reassembly records, destinations, echo requests): same rules, no global lock.
-class IdCounter {
-public:
-    explicit IdCounter(std::uint32_t start) : next_(start) {}
-    template <class Live>
-    std::uint32_t next(const Live& live) {
-        for (;;) {
-            std::uint32_t v = ++next_;
-            if (v != 0 && v < 0xFFFFFFFEu && !live.count(v)) return v;
-        }
-    }
-
-private:
-    std::uint32_t next_;
+    std::vector<NetHandle> restingOrder_;  // a ring, oldest at restingNext_ once full
+    std::size_t restingNext_ = 0;
+    std::unordered_set<NetHandle> resting_;
 };
 
 }  // namespace kvsock

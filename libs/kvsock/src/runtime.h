@@ -53,7 +53,9 @@ public:
     virtual void closeSocket() = 0;
     virtual SockAddr localAddress() = 0;
     virtual std::uint32_t socketValue() = 0;
-    virtual std::uint32_t randomSeed() = 0;
+    // 32 random bits for the numbers a peer echoes (wire ids, first serials): the system's entropy in
+    // the real runtime, a seeded sequence in tests.
+    virtual std::uint32_t random32() = 0;
 };
 
 using RuntimeFactory = std::function<std::unique_ptr<Runtime>()>;
@@ -79,6 +81,7 @@ struct Limits {
     std::uint64_t stallMs = 2000;             // no progress for this long (4 resend periods): may give way
     std::uint64_t idleMs = 60000;             // a record lives no longer than this after its last progress
     std::uint32_t maxPendingAccepted = 64;    // accepted connections not yet confirmed
+    std::uint32_t sourcePendingAccepted = 4;  // of those, from one source host
 };
 Limits& limits();
 

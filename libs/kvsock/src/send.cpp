@@ -118,7 +118,7 @@ int Core::sendReliable(const std::vector<DestSpec>& dests, const NetBuffer* bufs
     for (const DestSpec& ds : dests) {
         if (!ds.addr.resolved()) continue;  // nothing goes to an address that was never resolved
         Dest d;
-        d.id = destIds_.next(dests_);
+        d.id = drawWireId(dests_);
         d.headerSerial = ds.headerSerial;
         d.headerNexus = ds.headerNexus;
         d.lastSent = now;
@@ -236,7 +236,7 @@ int Core::sendTo(NetHandle target, const NetBuffer* bufs, std::uint32_t count, s
     {
         std::lock_guard lk2(echoReqLock_);
         auto r = std::make_unique<EchoRequest>();
-        r->ref = ref = echoRefs_.next(echoReqs_);
+        r->ref = ref = drawWireId(echoReqs_);
         r->id = id = ++echoIdCounter_;
         r->userValue = userValue;
         r->deadline = rt_->nowMs() + timeoutMs;

@@ -2,6 +2,7 @@
 // thread (epoll on the socket and an eventfd stop event) or the process-wide worker pool, whose
 // threads share one epoll instance among every instance of that mode.
 #include "core.h"
+#include "entropy.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -17,7 +18,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <new>
-#include <random>
 #include <set>
 #include <sched.h>
 #include <thread>
@@ -495,10 +495,7 @@ public:
 
     std::uint32_t socketValue() override { return fd_ < 0 ? 0xFFFFFFFFu : std::uint32_t(fd_); }
 
-    std::uint32_t randomSeed() override {
-        static std::random_device rd;
-        return rd();
-    }
+    std::uint32_t random32() override { return systemRandom32(); }
 
 private:
     void receiveLoop(Core* core) {

@@ -90,7 +90,7 @@ public:
 
     SockAddr localAddress() override { return SockAddr{0, port_}; }
     std::uint32_t socketValue() override { return 1000u + port_; }
-    std::uint32_t randomSeed() override { return net_.random(); }
+    std::uint32_t random32() override { return net_.random(); }
 
 private:
     void scheduleTick() {

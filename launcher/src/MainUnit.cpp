@@ -38,7 +38,6 @@
 #include "MusicBridge.h"
 #include "RegisterUnit.h"
 #include "ViewUnit.h"
-#include "ui/pacer.h"
 #include "ui/prompter.h"
 
 namespace lintrel {
@@ -70,7 +69,7 @@ const QStringList kOrderModes = {QStringLiteral("随机学习"), QStringLiteral(
 
 constexpr int kStateRole = Qt::UserRole + 1;
 constexpr int kHandGameState = 46;
-// How often a close put off by a module's wait looks again.
+// How often a close put off by a module's wait or box looks again.
 constexpr int kWaitPollMs = 20;
 
 struct NodeModule {
@@ -523,9 +522,9 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (qv::ui::pacer().busy()) {
-        // A module's animation or held second is waiting in an event loop that this close runs inside:
-        // its library may go only once that wait has returned into it.
+    if (!ModuleSlots::safeToFree()) {
+        // A module's animation, held second or box is waiting in an event loop that this close runs
+        // inside: its library may go only once every such loop has returned into it.
         e->ignore();
         closePending_ = true;
         closeAfterWaits();
@@ -537,7 +536,8 @@ void TMainFrm::closeEvent(QCloseEvent* e) {
 }
 
 void TMainFrm::closeAfterWaits() {
-    if (qv::ui::pacer().busy()) {
+    // The poll runs in whatever loop is running: after a wait, a module may open a box of its own.
+    if (!ModuleSlots::safeToFree()) {
         QTimer::singleShot(kWaitPollMs, this, [this] { closeAfterWaits(); });
         return;
     }

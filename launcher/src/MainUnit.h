@@ -104,14 +104,14 @@ private:
     void restoreBooks();
     void setPlayerButtons(bool playing);
     void sbMidiaFileClick();
-    // The close sequence once no module's wait is running under the event that asked for it.
+    // The close sequence once no module's wait or box is running under the event that asked for it.
     void closeAfterWaits();
 
     QString dir_;
     QString dbPassword_;
     std::unique_ptr<MusicBridge> music_;
     bool closed_ = false;
-    bool closePending_ = false;  // a close answered while a module waits, run after the wait
+    bool closePending_ = false;  // a close answered while a module waits, run after its waits and boxes
 };
 
 }  // namespace lintrel

@@ -1,7 +1,9 @@
 #include "ModuleSlots.h"
 
 #include "ModuleFile.h"
+#include "ui/pacer.h"
 
+#include <QThread>
 #include <QtGlobal>
 
 #include <dlfcn.h>
@@ -10,6 +12,12 @@
 #include <utility>
 
 namespace lintrel {
+namespace {
+
+// The loop main() runs. Code outside any loop (start-up, tests) is at level 0.
+constexpr int kTopLoopLevel = 1;
+
+}  // namespace
 
 ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void* application,
                                              const TRSystems& systems) {
@@ -28,6 +36,12 @@ ModuleSlots::Result ModuleSlots::loadAndShow(const QString& path, int slot, void
     if (!entry) return Result::NoEntry;
     entry(application, systems);
     return Result::Called;
+}
+
+bool ModuleSlots::safeToFree() {
+    // A module's box after its wait, or a dialog it runs, is a loop of its own whose code returns into
+    // the module: the pacer's count alone does not see it.
+    return !qv::ui::pacer().busy() && QThread::currentThread()->loopLevel() <= kTopLoopLevel;
 }
 
 int ModuleSlots::freeAll() {

@@ -31,8 +31,14 @@ public:
     Result loadAndShow(const QString& path, int slot, void* application, const TRSystems& systems);
 
     // Frees every slot in ascending order. A library that fails to close is reported and its slot
-    // emptied all the same, and the slots after it are freed; returns how many failed.
+    // emptied all the same, and the slots after it are freed; returns how many failed. Call it only
+    // when safeToFree() holds.
     int freeAll();
+
+    // Whether no module's code can be under the event being handled, so its library may go: no
+    // module's pumping wait is running, and no event loop opened inside an event handler (a box, a
+    // dialog, a wait), only the program's own top-level loop or none.
+    static bool safeToFree();
 
     void* handle(int slot) const { return handles_.at(std::size_t(slot)); }
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -68,6 +70,10 @@ protected:
         test::ensureApp();
         userId = db.addUser({QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("pw"),
                              QStringLiteral("Head005"), QStringLiteral("11"), QVariant()});
+        makeWindow();
+    }
+    // A launcher window of its own, not yet created (FormCreate), over the fixture's database.
+    void makeWindow() {
         frm = std::make_unique<TMainFrm>(db.dir());
         // Sign-in is tested on its own: here it signs the fixture's user in directly.
         frm->runSignIn = [this](TInterFrm&) {
@@ -391,6 +397,63 @@ TEST_F(MainWindow, ACloseDuringAModulesWaitUnloadsItOnlyAfterTheWait) {
     EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
     EXPECT_FALSE(frm->ADO.isOpen());
     EXPECT_FALSE(frm->isVisible());
+}
+
+// After its wait a module may open a box, or a dialog of its own, before its handler returns: a close
+// asked for during the wait waits for that loop too, which returns into the module's code, and runs
+// from the program's own loop.
+TEST_F(MainWindow, ACloseDuringAModulesWaitAlsoWaitsForTheBoxOrDialogItOpensNext) {
+    // A loop run for a while inside a handler, as a box or a dialog runs until it is answered.
+    auto runLoop = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const struct {
+        const char* name;
+        bool box;  // else the module's own dialog
+    } rows[] = {{"a box", true}, {"a dialog", false}};
+    install(LINTREL_FAKE_MODULE, QStringLiteral("Learn.so"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (&row != rows) makeWindow();
+        ASSERT_TRUE(frm->FormCreate());
+        doubleClick(node(QStringLiteral("单机游戏"), QStringLiteral("Quillstead")));
+        ASSERT_NE(frm->ModuleHandles.handle(1), nullptr);
+        frm->show();
+        boxes.onAsk = [&](const qv::ui::ScriptedPrompter::Shown&) { runLoop(60); };
+
+        QEventLoop top;  // the program's own loop, as main() runs it
+        int ended = 0;
+        QObject::connect(frm.get(), &TMainFrm::closedForGood, &top, [&] {
+            ++ended;
+            top.quit();
+        });
+        bool loadedAfterTheLoop = false;
+        QTimer::singleShot(0, &top, [&] {
+            // The module's handler: an animation's wait, during which the launcher is closed, then a loop.
+            QTimer::singleShot(30, frm.get(), [&] {
+                boxes.answers = {Answer::Ok};
+                frm->close();
+            });
+            qv::ui::pacer().pumpingWait(150);
+            if (row.box)
+                qv::ui::prompter().inform(nullptr, QStringLiteral("提示..."), QStringLiteral("请选择词类！"));
+            else
+                runLoop(100);
+            loadedAfterTheLoop = frm->ModuleHandles.handle(1) != nullptr;
+        });
+        QTimer::singleShot(5000, &top, &QEventLoop::quit);
+        top.exec();
+        boxes.onAsk = nullptr;
+        EXPECT_TRUE(loadedAfterTheLoop);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(frm->ModuleHandles.handle(1), nullptr);
+        EXPECT_FALSE(frm->ADO.isOpen());
+        EXPECT_FALSE(QFile::exists(frm->musicFile()));
+        EXPECT_EQ(boxes.shown.front().text, QStringLiteral("你确定要退出系统吗？"));
+        boxes.shown.clear();
+    }
 }
 
 TEST_F(MainWindow, WebPageComesFromTheSettingsAndIsOnlyAWebAddress) {

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <locale.h>
+
 #include "db/db.h"
 #include "ui/editfocus.h"
 #include "ui/fonts.h"
@@ -73,7 +75,7 @@ bool Application::loadQtTranslations() {
     return true;
 }
 
-void Application::useChineseLocale() {
+void Application::useChineseLocale(LocaleCheck available) {
     // Fontconfig takes its language from the same variables (FC_LANG, then LC_ALL, LC_CTYPE, LANG). It
     // keeps the machine's: a Chinese one makes it prefer other faces, which changes every window's look
     // and slows the start.
@@ -86,10 +88,32 @@ void Application::useChineseLocale() {
             }
         qputenv("FC_LANG", language);
     }
-    // LC_ALL outranks the machine's other locale variables; LANGUAGE orders the languages of texts.
-    qputenv("LC_ALL", "zh_CN.UTF-8");
+    // LANGUAGE orders the languages of texts; it names no locale the C library must load.
     qputenv("LANGUAGE", "zh_CN");
+    static const char kChinese[] = "zh_CN.UTF-8";
+    if (available(kChinese)) {
+        // LC_ALL outranks the machine's other locale variables.
+        qputenv("LC_ALL", kChinese);
+    } else {
+        // Qt reads its system locale from the variables once, at its first use: it reads the Chinese
+        // one now, and the C library the machine's as the application starts.
+        const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+        const QByteArray was = qgetenv("LC_ALL");
+        qputenv("LC_ALL", kChinese);
+        (void)QLocale::system();
+        if (wasSet)
+            qputenv("LC_ALL", was);
+        else
+            qunsetenv("LC_ALL");
+    }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+bool Application::localeAvailable(const char* name) {
+    const locale_t loaded = newlocale(LC_ALL_MASK, name, locale_t(0));
+    if (!loaded) return false;
+    freelocale(loaded);
+    return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

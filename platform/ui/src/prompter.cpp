@@ -102,7 +102,9 @@ Prompter& prompter() {
 void setPrompter(Prompter* p) { g_current = p; }
 
 Answer ScriptedPrompter::ask(QWidget*, const QString& title, const QString& text, Buttons buttons, Icon icon) {
-    shown.push_back({title, text, buttons, icon});
+    const Shown box{title, text, buttons, icon};
+    shown.push_back(box);
+    if (onAsk) onAsk(box);
     if (!answers.empty()) {
         Answer a = answers.front();
         answers.pop_front();

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QIcon>
 #include <QPixmap>
+#include <QProcess>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -157,13 +159,33 @@ TEST(Application, StandardDialogsShowChineseDatesSizesAndKinds) {
     EXPECT_EQ(model.index(QStringLiteral("/"), 2).data().toString(), QStringLiteral("驱动器"));
 }
 
+// The locale variables useChineseLocale reads and writes, put back as they were when it goes.
+class SavedLocaleVariables {
+public:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG", "FC_LANG", "LANGUAGE"};
+    SavedLocaleVariables() {
+        for (const char* n : kNames)
+            saved_.push_back(qEnvironmentVariableIsSet(n) ? std::optional<QByteArray>(qgetenv(n)) : std::nullopt);
+    }
+    ~SavedLocaleVariables() {
+        for (size_t i = 0; i < saved_.size(); ++i) set(kNames[i], saved_[i] ? saved_[i]->constData() : "");
+    }
+    // "" unsets.
+    static void set(const char* name, const char* value) {
+        if (*value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    std::vector<std::optional<QByteArray>> saved_;
+};
+
 // Fontconfig reads its language from the locale variables too; the Chinese locale leaves it the
 // machine's, since a Chinese one would give the program other faces (and localised face names).
 TEST(Application, TheChineseLocaleLeavesFontconfigTheMachinesLanguage) {
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG", "FC_LANG", "LANGUAGE"};
-    std::vector<std::optional<QByteArray>> saved;
-    for (const char* n : names)
-        saved.push_back(qEnvironmentVariableIsSet(n) ? std::optional<QByteArray>(qgetenv(n)) : std::nullopt);
+    SavedLocaleVariables saved;
     const struct {
         const char* values[4];  // LC_ALL, LC_CTYPE, LANG, FC_LANG; "" for unset
         const char* fcLang;
@@ -175,20 +197,90 @@ TEST(Application, TheChineseLocaleLeavesFontconfigTheMachinesLanguage) {
         {{"", "", "de_DE", "ja"}, "ja"},
     };
     for (const auto& c : cases) {
-        for (int i = 0; i < 4; ++i)
-            if (*c.values[i])
-                qputenv(names[i], c.values[i]);
-            else
-                qunsetenv(names[i]);
-        Application::useChineseLocale();
+        for (int i = 0; i < 4; ++i) SavedLocaleVariables::set(SavedLocaleVariables::kNames[i], c.values[i]);
+        Application::useChineseLocale([](const char*) { return true; });
         EXPECT_EQ(qgetenv("FC_LANG"), QByteArray(c.fcLang)) << c.fcLang;
         EXPECT_EQ(qgetenv("LC_ALL"), QByteArray("zh_CN.UTF-8"));
     }
-    for (size_t i = 0; i < saved.size(); ++i)
-        if (saved[i])
-            qputenv(names[i], *saved[i]);
-        else
-            qunsetenv(names[i]);
+}
+
+// The C library takes the Chinese locale only where the machine has it: one it cannot load leaves it
+// in ASCII "C". Elsewhere the machine's variables stay as they were. Qt's default locale is Chinese
+// either way.
+TEST(Application, TheChineseLocaleGoesToTheCLibraryOnlyWhereTheMachineHasIt) {
+    SavedLocaleVariables saved;
+    static QByteArray askedFor;
+    const Application::LocaleCheck present = [](const char* name) {
+        askedFor = name;
+        return true;
+    };
+    const Application::LocaleCheck missing = [](const char* name) {
+        askedFor = name;
+        return false;
+    };
+    const struct {
+        bool present;
+        const char* lcAll;  // before and after; "" for unset
+        const char* then;
+    } cases[] = {
+        {true, "", "zh_CN.UTF-8"},     {true, "en_GB.UTF-8", "zh_CN.UTF-8"},  {false, "", ""},
+        {false, "C.UTF-8", "C.UTF-8"}, {false, "en_GB.UTF-8", "en_GB.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.present ? "present, " : "missing, ") + c.lcAll);
+        qputenv("LANG", "C.UTF-8");
+        SavedLocaleVariables::set("LC_ALL", c.lcAll);
+        askedFor.clear();
+        Application::useChineseLocale(c.present ? present : missing);
+        EXPECT_EQ(askedFor, QByteArray("zh_CN.UTF-8"));
+        EXPECT_EQ(qEnvironmentVariableIsSet("LC_ALL"), *c.then != 0);
+        EXPECT_EQ(qgetenv("LC_ALL"), QByteArray(c.then));
+        EXPECT_EQ(qgetenv("LANG"), QByteArray("C.UTF-8"));
+        EXPECT_EQ(qgetenv("LANGUAGE"), QByteArray("zh_CN"));
+        EXPECT_EQ(QLocale().name(), QLocale(QLocale::Chinese, QLocale::China).name());
+    }
+    EXPECT_TRUE(Application::localeAvailable("C"));
+    EXPECT_TRUE(Application::localeAvailable("POSIX"));
+    EXPECT_FALSE(Application::localeAvailable("zz_ZZ.UTF-8"));
+}
+
+// The program started on a machine whose own locale is C.UTF-8, with the Chinese locale and without:
+// Qt's locales are Chinese both times (the file dialog's sizes and dates), and without it the C library
+// keeps the machine's UTF-8 locale, in which window titles reach the window manager intact.
+TEST(Application, StartedWithAndWithoutTheChineseLocaleTheDialogsAreChinese) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const char* availability : {"present", "missing"}) {
+        SCOPED_TRACE(availability);
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* n : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANGUAGE"})
+            env.remove(QString::fromLatin1(n));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(QV_LOCALE_PROBE), {QString::fromLatin1(availability)});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        QMap<QString, QString> seen;
+        for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0) seen.insert(line.left(eq), line.mid(eq + 1));
+        }
+        EXPECT_EQ(seen.value(QStringLiteral("system")), chinese.name());
+        EXPECT_EQ(seen.value(QStringLiteral("default")), chinese.name());
+        EXPECT_EQ(seen.value(QStringLiteral("size")), chinese.formattedDataSize(3));
+        EXPECT_EQ(seen.value(QStringLiteral("date")),
+                  chinese.toString(QDateTime(QDate(2024, 5, 6), QTime(7, 8)), QLocale::ShortFormat));
+        if (std::strcmp(availability, "present") == 0) {
+            EXPECT_EQ(seen.value(QStringLiteral("LC_ALL")), QStringLiteral("zh_CN.UTF-8"));
+        } else {
+            EXPECT_EQ(seen.value(QStringLiteral("LC_ALL")), QString());
+            if (Application::localeAvailable("C.UTF-8")) {
+                EXPECT_EQ(seen.value(QStringLiteral("ctype")), QStringLiteral("C.UTF-8"));
+                EXPECT_EQ(seen.value(QStringLiteral("codeset")), QStringLiteral("UTF-8"));
+            }
+        }
+    }
 }
 
 TEST(BusyCursor, RestoredWhenScopeThrows) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -694,6 +695,48 @@ TEST_F(FrameTest, AHoldSwallowsOnlyItsOwnWindowsInputAndPutsACloseOff) {
     EXPECT_EQ(f->frees, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// A hold puts off only its own window's close: another window (the launcher, another module) closed
+// meanwhile closes at once, and the holding window stays open after the hold.
+TEST_F(FrameTest, AHoldLetsAnotherWindowCloseAndStaysOpenAfterwards) {
+    const struct {
+        const char* other;
+        bool module;
+    } rows[] = {{"the launcher", false}, {"another module", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.other);
+        qv::ui::FakePacer pacer;
+        auto* f = new Frm;
+        QPointer<Frm> alive(f);
+        f->ApplySystems(systems(QStringLiteral("5")));
+        f->show();
+        QWidget* other = nullptr;
+        if (row.module) {
+            auto* module = new Frm;
+            module->ApplySystems(systems(QStringLiteral("5")));
+            other = module;
+        } else {
+            other = new QMainWindow;
+            other->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        QPointer<QWidget> otherAlive(other);
+        other->show();
+        bool closedDuringTheHold = false;
+        pacer.onPump = [&](int) { closedDuringTheHold = other->close() && !other->isVisible(); };
+        f->holdInput(500);
+        EXPECT_TRUE(closedDuringTheHold);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(otherAlive.isNull());
+        EXPECT_FALSE(alive.isNull());
+        if (alive) {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->frees, 0);
+        }
+        delete alive.data();
+        delete otherAlive.data();
+    }
 }
 
 TEST_F(FrameTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {

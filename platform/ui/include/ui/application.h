@@ -19,10 +19,17 @@ public:
     // Installs Qt's Chinese translations once; false when the file is not there.
     static bool loadQtTranslations();
 
-    // Makes Chinese (China) the program's locale whatever the machine's is, so Qt's standard dialogs
-    // show Chinese dates, sizes and file types. Call it before the application object exists: Qt
-    // reads the system locale from the environment as it starts.
-    static void useChineseLocale();
+    // Whether the C library can load the locale `name` ("zh_CN.UTF-8").
+    using LocaleCheck = bool (*)(const char* name);
+    static bool localeAvailable(const char* name);
+
+    // Makes Chinese (China) Qt's locale, the default and the system one, whatever the machine's is, so
+    // Qt's standard dialogs show Chinese dates, sizes and file types. The C library takes the Chinese
+    // locale only where the machine has it (`available`), and keeps the machine's own otherwise: one it
+    // cannot load leaves it in ASCII "C", and every window title reaches the window manager garbled.
+    // Call it before the application object exists: Qt and the C library read the environment as it
+    // starts.
+    static void useChineseLocale(LocaleCheck available = &localeAvailable);
 };
 
 // The text of the default error box: the exception's text; for a database error a Chinese lead line

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -51,6 +52,9 @@ public:
 
     std::deque<Answer> answers;
     std::vector<Shown> shown;
+    // Runs inside every box before it is answered, where a real box runs its event loop until the user
+    // answers: a test delivers there what comes meanwhile.
+    std::function<void(const Shown&)> onAsk;
 
     // Installs itself for the lifetime of the object.
     ScriptedPrompter() { setPrompter(this); }

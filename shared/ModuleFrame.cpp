@@ -103,6 +103,7 @@ class ModuleFrame::PlayerStudy final : public Study {
 public:
     PlayerStudy(ModuleFrame& frame, int player) : frame_(frame), player_(player) {}
 
+    std::optional<StudyGroup> newGroup() override { return frame_.startGroup(); }
     std::optional<std::vector<StudyWord>> selectGroup() override {
         qv::ui::BusyCursor busy;
         if (!frame_.selectMainList()) return std::nullopt;
@@ -348,6 +349,17 @@ ModuleFrame::Group ModuleFrame::newGroup() {
     if (!selectLists()) return Group::Failed;
     openStats();
     return checkEmptyGroup() ? Group::Empty : Group::Started;
+}
+
+std::optional<StudyGroup> ModuleFrame::startGroup() {
+    qv::ui::BusyCursor busy;
+    const bool selected = config_.selectOnce && dsCK.isOpen();
+    if (!selected && !selectLists()) return std::nullopt;
+    openStats();
+    if (checkEmptyGroup()) return std::nullopt;
+    StudyGroup group{readStudyWords(dsCK), {}};
+    if (config_.secondList) group.distractors = readStudyWords(dsRand);
+    return group;
 }
 
 void ModuleFrame::requeryStats(int set) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -41,6 +42,9 @@ struct FrameConfig {
     enum class Selection { Graded, Flat, None };
     Selection selection = Selection::Graded;
     bool secondList = false;  // dsRand, flat
+    // The lists are selected at the first game only; every later game of the window plays them again
+    // from their first word.
+    bool selectOnce = false;
     // The statistics panel: none, the user's on qGrade, or the duel layout, totals above and a group
     // box per player ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
     enum class Stats { None, OnePlayer, Duel };
@@ -183,6 +187,9 @@ private:
     void TrackBarChange(int position);
     void requeryStats(int set);
     void showStats();
+    // The study records' new-group step: selectLists (once, with selectOnce), openStats, the
+    // empty-list box.
+    std::optional<StudyGroup> startGroup();
 
     class PlayerStudy;
 

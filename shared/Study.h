@@ -1,7 +1,7 @@
 #pragma once
-// What a game asks of the study records while it plays: a fresh group of words, the grade of an
-// answer or of a mastered word, and the statistics again. The module frame answers it once for
-// every module (ModuleFrame::study, one per player); model tests answer it with a fake.
+// What a game asks of the study records while it plays: its first group of words, a fresh group
+// when it has used one up, the grade of an answer or of a mastered word, and the statistics again. The module frame
+// answers it once for every module (ModuleFrame::study, one per player); model tests answer it with a fake.
 #include "StudyWords.h"
 
 #include <optional>
@@ -9,9 +9,20 @@
 
 namespace qv::shared {
 
+// A game's first group: the words it asks and, in the games that have a second list, every word of
+// the chosen books and classes (the drills' wrong choices).
+struct StudyGroup {
+    std::vector<StudyWord> words;
+    std::vector<StudyWord> distractors;
+};
+
 class Study {
 public:
     virtual ~Study() = default;
+    // The new-group step of a game's start: the lists selected from the current class ticks and the
+    // statistics shown for them. nullopt when a selection failed or the group holds no word; either
+    // has been said (the empty-list box).
+    virtual std::optional<StudyGroup> newGroup() = 0;
     // The main list selected again from the current class ticks, for a game that has used up its
     // group. nullopt: the selection failed and said so itself; empty: no word is left, and nothing
     // has been said (a game that tells the player shows the empty-list box itself).

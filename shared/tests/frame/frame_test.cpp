@@ -621,6 +621,35 @@ TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {
     EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
 }
 
+TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {
+    FrameConfig c = learnLike();
+    c.selection = FrameConfig::Selection::Flat;
+    c.selectOnce = true;
+    Frm f(c);
+    f.ApplySystems(systems(QStringLiteral("0")));
+    const std::optional<StudyGroup> first = f.study().newGroup();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->words.size(), 2u);
+    EXPECT_EQ(first->distractors.size(), 2u);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    // A later game keeps the lists, whatever the ticks say now.
+    setTick(f, 1, true);
+    const std::optional<StudyGroup> again = f.study().newGroup();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->words.size(), 2u);
+    EXPECT_EQ(again->distractors.size(), 2u);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // An empty list stays empty: every game says so.
+    Frm empty(c);
+    empty.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
+    EXPECT_FALSE(empty.study().newGroup());
+    EXPECT_FALSE(empty.study().newGroup());
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
+}
+
 TEST_F(FrameTest, QuitHookRunsBetweenYesAndTheClose) {
     auto* f = new Frm;
     QPointer<Frm> alive(f);

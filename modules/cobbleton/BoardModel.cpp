@@ -77,9 +77,10 @@ Cell BoardModel::styled(const QueueCell& q) const {
     return Cell{q.text, q.wordId, q.status == kWord ? kWord : kMeaning, false};
 }
 
-bool BoardModel::newGame(std::vector<Word> group) {
-    if (group.empty()) return false;
-    words_ = std::move(group);
+bool BoardModel::newGame() {
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group || group->words.empty()) return false;
+    words_ = std::move(group->words);
     pos_ = 0;
     fillQueue();
     for (int c = 0; c < kCols; ++c) {

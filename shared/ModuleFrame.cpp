@@ -344,13 +344,6 @@ bool ModuleFrame::checkEmptyGroup() {
     return true;
 }
 
-ModuleFrame::Group ModuleFrame::newGroup() {
-    qv::ui::BusyCursor busy;
-    if (!selectLists()) return Group::Failed;
-    openStats();
-    return checkEmptyGroup() ? Group::Empty : Group::Started;
-}
-
 std::optional<StudyGroup> ModuleFrame::startGroup() {
     qv::ui::BusyCursor busy;
     const bool selected = config_.selectOnce && dsCK.isOpen();

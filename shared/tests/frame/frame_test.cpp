@@ -204,7 +204,7 @@ TEST_F(FrameTest, NoClassTickedStoresNothingAndANewGroupAsksForOne) {
     f.ApplySystems(systems(QStringLiteral("1")));
     setTick(f, 1, false);
     EXPECT_FALSE(storedClasses().isValid() && !storedClasses().isNull());
-    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Failed);
+    EXPECT_FALSE(f.study().newGroup());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
 }
@@ -215,10 +215,10 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("0")));
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "");
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
-    EXPECT_EQ(f.ClassList, "0");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);
+    const std::optional<StudyGroup> group = f.study().newGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->words.size(), 2u);  // the verbs of book 4, not its noun
+    EXPECT_EQ(group->distractors.size(), 2u);
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
@@ -235,11 +235,10 @@ TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
     Systems s = systems(QStringLiteral("0"));
     s.GroupSize = 1;  // smaller than the books, so the graded group and the flat list differ
     f.ApplySystems(s);
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
-    EXPECT_EQ(f.dsCK.recordCount(), 1);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);  // the second list is flat: every word, no grades
-    EXPECT_TRUE(f.dsRand.hasField(QStringLiteral("音标")));
-    EXPECT_FALSE(f.dsRand.hasField(QStringLiteral("Grade")));
+    const std::optional<StudyGroup> group = f.study().newGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->words.size(), 1u);
+    EXPECT_EQ(group->distractors.size(), 2u);  // the second list is flat: every word, no grades
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     for (const char* field : {"CurrNum", "CurrGrade", "Cell"})
@@ -249,7 +248,7 @@ TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
 TEST_F(FrameTest, AGroupWithoutWordsShowsTheEmptyListBox) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
-    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Empty);
+    EXPECT_FALSE(f.study().newGroup());
     EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
     EXPECT_EQ(prompter.shown.back().title, "提示...");
 }
@@ -454,7 +453,9 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
         const FrameConfig& c = r.config;
         Frm f(c);
         f.keyboardUser = user;
-        f.ApplySystems(systems(QStringLiteral("0")));
+        Systems s = systems(QStringLiteral("0"));
+        s.GroupSize = 1;  // the graded form then takes one word, the flat one every word
+        f.ApplySystems(s);
         f.show();
         EXPECT_EQ(f.windowTitle(), c.caption);
         EXPECT_EQ(f.clbClass() != nullptr, c.classList);
@@ -479,18 +480,14 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
                                         : c.studyHeader + (c.studyOpen ? open : closed));
         EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("gbMouse")) != nullptr, c.stats == FrameConfig::Stats::Duel);
 
-        // The new-group step in the module's form.
-        const ModuleFrame::Group g = f.newGroup();
-        if (c.selection == FrameConfig::Selection::None) {
-            EXPECT_EQ(g, ModuleFrame::Group::Started);
-            EXPECT_FALSE(f.dsCK.isOpen());
-        } else {
-            ASSERT_EQ(g, ModuleFrame::Group::Started);
-            EXPECT_EQ(f.dsCK.recordCount(), 2);
-            // the graded form has a Grade column, the flat one a phonetic column
-            EXPECT_EQ(f.dsCK.hasField(QStringLiteral("Grade")), c.selection == FrameConfig::Selection::Graded);
-        }
-        EXPECT_EQ(f.dsRand.isOpen(), c.secondList);
+        // The new-group step in the module's form; a window without a selection gets no words.
+        const std::optional<StudyGroup> g = f.study().newGroup();
+        ASSERT_TRUE(g);
+        const size_t words = c.selection == FrameConfig::Selection::None     ? 0
+                             : c.selection == FrameConfig::Selection::Graded ? 1
+                                                                             : 2;
+        EXPECT_EQ(g->words.size(), words);
+        EXPECT_EQ(g->distractors.size(), c.secondList ? 2u : 0u);
         EXPECT_EQ(f.statText(QStringLiteral("TotNum")),
                   c.stats != FrameConfig::Stats::None ? QStringLiteral("2") : QString());
         if (c.stats == FrameConfig::Stats::Duel) {
@@ -534,7 +531,7 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
         EXPECT_GE(first->y(), group->fontMetrics().height()) << group->title().toStdString();
     }
 
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    ASSERT_TRUE(f.study().newGroup());
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade"), 1), "40");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "5");
@@ -546,7 +543,7 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     // Player one on the keyboard: the mouse box shows player two.
     f.mouseUser = second;
     f.keyboardUser = user;
-    f.openStats();
+    ASSERT_TRUE(f.study().newGroup());
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
 }
@@ -562,7 +559,7 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     Frm f(c);
     f.keyboardUser = second;
     f.ApplySystems(systems(QStringLiteral("0")));
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    ASSERT_TRUE(f.study().newGroup());
     f.study(0).recordAnswer(firstWord, true);
     f.study(1).recordAnswer(firstWord, false);
     f.study(1).setMastered(firstWord + 1);
@@ -585,40 +582,12 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     setTick(f, 1, true);
     const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();
     ASSERT_TRUE(group);
-    EXPECT_EQ(group->size(), 3u);
-    EXPECT_EQ(f.ClassList, "0,1");
+    EXPECT_EQ(group->size(), 3u);  // the verbs and the noun
     EXPECT_TRUE(prompter.shown.empty());
     setTick(f, 0, false);
     setTick(f, 1, false);
     EXPECT_FALSE(f.study(0).selectGroup());
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
-}
-
-TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {
-    FrameConfig c = learnLike();
-    c.selection = FrameConfig::Selection::Flat;
-    Frm f(c);
-    f.ApplySystems(systems(QStringLiteral("0")));
-    ASSERT_TRUE(f.selectLists());
-    EXPECT_EQ(f.ClassList, "0");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);
-    EXPECT_FALSE(f.checkEmptyGroup());
-    f.openStats();
-    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
-    // A later group keeps the lists and only refreshes the statistics for new ticks.
-    setTick(f, 1, true);
-    f.ClassList = f.buildClassList();
-    f.openStats();
-    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "3");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
-    EXPECT_TRUE(prompter.shown.empty());
-
-    Frm empty(c);
-    empty.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
-    ASSERT_TRUE(empty.selectLists());
-    EXPECT_TRUE(empty.checkEmptyGroup());
-    EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
 }
 
 TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {

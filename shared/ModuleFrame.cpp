@@ -109,13 +109,15 @@ public:
         if (!frame_.selectMainList()) return std::nullopt;
         return readStudyWords(frame_.dsCK);
     }
+    // The panel follows each answer from here, so a game's way to the records and back ends here.
     void recordAnswer(int wordId, bool right) override {
         RecordAnswer(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId, 1, right);
+        frame_.requeryStats(player_);
     }
     void setMastered(int wordId) override {
         SetWordMastered(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId);
+        frame_.requeryStats(player_);
     }
-    void requeryStats() override { frame_.requeryStats(player_); }
 
 private:
     ModuleFrame& frame_;
@@ -408,7 +410,9 @@ void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) study().setMastered(wordId);
+    // The frame's own question, not an answer: the statistics stay as they were.
+    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes)
+        SetWordMastered(*systems_.Connection, playerUserId(0), wordId);
 }
 
 void ModuleFrame::gameOver() {

@@ -102,7 +102,7 @@ public:
     // The study records of a player for the game's model: player 0 is the signed-in user (in the
     // duels the mouse player), player 1 the duels' keyboard player. Each selects from this window's
     // lists (the new-group step opens every player's statistics), grades its player's words and
-    // refreshes its player's statistics.
+    // refreshes its player's statistics after each answer.
     Study& study(int player = 0);
 
     // Keeps what the window shows on screen for `ms` without freezing it: the window paints, moves and

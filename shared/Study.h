@@ -1,7 +1,8 @@
 #pragma once
 // What a game asks of the study records while it plays: its first group of words, a fresh group
-// when it has used one up, the grade of an answer or of a mastered word, and the statistics again. The module frame
-// answers it once for every module (ModuleFrame::study, one per player); model tests answer it with a fake.
+// when it has used one up, and the grade of an answer, after which the player's statistics show it.
+// The module frame answers it once for every module (ModuleFrame::study, one per player); model
+// tests answer it with a fake.
 #include "StudyWords.h"
 
 #include <optional>
@@ -27,12 +28,12 @@ public:
     // group. nullopt: the selection failed and said so itself; empty: no word is left, and nothing
     // has been said (a game that tells the player shows the empty-list box itself).
     virtual std::optional<std::vector<StudyWord>> selectGroup() = 0;
-    // One answer, raising or lowering the player's grade of the word.
+    // One answer, raising or lowering the player's grade of the word; the player's statistics then
+    // show it.
     virtual void recordAnswer(int wordId, bool right) = 0;
-    // The word at the highest grade for the player.
+    // The word chosen as known in answer to a question: at the highest grade for the player, and the
+    // statistics show it as after any answer.
     virtual void setMastered(int wordId) = 0;
-    // The player's statistics show the grades written so far.
-    virtual void requeryStats() = 0;
 };
 
 }  // namespace qv::shared

@@ -41,10 +41,7 @@ void TileGame::clearTable() {
     }
 }
 
-void TileGame::recordRight(int wordId) {
-    study_.recordAnswer(wordId, true);
-    study_.requeryStats();
-}
+void TileGame::recordRight(int wordId) { study_.recordAnswer(wordId, true); }
 
 QString TileGame::hintText() const {
     if (!started_) return {};

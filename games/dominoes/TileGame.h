@@ -74,7 +74,7 @@ protected:
     void openDeal(const Filler::Deal& deal);
     // "新游戏" during a game: the tiles leave the table.
     void clearTable();
-    // The player filled a blank: one right answer for the completed word, then the statistics.
+    // The player filled a blank: one right answer for the completed word.
     void recordRight(int wordId);
 
     DominoTable table_;

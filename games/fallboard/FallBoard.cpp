@@ -249,7 +249,6 @@ void FallBoard::judge() {
     } else {
         study_.recordAnswer(rules_.wrongCountsMeaning ? m.wordId : w.wordId, false);
     }
-    study_.requeryStats();
 }
 
 void FallBoard::burstTick() {

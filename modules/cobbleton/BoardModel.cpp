@@ -196,7 +196,6 @@ void BoardModel::decide() {
     if (low.wordId == 0 || low.wordId != up.wordId || low.status == up.status) return;
     lowest_[size_t(c)] -= 2;
     study_.recordAnswer(low.wordId, true);
-    study_.requeryStats();
     low.shown = up.shown = false;
     const Cell& word = low.status == kWord ? low : up;
     const Cell& meaning = low.status == kWord ? up : low;

@@ -339,7 +339,6 @@ void CardGame::actRightExecute() {
     ++score_;
     host_.processPending();
     study_.recordAnswer(at(fadePair_[1].x, fadePair_[1].y).face.wordId, true);
-    study_.requeryStats();
     actFreeExecute();
 }
 

@@ -140,7 +140,6 @@ void DrillModel::decide() {
             study_.setMastered(curWordId_);
         else
             study_.recordAnswer(curWordId_, answerRight_);
-        study_.requeryStats();
     } catch (...) {
         // A failed write (say, a read-only database) ends the game: half-judged, the clock and the
         // pause button would disagree and judge the question again. The caller reports the error.

@@ -96,7 +96,6 @@ void DuelModel::judge() {
     }
     try {
         for (int s : {Mouse, Keyboard}) players_[size_t(s)]->recordAnswer(curWordId_, right[size_t(s)]);
-        for (qv::shared::Study* player : players_) player->requeryStats();
     } catch (...) {
         // A failed write leaves no half-judged question with a stopped clock: the game goes idle.
         judging_ = false;

@@ -210,7 +210,6 @@ TEST_F(Board, AWrongPairIsRecordedAgainstTheMeaningAndEveryFurtherClickJudgesAga
     const int otherId = board.meaningLabel(other).wordId;
     board.clickMeaning(other);
     EXPECT_EQ(study.answers, (std::vector<Answer>{{otherId, false}}));
-    EXPECT_EQ(study.requeries, 1);
     EXPECT_EQ(board.selMeaning(), other);
     const int third = rowOf(fallingId) == 2 ? 3 : 2;
     board.clickMeaning(third);
@@ -218,7 +217,6 @@ TEST_F(Board, AWrongPairIsRecordedAgainstTheMeaningAndEveryFurtherClickJudgesAga
     board.clickMeaning(rowOf(fallingId));
     EXPECT_EQ(study.answers.back(), (Answer{fallingId, true}));
     EXPECT_EQ(study.answers.size(), 3u);
-    EXPECT_EQ(study.requeries, 3);
 }
 
 TEST_F(Board, FromSlotTenTheFallingWordsMeaningIsStillInTheUnseenQueue) {
@@ -328,7 +326,6 @@ TEST_F(Board, EveryPairIsRecordedOnceWithItsResult) {
     board.clickMeaning(rowOf(id));
     burstToEnd();
     EXPECT_EQ(study.answers, (std::vector<Answer>{{board.meaningRecord(wrong).WordId, false}, {id, true}}));
-    EXPECT_EQ(study.requeries, 2);
     EXPECT_EQ(board.lastMatch(), QStringLiteral("w%1\nm%1").arg(id));
 }
 

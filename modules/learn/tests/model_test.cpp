@@ -208,7 +208,6 @@ TEST_F(Drill, TimeOutRecordsAWrongAnswerWithoutErrorMarkOrWait) {
     model.tick();
     EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
     EXPECT_EQ(host.judgedWaits, 1);
-    EXPECT_EQ(study.requeries, 1);
     // The next question is on: marks hidden, fresh countdown, no wait.
     EXPECT_EQ(model.curWordId(), 2);
     EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);

@@ -70,8 +70,6 @@ TEST_F(Model, BothPlayersAnswerAndEachUsersOwnRowsChange) {
     EXPECT_EQ(host.holds, 2);
     EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{true});
     EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{false});
-    EXPECT_EQ(mouseStudy.requeries, 1);
-    EXPECT_EQ(keyStudy.requeries, 1);
     const auto& mouse = m.side(DuelModel::Mouse);
     const auto& kb = m.side(DuelModel::Keyboard);
     EXPECT_EQ(mouse.right, 1);

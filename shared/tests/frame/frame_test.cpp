@@ -224,8 +224,7 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "5.000%");
-    f.study().recordAnswer(firstWord + 1, true);
-    f.study().requeryStats();
+    f.study().recordAnswer(firstWord + 1, true);  // the answer refreshes the panel itself
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "7.500%");
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -399,6 +398,7 @@ TEST_F(FrameTest, WithoutAnEngineTheWindowIsSilent) {
 TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("5")));
+    ASSERT_TRUE(f.study().newGroup());
     f.actAlreadyExecute();  // no current word: no question
     EXPECT_TRUE(prompter.shown.empty());
     f.wordId = firstWord;
@@ -410,6 +410,7 @@ TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
     prompter.answers = {Answer::Yes};
     f.actAlreadyExecute();
     EXPECT_EQ(qv::db::scalar(db.connection(), grade, {{"u", user}, {"w", firstWord}}).toInt(), 20);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "");  // a question, not an answer: no requery
 }
 
 TEST_F(FrameTest, GameOverQuestionRestartsOrCloses) {
@@ -548,8 +549,9 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
 }
 
-// Each player's study grades that player's words and refreshes that player's statistics; its selection
-// is the main list again from the current ticks, and a failed one has said why.
+// Each player's study grades that player's words and, after each answer, refreshes that player's
+// statistics only; its selection is the main list again from the current ticks, and a failed one has
+// said why.
 TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
     FrameConfig c;
@@ -560,8 +562,13 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     f.keyboardUser = second;
     f.ApplySystems(systems(QStringLiteral("0")));
     ASSERT_TRUE(f.study().newGroup());
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
     f.study(0).recordAnswer(firstWord, true);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
+    db.addStatus({user, firstWord + 1, 2});  // written elsewhere: shown at player one's next answer
     f.study(1).recordAnswer(firstWord, false);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "1");
     f.study(1).setMastered(firstWord + 1);
     auto grade = [&](int u, int w) {
         return qv::db::scalar(db.connection(),
@@ -569,15 +576,13 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
                               {{"u", u}, {"w", w}});
     };
     EXPECT_EQ(grade(user, firstWord).toInt(), 1);
-    EXPECT_FALSE(grade(user, firstWord + 1).isValid());
+    EXPECT_EQ(grade(user, firstWord + 1).toInt(), 2);
     EXPECT_EQ(grade(second, firstWord).toInt(), -1);
     EXPECT_GT(grade(second, firstWord + 1).toInt(), 1);
-    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
-    f.study(1).requeryStats();
-    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
-    f.study(0).requeryStats();
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    f.study(0).setMastered(firstWord);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "2");
 
     setTick(f, 1, true);
     const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();

@@ -29,7 +29,7 @@ public:
     std::optional<std::vector<qv::shared::StudyWord>> otherwise;
     std::vector<Answer> answers;
     std::vector<int> mastered;
-    int starts = 0, selects = 0, requeries = 0;
+    int starts = 0, selects = 0;
     // Runs before an answer is kept; a failing write throws from here.
     std::function<void(int wordId, bool right)> onAnswer;
 
@@ -45,7 +45,6 @@ public:
         newGroups.pop_front();
         return g;
     }
-
     std::optional<std::vector<qv::shared::StudyWord>> selectGroup() override {
         ++selects;
         return next(groups, otherwise);
@@ -55,7 +54,6 @@ public:
         answers.push_back({wordId, right});
     }
     void setMastered(int wordId) override { mastered.push_back(wordId); }
-    void requeryStats() override { ++requeries; }
 
     // The words answered right, in turn.
     std::vector<int> rightIds() const {

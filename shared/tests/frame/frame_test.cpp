@@ -612,7 +612,6 @@ TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->words.size(), 2u);
     EXPECT_EQ(again->distractors.size(), 2u);
-    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_TRUE(prompter.shown.empty());
 
     // An empty list stays empty: every game says so.

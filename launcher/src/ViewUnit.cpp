@@ -47,27 +47,62 @@ void setWidths(QTableView* grid, std::initializer_list<int> widths) {
     for (int w : widths) grid->setColumnWidth(c++, w);
 }
 
+// The width of a cell of `grid` that shows `text` whole.
+int cellWidth(const QTableView* grid, const QString& text) {
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    return grid->fontMetrics().horizontalAdvance(text) + margin + 4;
+}
+
+// The width of a column of `grid` that shows its title whole.
+int titleWidth(const QTableView* grid, int column) {
+    const QHeaderView* header = grid->horizontalHeader();
+    const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+    return header->fontMetrics().horizontalAdvance(title) +
+           2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2);
+}
+
 // The width of the word list's "词库来源" column that shows its title and the longest source whole.
 int sourceColumnWidth(const QTableView* grid) {
-    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-    int text = grid->fontMetrics().horizontalAdvance(kNewWord);
+    int width = std::max(cellWidth(grid, kNewWord), titleWidth(grid, WordListModel::colSource));
     for (int tag = 0;; ++tag) {
         const QString name = bookName(tag);
         if (name.isEmpty()) break;
-        text = std::max(text, grid->fontMetrics().horizontalAdvance(name));
+        width = std::max(width, cellWidth(grid, name));
     }
-    const QHeaderView* header = grid->horizontalHeader();
-    const int title = header->fontMetrics().horizontalAdvance(QStringLiteral("词库来源")) +
-                      2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2);
-    return std::max(text + margin + 4, title);
+    return width;
+}
+
+// The width of a grid's first column, "序号", from `least` up: five-digit numbers (row numbers of a long
+// list, word ids) and any longer one the grid holds show whole.
+int numberColumnWidth(const QTableView* grid, int least) {
+    int width = std::max({least, titleWidth(grid, 0), cellWidth(grid, QStringLiteral("00000"))});
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        width = std::max(width, cellWidth(grid, model->index(row, 0).data().toString()));
+    return width;
+}
+
+// Keeps the "序号" column as wide as numberColumnWidth whenever the grid's rows change.
+void fitNumberColumn(QTableView* grid, int least) {
+    auto fit = [grid, least] { grid->setColumnWidth(0, numberColumnWidth(grid, least)); };
+    fit();
+    const QAbstractItemModel* model = grid->model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, grid, fit);
+}
+
+// A framed read-only value beside its title.
+void makeValueBox(QLabel* box, const QString& name) {
+    box->setObjectName(name);
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setMinimumWidth(110);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 QLabel* valueBox(QWidget* parent, const QString& name) {
     auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(110);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeValueBox(l, name);
     return l;
 }
 
@@ -119,7 +154,9 @@ TViewFrm::~TViewFrm() {
 QWidget* TViewFrm::buildStatusPage() {
     auto* page = new QWidget(this);
     auto* head = new QHBoxLayout;
-    lbUser = valueBox(page, QStringLiteral("lbUser"));
+    // A login id left as nickname can be 50 characters: elided to the box's room, as every name is.
+    lbUser = new qv::shared::NameLabel(page);
+    makeValueBox(lbUser, QStringLiteral("lbUser"));
     lbCount = valueBox(page, QStringLiteral("lbCount"));
     lbTotal = valueBox(page, QStringLiteral("lbTotal"));
     head->addWidget(new QLabel(QStringLiteral("用户昵称"), page));
@@ -138,6 +175,7 @@ QWidget* TViewFrm::buildStatusPage() {
     gridStatus->setEditTriggers(QAbstractItemView::DoubleClicked);
     gridStatus->installEventFilter(this);
     setWidths(gridStatus, {48, 300, 300, 80, 80, 80});
+    fitNumberColumn(gridStatus, 48);
     QHeaderView* h = gridStatus->horizontalHeader();
     h->setSectionsClickable(true);
     connect(h, &QHeaderView::sectionClicked, this, [this, h](int column) {
@@ -188,9 +226,11 @@ QWidget* TViewFrm::buildAddPage() {
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setWidths(StringGrid1, {41, 149, 134, 186, 68, 64});
+    fitNumberColumn(StringGrid1, 41);
     // Every column in sight, the last one wide enough for its title and every book's name.
-    StringGrid1->setMinimumWidth(41 + 149 + 134 + 186 + 68 + sourceColumnWidth(StringGrid1) +
-                                 StringGrid1->verticalScrollBar()->sizeHint().width() + 2 * StringGrid1->frameWidth());
+    StringGrid1->setMinimumWidth(numberColumnWidth(StringGrid1, 41) + 149 + 134 + 186 + 68 +
+                                 sourceColumnWidth(StringGrid1) + StringGrid1->verticalScrollBar()->sizeHint().width() +
+                                 2 * StringGrid1->frameWidth());
     miDeleteRow = new QAction(QStringLiteral("删除本行"), StringGrid1);
     StringGrid1->addAction(miDeleteRow);
     StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -253,6 +293,7 @@ QWidget* TViewFrm::buildEditPage() {
     gridCustom->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridCustom->setSelectionBehavior(QAbstractItemView::SelectRows);
     setWidths(gridCustom, {60, 200, 180, 300});
+    fitNumberColumn(gridCustom, 60);
 
     btnDeleteOne = new QPushButton(QStringLiteral("单一删除"), page);
     btnDeleteAll = new QPushButton(QStringLiteral("全部删除"), page);
@@ -318,7 +359,7 @@ void TViewFrm::btnEditPageClick() {
 
 void TViewFrm::openStatus() {
     StatusBook book = loadStatus(*systems_.Connection, systems_.UserID);
-    lbUser->setText(book.userName.isEmpty() ? systems_.UserName : book.userName);
+    lbUser->setName(book.userName.isEmpty() ? systems_.UserName : book.userName);
     gridStatus->horizontalHeader()->setSortIndicatorShown(false);
     statusModel.setRows(std::move(book.rows));
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "NameLabel.h"
 #include "PubRecord.h"
 #include "WordBook.h"
 #include "WordBookModels.h"
@@ -55,7 +56,7 @@ public:
     QPushButton* btnReturn = nullptr;
     QStackedWidget* pages = nullptr;
 
-    QLabel* lbUser = nullptr;
+    qv::shared::NameLabel* lbUser = nullptr;
     QLabel* lbCount = nullptr;
     QLabel* lbTotal = nullptr;
     QTableView* gridStatus = nullptr;

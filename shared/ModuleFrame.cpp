@@ -103,18 +103,21 @@ class ModuleFrame::PlayerStudy final : public Study {
 public:
     PlayerStudy(ModuleFrame& frame, int player) : frame_(frame), player_(player) {}
 
+    std::optional<StudyGroup> newGroup() override { return frame_.startGroup(); }
     std::optional<std::vector<StudyWord>> selectGroup() override {
         qv::ui::BusyCursor busy;
         if (!frame_.selectMainList()) return std::nullopt;
         return readStudyWords(frame_.dsCK);
     }
+    // The panel follows each answer from here, so a game's way to the records and back ends here.
     void recordAnswer(int wordId, bool right) override {
         RecordAnswer(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId, 1, right);
+        frame_.requeryStats(player_);
     }
     void setMastered(int wordId) override {
         SetWordMastered(*frame_.systems_.Connection, frame_.playerUserId(player_), wordId);
+        frame_.requeryStats(player_);
     }
-    void requeryStats() override { frame_.requeryStats(player_); }
 
 private:
     ModuleFrame& frame_;
@@ -343,11 +346,15 @@ bool ModuleFrame::checkEmptyGroup() {
     return true;
 }
 
-ModuleFrame::Group ModuleFrame::newGroup() {
+std::optional<StudyGroup> ModuleFrame::startGroup() {
     qv::ui::BusyCursor busy;
-    if (!selectLists()) return Group::Failed;
+    const bool selected = config_.selectOnce && dsCK.isOpen();
+    if (!selected && !selectLists()) return std::nullopt;
     openStats();
-    return checkEmptyGroup() ? Group::Empty : Group::Started;
+    if (checkEmptyGroup()) return std::nullopt;
+    StudyGroup group{readStudyWords(dsCK), {}};
+    if (config_.secondList) group.distractors = readStudyWords(dsRand);
+    return group;
 }
 
 void ModuleFrame::requeryStats(int set) {
@@ -403,7 +410,9 @@ void ModuleFrame::actAlreadyExecute() {
     if (config_.masteryQuestion.isEmpty()) return;
     const int wordId = currentWordId();
     if (wordId < 1) return;
-    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes) study().setMastered(wordId);
+    // The frame's own question, not an answer: the statistics stay as they were.
+    if (guard_.ask(kTitle, config_.masteryQuestion) == QuitGuard::Answer::Yes)
+        SetWordMastered(*systems_.Connection, playerUserId(0), wordId);
 }
 
 void ModuleFrame::gameOver() {

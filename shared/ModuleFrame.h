@@ -5,7 +5,8 @@
 // close. A module derives its TChildFrm from ModuleFrame, describes its differences in FrameConfig
 // and puts its game into playArea(). The side column (SideColumn), the statistics panel
 // (StudyPanel) and the questions' guard (QuitGuard) are parts of their own. The frame answers the
-// games' study interface (Study) for each player.
+// games' study interface (Study) for each player: the word lists and the statistics queries are its
+// own, and a game reaches them only through study().
 #include "PubRecord.h"
 #include "QuitGuard.h"
 #include "Study.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -41,6 +43,9 @@ struct FrameConfig {
     enum class Selection { Graded, Flat, None };
     Selection selection = Selection::Graded;
     bool secondList = false;  // dsRand, flat
+    // The lists are selected at the first game only; every later game of the window plays them again
+    // from their first word.
+    bool selectOnce = false;
     // The statistics panel: none, the user's on qGrade, or the duel layout, totals above and a group
     // box per player ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
     enum class Stats { None, OnePlayer, Duel };
@@ -85,18 +90,7 @@ public:
     QString tickedClasses() const;
     QString buildClassList() const;
 
-    enum class Group { Started, Failed, Empty };
-    // The new-group step: selectLists, openStats, checkEmptyGroup.
-    Group newGroup();
-    // Its steps, for modules that select once and run the rest again at each new group. selectLists
-    // builds ClassList and selects dsCK (and dsRand); false when a selection failed and said so.
-    bool selectLists();
-    // Opens the statistics query of each player for the current ClassList and shows it.
-    void openStats();
-    // True, after the empty-list box, when dsCK holds no word.
-    bool checkEmptyGroup();
-    // Only the main list again, from the current ticks (a module's next group inside a game).
-    bool selectMainList();
+    // The empty-list box, for a game whose fresh group came back empty.
     void showEmptyGroupBox();
     // Shown text of a statistics box: field TotNum, TotGrade, CurrGrade, Cell or CurrNum; set 0 for
     // qGrade, 1 for qGradeR (whose totals are the shared boxes above).
@@ -107,7 +101,8 @@ public:
 
     // The study records of a player for the game's model: player 0 is the signed-in user (in the
     // duels the mouse player), player 1 the duels' keyboard player. Each selects from this window's
-    // lists, grades its player's words and refreshes its player's statistics.
+    // lists (the new-group step opens every player's statistics), grades its player's words and
+    // refreshes its player's statistics after each answer.
     Study& study(int player = 0);
 
     // Keeps what the window shows on screen for `ms` without freezing it: the window paints, moves and
@@ -145,9 +140,6 @@ public:
     QVBoxLayout* sideColumn() const;
     QWidget* addSection(const QString& title, QWidget* body, bool open = true, int position = -1);
 
-    qv::db::DataSet dsCK, dsRand, qGrade, qGradeR;
-    QString ClassList;
-
 protected:
     // The module's game, called by the frame.
     virtual void sbNewClick() {}
@@ -181,10 +173,26 @@ private:
     QWidget* buildOptions();
     void clbClassClickCheck(QListWidgetItem* item);
     void TrackBarChange(int position);
+
+    // The study records' work on the lists and the statistics (PlayerStudy).
+    // The new-group step: selectLists (once, with selectOnce), openStats, the empty-list box.
+    std::optional<StudyGroup> startGroup();
+    // Builds ClassList and selects dsCK (and dsRand); false when a selection failed and said so.
+    bool selectLists();
+    // Only the main list again, from the current ticks (a game's next group).
+    bool selectMainList();
+    // Opens the statistics query of each player for the current ClassList and shows it.
+    void openStats();
+    // True, after the empty-list box, when dsCK holds no word.
+    bool checkEmptyGroup();
     void requeryStats(int set);
     void showStats();
 
     class PlayerStudy;
+
+    // The word group, the second list, and the statistics of player 0 and player 1.
+    qv::db::DataSet dsCK, dsRand, qGrade, qGradeR;
+    QString ClassList;  // the class numbers of the current group for SQL ("0,1,3")
 
     FrameConfig config_;
     Systems systems_;

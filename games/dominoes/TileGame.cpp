@@ -9,13 +9,16 @@ void TileGame::setCellSize(int cell) {
         table_.setCellSize(cell);
 }
 
-std::optional<Filler::Deal> TileGame::prepareDeal(const std::vector<TileWord>& group) {
+std::optional<Filler::Deal> TileGame::prepareDeal() {
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group) return std::nullopt;
     auto reselect = [this] {
         std::optional<std::vector<TileWord>> again = study_.selectGroup();
         if (again) *again = tileWords(std::move(*again));
         return again;
     };
-    Filler::Deal deal = Filler::prepare(group, reselect, [this](int n) { return random_.below(n); });
+    Filler::Deal deal =
+        Filler::prepare(tileWords(std::move(group->words)), reselect, [this](int n) { return random_.below(n); });
     if (deal.result == Filler::Result::Empty) {
         tileHost_.showEmptyGroup();
         return std::nullopt;
@@ -38,10 +41,7 @@ void TileGame::clearTable() {
     }
 }
 
-void TileGame::recordRight(int wordId) {
-    study_.recordAnswer(wordId, true);
-    study_.requeryStats();
-}
+void TileGame::recordRight(int wordId) { study_.recordAnswer(wordId, true); }
 
 QString TileGame::hintText() const {
     if (!started_) return {};

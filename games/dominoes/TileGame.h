@@ -65,15 +65,16 @@ protected:
         : random_(random), tileHost_(host), study_(study), protocol_(table_, *this) {}
     ~TileGame() override = default;
 
-    // The words of a new deal, found before anything on the table changes; nullopt (after the
-    // empty-list box) when a re-selection came back empty, and the game stays as it was.
-    std::optional<Filler::Deal> prepareDeal(const std::vector<TileWord>& group);
+    // The words of a new deal from a new group of the study records, found before anything on the
+    // table changes; nullopt when the group failed (said so), or (after the empty-list box) when the
+    // group and a re-selection came back empty, and the game stays as it was.
+    std::optional<Filler::Deal> prepareDeal();
     // A prepared deal on the table with the player's six tiles dealt: the game has started and
     // nothing is placed yet.
     void openDeal(const Filler::Deal& deal);
     // "新游戏" during a game: the tiles leave the table.
     void clearTable();
-    // The player filled a blank: one right answer for the completed word, then the statistics.
+    // The player filled a blank: one right answer for the completed word.
     void recordRight(int wordId);
 
     DominoTable table_;

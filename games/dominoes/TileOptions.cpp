@@ -1,6 +1,5 @@
 #include "TileOptions.h"
 
-#include "StudyWords.h"
 #include "tsControl.h"
 #include "ui/fonts.h"
 #include "ui/skin.h"
@@ -35,8 +34,6 @@ QLineEdit* readOnlyBox(QWidget* owner, const QString& name) {
 }
 
 }  // namespace
-
-std::vector<TileWord> readTileWords(qv::db::DataSet& ds) { return tileWords(qv::shared::readStudyWords(ds)); }
 
 QString tileRulesText() {
     return QStringLiteral(

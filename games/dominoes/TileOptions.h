@@ -1,9 +1,8 @@
 #pragma once
-// What both dominoes windows build the same way around their table: the study words as tiles, the
-// table panel with its background picture, and the tile options ("选中颜色：", "移动颜色：",
-// "边框：", "字体：") with their colour and font buttons.
+// What both dominoes windows build the same way around their table: the table panel with its
+// background picture, and the tile options ("选中颜色：", "移动颜色：", "边框：", "字体：") with their
+// colour and font buttons.
 #include "DominoTable.h"
-#include "db/db.h"
 
 #include <QColor>
 #include <QFont>
@@ -21,9 +20,6 @@ class QVBoxLayout;
 class QWidget;
 
 namespace qv::dominoes {
-
-// The study group in `ds` as tiles take it (tileWords).
-std::vector<TileWord> readTileWords(qv::db::DataSet& ds);
 
 // The rules shown under "游戏说明".
 QString tileRulesText();

@@ -62,8 +62,10 @@ void FallBoard::clear() {
     turn_ = {};
 }
 
-bool FallBoard::start(std::vector<BoardWord> group) {
-    list_ = std::make_shared<std::vector<BoardWord>>(std::move(group));
+bool FallBoard::start() {
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group || group->words.empty()) return false;
+    list_ = std::make_shared<std::vector<BoardWord>>(std::move(group->words));
     next_ = 0;
     for (int i = 0; i < RowCount; ++i)
         if (!fillRow(i)) return false;
@@ -247,7 +249,6 @@ void FallBoard::judge() {
     } else {
         study_.recordAnswer(rules_.wrongCountsMeaning ? m.wordId : w.wordId, false);
     }
-    study_.requeryStats();
 }
 
 void FallBoard::burstTick() {

@@ -46,7 +46,7 @@ struct CellRef {
 };
 std::optional<CellRef> parseCellName(const QString& name);
 
-// One record of the word list (dsCK): ID, 单词, 词意.
+// One word of the list: ID, 单词, 词意.
 using BoardWord = qv::shared::StudyWord;
 
 // Pictures on the cell backgrounds (Mediapak names).
@@ -119,10 +119,10 @@ public:
     // The restart's clearing: every cell hidden, the row records' ids 0, timers and pause off.
     // Texts stay (a refill compares against them).
     void clear();
-    // Fills the rows from `group` (its first record on) and starts the opening turn, or drops the
-    // first word at once when the rules have no turn. False when the list ran out and no fresh one
-    // came: the game does not start.
-    bool start(std::vector<BoardWord> group);
+    // Takes a new group from the study records, fills the rows from its first word on and starts the
+    // opening turn, or drops the first word at once when the rules have no turn. False when the group
+    // failed or is empty (said so), or the list ran out and no fresh one came: the game does not start.
+    bool start();
     // The duel plays one list on two boards: starts this board with the rows, the list and the
     // list place of `other`, which has just started, with none of the rows in play.
     void startLike(const FallBoard& other);

@@ -3,12 +3,15 @@
 // conversion of a pasted text into words for the custom word book, and the custom word book's list.
 // It works on the launcher's connection, on the launcher's thread. Long conversions and additions
 // run in steps from the dialog's event loop, so the window repaints, shows progress and can be closed
-// meanwhile; an adding is one transaction, committed at its end or when it stops early.
+// meanwhile; an adding is one transaction, committed at its end or when it stops early. Each page
+// lives in a file of its own (ViewStatusPage.cpp, ViewAddPage.cpp, ViewEditPage.cpp), its grids built
+// through ViewGrids.h.
 #include <QDialog>
 #include <QTimer>
 
 #include <memory>
 
+#include "NameLabel.h"
 #include "PubRecord.h"
 #include "WordBook.h"
 #include "WordBookModels.h"
@@ -55,7 +58,7 @@ public:
     QPushButton* btnReturn = nullptr;
     QStackedWidget* pages = nullptr;
 
-    QLabel* lbUser = nullptr;
+    qv::shared::NameLabel* lbUser = nullptr;
     QLabel* lbCount = nullptr;
     QLabel* lbTotal = nullptr;
     QTableView* gridStatus = nullptr;

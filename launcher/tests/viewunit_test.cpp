@@ -131,6 +131,41 @@ TEST_F(Manager, TheSourceColumnShowsTheLongestBookName) {
     EXPECT_LE(frm->minimumSizeHint().width(), 1016);
 }
 
+// A nickname of 50 characters (a login id left as nickname can be that long) shows in its box as the
+// other name places show it: whole characters up to "…", the whole name in the tooltip, and the
+// dialog still fits a 1024x768 desktop.
+TEST_F(Manager, ALongNicknameIsElidedInItsBox) {
+    const QString name = QString(49, QChar(u'长')) + QStringLiteral("尾");
+    systems.UserID = db.addUser({QStringLiteral("long@x"), name});
+    auto frm = open();
+    QCoreApplication::processEvents();
+    QLabel* box = frm->lbUser;
+    const QString shown = box->text();
+    ASSERT_TRUE(shown.endsWith(QChar(u'\u2026'))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1)));
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(shown), box->contentsRect().width());
+    EXPECT_EQ(box->toolTip(), name);
+    EXPECT_LE(frm->minimumSizeHint().width(), 1016);
+}
+
+// "序号" shows five-digit numbers whole on every page: row numbers of long lists, and word ids.
+TEST_F(Manager, TheNumberColumnsShowFiveDigitNumbersWhole) {
+    auto frm = open();
+    frm->statusModel.setRows(std::vector<wordbook::StatusRow>(10000));
+    frm->wordList.setRows(std::vector<wordbook::WordRow>(10000));
+    wordbook::CustomWord own, later;
+    own.id = 29123;
+    later.id = 1029123;  // ids are never reused: a long-kept database counts on
+    frm->customWords.setRows({own, later});
+    for (QTableView* grid : {frm->gridStatus, frm->StringGrid1, frm->gridCustom}) {
+        const QString widest = grid->model()->index(grid->model()->rowCount() - 1, 0).data().toString();
+        ASSERT_GE(widest.size(), 5);
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(widest) + margin)
+            << grid->objectName().toStdString();
+    }
+}
+
 TEST_F(Manager, AGradeChosenFromTheDropDownIsStoredAndTypedKeysDoNothing) {
     auto frm = open();
     const QModelIndex grade = frm->statusModel.index(1, StatusModel::colGrade);  // alpha, 12

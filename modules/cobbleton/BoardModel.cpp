@@ -77,9 +77,10 @@ Cell BoardModel::styled(const QueueCell& q) const {
     return Cell{q.text, q.wordId, q.status == kWord ? kWord : kMeaning, false};
 }
 
-bool BoardModel::newGame(std::vector<Word> group) {
-    if (group.empty()) return false;
-    words_ = std::move(group);
+bool BoardModel::newGame() {
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group || group->words.empty()) return false;
+    words_ = std::move(group->words);
     pos_ = 0;
     fillQueue();
     for (int c = 0; c < kCols; ++c) {
@@ -195,7 +196,6 @@ void BoardModel::decide() {
     if (low.wordId == 0 || low.wordId != up.wordId || low.status == up.status) return;
     lowest_[size_t(c)] -= 2;
     study_.recordAnswer(low.wordId, true);
-    study_.requeryStats();
     low.shown = up.shown = false;
     const Cell& word = low.status == kWord ? low : up;
     const Cell& meaning = low.status == kWord ? up : low;

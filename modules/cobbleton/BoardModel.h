@@ -74,9 +74,9 @@ public:
     void setSound(bool on) { sound_ = on; }
     void setSpeak(bool on) { speak_ = on; }
 
-    // "新游戏"/"开始" with the words of a started group: false (and nothing starts) when it is empty.
-    // Later words come from fresh selections whenever the queue is filled.
-    bool newGame(std::vector<Word> group);
+    // "新游戏"/"开始": a new group from the study records. False (and nothing starts) when it failed
+    // or is empty (said so). Later words come from fresh selections whenever the queue is filled.
+    bool newGame();
     // A restart's clearing, before its group is selected: board, queue and hand empty.
     void clear();
     // The timer: true when it pushed a row, false when the game is over (nothing else happens then).

@@ -249,7 +249,7 @@ void TChildFrm::startGameTimer() {
 void TChildFrm::startGame(bool renew) {
     qv::ui::BusyCursor busy;
     if (renew) model_.clear();
-    if (newGroup() != Group::Started || !model_.newGame(qv::shared::readStudyWords(dsCK))) return;
+    if (!model_.newGame()) return;
     startGameTimer();
 }
 

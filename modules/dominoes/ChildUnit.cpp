@@ -41,9 +41,8 @@ void TChildFrm::sbNewClick() {
 
 void TChildFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
-    if (newGroup() != Group::Started) return;
     model_.setTableSize(pBack()->size());
-    if (model_.start(readTileWords(dsCK))) {
+    if (model_.start()) {
         actCreateExecute();
         sbFetch()->setEnabled(true);
     }

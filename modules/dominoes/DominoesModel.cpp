@@ -2,8 +2,8 @@
 
 namespace qv::dominoes {
 
-bool DominoesModel::start(const std::vector<TileWord>& group) {
-    const std::optional<Filler::Deal> deal = prepareDeal(group);
+bool DominoesModel::start() {
+    const std::optional<Filler::Deal> deal = prepareDeal();
     if (!deal) return false;
     openDeal(*deal);
     hand_ = kFirstDeal;

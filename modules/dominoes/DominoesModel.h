@@ -23,9 +23,9 @@ public:
     DominoesModel(DominoesHost& host, qv::shared::Study& study, qv::ui::Random& random = qv::ui::appRandom())
         : TileGame(host, study, random), host_(host) {}
 
-    // Deals a new game from a started group (the frame's new-group step has run). False when the
-    // deal failed: a re-selection came back empty; the box has been shown and nothing changed.
-    bool start(const std::vector<TileWord>& group);
+    // Deals a new game from a new group of the study records. False when the deal failed: the group
+    // failed or is empty, or a re-selection came back empty; it has been said and nothing changed.
+    bool start();
     // "新游戏" during a game: the tiles leave the table; the start follows.
     void renew() { clearTable(); }
     void fetch() override;

@@ -339,7 +339,7 @@ void TBaseFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
     game_.beginNewGame();
     syncView();
-    if (newGroup() == Group::Started) game_.dealGroup(qv::shared::readStudyWords(dsCK));
+    game_.dealGroup();
     syncView();
 }
 

@@ -127,13 +127,16 @@ void CardGame::beginNewGame() {
     clearCells(false);
 }
 
-void CardGame::dealGroup(std::vector<CardWord> words) {
-    words_ = std::move(words);
+bool CardGame::dealGroup() {
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group || group->words.empty()) return false;
+    words_ = std::move(group->words);
     pos_ = 0;
     RandWordExecute();
     BrushViewExecute();
     stopEnabled_ = true;
     startDeal();
+    return true;
 }
 
 void CardGame::changeLayout(Layout l) {
@@ -336,7 +339,6 @@ void CardGame::actRightExecute() {
     ++score_;
     host_.processPending();
     study_.recordAnswer(at(fadePair_[1].x, fadePair_[1].y).face.wordId, true);
-    study_.requeryStats();
     actFreeExecute();
 }
 

@@ -123,8 +123,9 @@ public:
     // "新游戏", before the word group is selected: stops a turn, forgets the open cards and empties
     // the table.
     void beginNewGame();
-    // After the group was selected: places, paints and deals it.
-    void dealGroup(std::vector<CardWord> words);
+    // Then a new group from the study records: places, paints and deals it. False when the group
+    // failed or is empty (said so): the table stays empty.
+    bool dealGroup();
     // A layout choice: the table is cleared; the window then starts a new game.
     void changeLayout(Layout l);
 

@@ -1,40 +1,29 @@
 #include "MainUnit.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
-#include <QTextEdit>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <QThread>
+#include <QTextEdit>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
-#include "OptUnit.h"
+#include "GameLook.h"
 #include "Pictures.h"
 #include "TTTS.h"
 #include "TextFit.h"
-#include "tsPublic.h"
-#include "db/db.h"
-#include "mediapak/mediapak.h"
-#include "text/qgb2312.h"
 #include "tobrin/tobrin.h"
 #include "ui/prompter.h"
 #include "win/gdi.h"
@@ -46,30 +35,9 @@ qv::shared::AddressSource g_localAddresses = qv::shared::SystemAddresses();
 
 namespace {
 
-const QString kTitle = QStringLiteral("Quorvel");
-constexpr int kCardW = RoundModel::kCardWidth;
-constexpr int kCardH = RoundModel::kCardHeight;
 constexpr int kFieldW = 816;
 constexpr int kFieldH = 718;
-// Card text keeps clear of the card's rounded frame.
-constexpr int kCardTextWidth = kCardW - 2 * 7;
-constexpr int kMeaningPx = 14;
-constexpr int kMeaningFontSteps = 3;  // 14, 12 and 10 pixels
-constexpr int kWordPx = 24;
 constexpr int kLabelPx = 12;
-// The window manager's title bar holds the frame's buttons beside the caption.
-constexpr int kTitleButtonsRoom = 120;
-
-// A font of the game. The face name is copied out of this library: Qt's font cache keeps it after
-// the library is unloaded. Fully hinted: card text is drawn without antialiasing, where partly
-// hinted glyphs leave gaps inside words at some sizes.
-QFont gameFont(const char* face, int px, bool bold = true) {
-    QFont f(QString::fromUtf8(face));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
 
 // A device context over a copy of `image`; deleted with dropDC.
 HDC imageDC(const QImage& image) {
@@ -97,50 +65,6 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int w = 60, in
     return l;
 }
 
-const char* soundName(Sound s) {
-    switch (s) {
-    case Sound::Go: return "GO";
-    case Sound::GetCard: return "GETCARD";
-    case Sound::Ready: return "READY";
-    case Sound::Win: return "WIN";
-    case Sound::Lose: return "LOSE";
-    case Sound::Enter: return "ENTER";
-    }
-    return "";
-}
-
-// A modal box of the link ("等待游戏连接", "正在连接") that the link's notifications close. Wide
-// enough for its caption beside the frame's buttons.
-QDialog* linkDialog(QWidget* parent, const QString& caption, const QString& text) {
-    auto* d = new QDialog(parent);
-    d->setWindowTitle(caption);
-    auto* v = new QVBoxLayout(d);
-    v->addWidget(new QLabel(text, d));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), d);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    v->addWidget(cancel, 0, Qt::AlignCenter);
-    QFont title = QApplication::font();
-    title.setBold(true);
-    const int captionWidth = QFontMetrics(title).horizontalAdvance(caption) * 3 / 2;
-    d->setMinimumWidth(std::max(d->sizeHint().width(), captionWidth + kTitleButtonsRoom));
-    return d;
-}
-
-// The lines Qt's word wrap makes of `text` at `width` (breaks between words only), and the widest.
-QStringList wrapWords(const QString& text, const QFont& font, int width, int* widest) {
-    QTextLayout layout(text, font);
-    QStringList lines;
-    *widest = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        *widest = std::max(*widest, int(std::ceil(line.naturalTextWidth())));
-    }
-    layout.endLayout();
-    return lines;
-}
-
 }  // namespace
 
 QPoint TMainForm::centredOn(const QRect& available, const QSize& frame) {
@@ -161,11 +85,7 @@ TMainForm::TMainForm(const TGameLaunchInfo& info, const QString& dir) : QWidget(
         schedule();
     });
     buildWindow();
-    // Speech is optional: without an engine the game runs silently.
-    try {
-        speech_ = std::make_unique<qv::shared::TTTS>(file_.readVoiceSpeed());
-    } catch (...) {
-    }
+    startSpeech();
     local_ = file_.readOptions();
     session_ = std::make_unique<SessionModel>(*this, QByteArray(info_.UserName), local_);
     suiTrackBar2->setValue(file_.readVoiceSpeed());
@@ -239,12 +159,7 @@ void TMainForm::buildWindow() {
     suiTrackBar2->setPageStep(50);
     suiTrackBar2->setSingleStep(25);
     label(this, QStringLiteral("快"), 996, 495, 16);
-    connect(suiTrackBar2, &QSlider::valueChanged, this, [this](int v) {
-        try {
-            if (speech_) speech_->SetVoiceSpeed(v);
-        } catch (...) {
-        }
-    });
+    connect(suiTrackBar2, &QSlider::valueChanged, this, &TMainForm::setVoiceSpeed);
     label(this, QStringLiteral("速度:"), 825, 534, 40);
     Label4 = label(this, QString(), 865, 534, 62);
     label(this, QStringLiteral("比分:"), 929, 534, 40);
@@ -389,189 +304,6 @@ void TMainForm::schedule() {
         clock_->start(due);
 }
 
-// --- the round's host ---
-
-std::optional<std::vector<WordRow>> TMainForm::queryWords(const std::vector<int>& books) {
-    if (!info_.Connection || books.empty()) return std::vector<WordRow>{};
-    QStringList tags;
-    for (int b : books) tags << QString::number(b);  // numbers only: they come from gradeBooks
-    try {
-        qv::db::DataSet ds(info_.Connection);
-        ds.open(QStringLiteral("select ID, 单词, 词意 from TWord where Tag in (%1)").arg(tags.join(QLatin1Char(','))));
-        std::vector<WordRow> rows;
-        for (ds.first(); !ds.eof(); ds.next())
-            rows.push_back({ds.value(QStringLiteral("ID")).toInt(), ds.value(QStringLiteral("单词")).toString(),
-                            ds.value(QStringLiteral("词意")).toString()});
-        return rows;
-    } catch (const qv::db::DbError& e) {
-        postBox(QStringLiteral("读取单词出错: ") + qv::db::describeError(e), true);
-        return std::nullopt;
-    }
-}
-
-HFONT TMainForm::wordFont(int px) {
-    const int i = std::clamp((px - kMinWordFontPx) / 4, 0, int(wordFonts_.size()) - 1);
-    if (!wordFonts_[std::size_t(i)])
-        wordFonts_[std::size_t(i)] = qv::win::fontFromQFont(gameFont("Times New Roman", kMinWordFontPx + 4 * i));
-    return wordFonts_[std::size_t(i)];
-}
-
-HFONT TMainForm::meaningFont(int px) {
-    const int i = std::clamp((kMeaningPx - px) / 2, 0, kMeaningFontSteps - 1);
-    if (!meaningFonts_[std::size_t(i)])
-        meaningFonts_[std::size_t(i)] = qv::win::fontFromQFont(gameFont("SimSun", kMeaningPx - 2 * i));
-    return meaningFonts_[std::size_t(i)];
-}
-
-IDirectDrawSurface7* TMainForm::makePicture(int kind, const QByteArray& text) {
-    if (!drawing_) return nullptr;
-    const QString t = qv::text::fromGb2312(text);
-    QStringList lines;
-    int px = 0;
-    if (kind == kBoardCardMeaning) {
-        // The meaning in lines of the card's inner width, smaller when two lines do not hold it.
-        for (int step = 0; step < kMeaningFontSteps; ++step) {
-            px = kMeaningPx - 2 * step;
-            const QFont f = gameFont("SimSun", px);
-            lines = qv::shared::meaningLines(t, kCardTextWidth, qv::shared::widthIn(f));
-            if (lines.size() * QFontMetrics(f).height() <= kCardH) break;
-        }
-    } else {
-        // The word font shrinks until the word, wrapped between words, fits the card's inner box.
-        px = fitWordFont(kWordPx, [&](int size) {
-            const QFont f = gameFont("Times New Roman", size);
-            int widest = 0;
-            lines = wrapWords(t, f, kCardTextWidth, &widest);
-            return widest <= kCardTextWidth && lines.size() * QFontMetrics(f).height() <= kCardH;
-        });
-        int widest = 0;
-        lines = wrapWords(t, gameFont("Times New Roman", px), kCardTextWidth, &widest);
-    }
-    // Broken here, so the card's own word wrap over its full width never joins them again.
-    const QByteArray drawn = qv::text::toGb2312(lines.join(QLatin1Char('\n')));
-    IDirectDrawSurface7* s = nullptr;
-    CreateWord(kind, drawn.constData(), meaningFont(kind == kBoardCardMeaning ? px : kMeaningPx), wordFont(px),
-               RGB(0, 0, 0), &s);
-    return s;
-}
-
-void TMainForm::deletePicture(IDirectDrawSurface7* picture) {
-    if (drawing_ && picture) DeleteSurf(&picture);
-}
-
-void TMainForm::grayPair(IDirectDrawSurface7* a, IDirectDrawSurface7* b) {
-    if (drawing_) GrayBox(a, b);
-}
-
-void TMainForm::showPair(const QByteArray& text) {
-    if (drawing_) DrawWord(text.constData(), stripFont_, RGB(0, 0, 0));
-}
-
-void TMainForm::draw(BoardCard** board, BoardCard** hand, int offsetY, int column) {
-    if (!drawing_) return;
-    DrawTo(board, hand, offsetY, column);
-    dirty_ = true;
-}
-
-void TMainForm::pause(int ms) {
-    // The fade runs to its end inside one event, as the round expects.
-    QThread::msleep(ulong(ms));
-}
-
-void TMainForm::sendBoard(BoardCard** board, int score) { SendRemote(board, score); }
-
-void TMainForm::sendLost() { SendLost(); }
-
-void TMainForm::play(Sound sound) { pPlaySound(soundName(sound)); }
-
-void TMainForm::speak(const QByteArray& word) {
-    if (!speech_) return;
-    QString t = qv::text::fromGb2312(word);
-    t.remove(QLatin1Char('.'));
-    t.remove(QLatin1Char(','));
-    try {
-        speech_->StopSpeaking();
-        speech_->SpeakText(t, 129);
-    } catch (...) {
-        // Speech degrades to silence; the taken card stays in the hand.
-    }
-}
-
-void TMainForm::showResult(bool lost) {
-    if (drawing_) {
-        DrawWin(lost ? 1 : 0);
-        dirty_ = true;
-    }
-    roundOver();
-    session_->roundEnded();
-}
-
-void TMainForm::roundOver() {
-    present();
-    ReStartButton->hide();
-    clock_->stop();
-}
-
-// --- the session's host ---
-
-void TMainForm::setReady(int ready) { SetReady(ready); }
-
-void TMainForm::sendGameData(const GameOpt& options) {
-    SendGameData(qv::text::toGb2312(options.grades).constData(), options.intervalMs, options.repeat);
-}
-
-void TMainForm::sendTalk(const QByteArray& line) { SendTalk(line.constData()); }
-
-RoundModel::Start TMainForm::startRound(const GameOpt& options) {
-    const auto started = round_->startRound(options);
-    if (started == RoundModel::Start::AlreadyPlaying) return started;
-    // Cleared either way: a failed start also ends the round the opponent had begun.
-    showOpponentBoard(nullptr);
-    if (started == RoundModel::Start::Started) {
-        MainPanel->setFocus();
-        ReStartButton->show();
-        showSpeed();
-        schedule();
-    }
-    return started;
-}
-
-bool TMainForm::playing() const { return round_->playing(); }
-
-void TMainForm::winRound() { round_->opponentLost(); }
-
-void TMainForm::abandonRound() {
-    round_->abandon();
-    roundOver();
-}
-
-RoundModel::Start TMainForm::checkWords(const GameOpt& options) { return round_->checkWords(options); }
-
-void TMainForm::redrawIdle() { round_->redrawIdle(); }
-
-void TMainForm::closeLinkDialogs() {
-    if (waitForm_) waitForm_->accept();
-    if (cntForm_) cntForm_->accept();
-}
-
-void TMainForm::showOpponent(const std::int32_t* kinds, int score) {
-    ++peerBoards_;
-    round_->setOpponentScore(score);
-    showScore();
-    showOpponentBoard(kinds);
-}
-
-void TMainForm::changed() {
-    const SessionModel& s = *session_;
-    SendButton->setEnabled(s.linked());
-    StartButton->setEnabled(s.canGetReady());
-    // Hosting or joining while linked would cover a running board with a waiting dialog.
-    LinkButton->setEnabled(!s.linked() && !s.joining());
-    HostButton->setEnabled(LinkButton->isEnabled());
-    ReadyImage->setVisible(s.peerReady());
-    showScore();
-}
-
 // --- labels and views ---
 
 void TMainForm::showScore() {
@@ -644,82 +376,6 @@ void TMainForm::postBox(const QString& text, bool error) {
     const auto icon = error ? qv::ui::Icon::Critical : qv::ui::Icon::Information;
     QTimer::singleShot(0, this,
                        [this, text, icon] { qv::ui::prompter().ask(this, kTitle, text, qv::ui::Buttons::Ok, icon); });
-}
-
-// --- buttons ---
-
-void TMainForm::suiImageButton2Click() {
-    if (!HostButton->isEnabled()) return;
-    SetAccept(1);
-    cntForm_ = linkDialog(this, QStringLiteral("等待游戏连接"), QStringLiteral("正在等待游戏者连接到本地."));
-    cntForm_->exec();
-    delete cntForm_;
-    cntForm_ = nullptr;
-    SetAccept(0);
-}
-
-void TMainForm::LinkButton1Click() {
-    if (!LinkButton->isEnabled()) return;
-    session_->joinStarted();
-    if (ConnectGame(IPEdit->text().toLocal8Bit().constData()) != 0) {
-        qv::ui::prompter().ask(this, kTitle, QStringLiteral("无法进行网络连接."), qv::ui::Buttons::Ok,
-                               qv::ui::Icon::Critical);
-        session_->joinEnded();
-        return;
-    }
-    waitForm_ = linkDialog(this, QStringLiteral("正在连接"), QStringLiteral("正在连接请稍等...."));
-    const bool byLink = waitForm_->exec() == QDialog::Accepted;
-    delete waitForm_;
-    waitForm_ = nullptr;
-    if (!byLink) {
-        Disconnect();
-        session_->joinEnded();
-    }
-}
-
-void TMainForm::StartButtonClick() {
-    if (!session_->canGetReady()) return;
-    round_->clearPairs();
-    session_->ready(local_);
-    present();
-}
-
-void TMainForm::SendButtonClick() {
-    const QString typed = ChatEdit->text().left(kMaxChatChars);
-    if (typed.isEmpty()) return;
-    const QString line = SessionModel::talkLine(qv::text::fromGb2312(info_.UserName), typed);
-    addChatLine(line);
-    SendTalk(qv::text::toGb2312(line).constData());
-    ChatEdit->clear();
-    ChatEdit->setFocus();
-}
-
-void TMainForm::OptButtonClick() {
-    if (round_->playing() || session_->ownReady()) {
-        qv::ui::prompter().ask(this, kTitle, QStringLiteral("游戏进行中或准备后，不能进行设置，请在结束游戏以后再试."),
-                               qv::ui::Buttons::Ok, qv::ui::Icon::Critical);
-        return;
-    }
-    if (session_->linked() && !session_->isHost()) {
-        qv::ui::prompter().ask(this, kTitle, QStringLiteral("只能在游戏的主控端进行游戏设置."), qv::ui::Buttons::Ok,
-                               qv::ui::Icon::Information);
-        return;
-    }
-    TOptForm dlg(local_, this);
-    if (dlg.exec() == QDialog::Accepted) {
-        local_ = dlg.options();
-        file_.writeOptions(local_);
-    }
-}
-
-void TMainForm::ReStartButtonClick() {
-    round_->giveUp();
-    showScore();
-}
-
-LRESULT TMainForm::WMGameNotify(int code, LPARAM data) {
-    session_->notify(code, std::intptr_t(data));
-    return 0;
 }
 
 }  // namespace qv::fennock

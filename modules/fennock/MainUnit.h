@@ -1,7 +1,10 @@
 #pragma once
 // The hand game's window: the play field drawn through tobrin, the opponent's board, the chat, the
 // link buttons and the options. The round is RoundModel and the link session SessionModel; this class
-// hosts both and hands the link's notifications to the session.
+// hosts both and hands the link's notifications to the session. Its parts live in a file each:
+// MainUnit.cpp the window itself (its controls, showing the frames, input, the labels and views),
+// MainRound.cpp the round's host (words, card pictures, drawing), MainSession.cpp the session's host
+// with the link, chat and option buttons, and MainSound.cpp the sounds and speech.
 #include <QImage>
 #include <QWidget>
 
@@ -117,6 +120,9 @@ private:
     void changed() override;
 
     void buildWindow();
+    // Speech is optional: without an engine the game runs silently.
+    void startSpeech();
+    void setVoiceSpeed(int speed);
     void centre();
     // The last composed frame goes out again at the next present: the window moved, was resized or
     // exposed, and the picture on the screen is no longer where the field is.

@@ -141,9 +141,7 @@ void TChildFrm::syncView() {
 
 void TChildFrm::sbNewClick() {
     qv::ui::BusyCursor busy;
-    if (newGroup() != Group::Started) return;
-    model_.newGame(qv::shared::readStudyWords(dsCK), qv::shared::readStudyWords(dsRand));
-    syncView();
+    if (model_.newGame()) syncView();
 }
 
 void TChildFrm::sbStopClick() {

@@ -4,10 +4,12 @@
 
 namespace qv::learn {
 
-bool DrillModel::newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors) {
-    if (group.empty() || judging_) return false;
-    group_ = std::move(group);
-    rand_ = std::move(distractors);
+bool DrillModel::newGame() {
+    if (judging_) return false;
+    std::optional<qv::shared::StudyGroup> group = study_.newGroup();
+    if (!group || group->words.empty()) return false;
+    group_ = std::move(group->words);
+    rand_ = std::move(group->distractors);
     pos_ = 0;
     ask();
     return true;
@@ -138,7 +140,6 @@ void DrillModel::decide() {
             study_.setMastered(curWordId_);
         else
             study_.recordAnswer(curWordId_, answerRight_);
-        study_.requeryStats();
     } catch (...) {
         // A failed write (say, a read-only database) ends the game: half-judged, the clock and the
         // pause button would disagree and judge the question again. The caller reports the error.

@@ -49,9 +49,9 @@ public:
     void setShowMode(ShowMode m) { mode_ = m; }
     ShowMode showMode() const { return mode_; }
 
-    // "新游戏" with a selected group: false (and nothing changes) when the group is empty or an
-    // answer is being shown.
-    bool newGame(std::vector<DrillWord> group, std::vector<DrillWord> distractors);
+    // "新游戏": a new group from the study records, the first question asked. False (and nothing
+    // changes) while an answer is being shown, or when the group failed or is empty (said so).
+    bool newGame();
     // tick, click and key judge through the study records; an exception of their writes goes on to the caller
     // and leaves the drill idle, as before the first game.
     // One 100 ms step of the countdown; judges at zero.

@@ -197,10 +197,9 @@ void TChildFrm::sbNewClick() {
 
 void TChildFrm::actNewExecute() {
     qv::ui::BusyCursor busy;
-    if (newGroup() != Group::Started) return;
     model_.setTableSize(pBack()->size());
     model_.setMoveSeconds(spMove_->value());
-    if (model_.start(qv::dominoes::readTileWords(dsCK))) {
+    if (model_.start()) {
         actCreateExecute();
         tMove_->start();
     }

@@ -81,8 +81,8 @@ std::vector<QPoint> glidePath(QPoint from, QPoint dest) {
     return path;
 }
 
-bool TileduelModel::start(const std::vector<TileWord>& group) {
-    const std::optional<Filler::Deal> deal = prepareDeal(group);
+bool TileduelModel::start() {
+    const std::optional<Filler::Deal> deal = prepareDeal();
     if (!deal) return false;
     abandonMove();
     openDeal(*deal);

@@ -34,7 +34,7 @@ public:
     virtual void informOpponentPass() = 0;
     // The game-over question: OK (true) or Cancel.
     virtual bool askNewGame(const QString& title, const QString& text) = 0;
-    // A new game with a fresh group (the window's new-group step, then start()).
+    // A new game: the tiles leave the table (renew) and start() deals from a new group.
     virtual void renewGame() = 0;
     // Call step() after `ms` milliseconds.
     virtual void scheduleStep(int ms) = 0;
@@ -72,8 +72,8 @@ public:
     // "每回合时间 ：", seconds per turn.
     void setMoveSeconds(int s) { moveSeconds_ = s; }
 
-    // Deals a new game from a started group; false (after the empty-list box) when the deal failed.
-    bool start(const std::vector<TileWord>& group);
+    // Deals a new game from a new group of the study records; false when the deal failed (said so).
+    bool start();
     // The tiles leave the table; the start follows.
     void renew();
 

@@ -30,6 +30,8 @@ qv::shared::FrameConfig duelConfig() {
     c.caption = QStringLiteral("Vorlask对战");
     c.selection = qv::shared::FrameConfig::Selection::Flat;
     c.stats = qv::shared::FrameConfig::Stats::Duel;
+    // The list is selected once per window; every game replays it from its first word.
+    c.selectOnce = true;
     c.pause = qv::shared::FrameConfig::Pause::DisabledAtStart;
     c.stopBeforeSpeaking = false;
     c.keyPreview = true;
@@ -133,11 +135,7 @@ void TChildFrm::sbNewClick() {
     {
         qv::ui::BusyCursor busy;
         if (game_.started()) game_.clear();
-        // The list is selected once per window; every game replays it from its first record.
-        if (!dsCK.isOpen() && !selectLists()) return syncView();
-        openStats();
-        if (checkEmptyGroup()) return syncView();
-        game_.start(qv::shared::readStudyWords(dsCK));
+        if (!game_.start()) return syncView();
     }
     for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) b->setEnabled(true);
     syncView();

@@ -18,11 +18,10 @@ DuelGame::DuelGame(qv::fallboard::BoardHost& host, qv::shared::Study& mouse, qv:
                    qv::ui::Random& random)
     : boards_{FallBoard(host, mouse, rules(Mouse), random), FallBoard(host, keyboard, rules(Keyboard), random)} {}
 
-bool DuelGame::start(std::vector<BoardWord> list) {
-    if (list.empty()) return false;
+bool DuelGame::start() {
+    if (!boards_[Mouse].start()) return false;
     streak_ = {};
     over_ = false;
-    if (!boards_[Mouse].start(std::move(list))) return false;
     boards_[Keyboard].startLike(boards_[Mouse]);
     return true;
 }

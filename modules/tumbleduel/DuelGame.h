@@ -33,8 +33,9 @@ public:
     FallBoard& board(Side s) { return boards_[size_t(s)]; }
     const FallBoard& board(Side s) const { return boards_[size_t(s)]; }
 
-    // Both boards from the same list, the mouse board first; false when the list gives no word.
-    bool start(std::vector<BoardWord> list);
+    // Both boards from the same list, the mouse board's new group from its player's study records;
+    // false when the group gives no word.
+    bool start();
     void clear();
     bool started() const { return boards_[0].started(); }
     bool paused() const { return boards_[0].paused(); }

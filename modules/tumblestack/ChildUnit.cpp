@@ -373,7 +373,7 @@ void TChildFrm::sbNewClick() {
     actCreate();
     if (board_.started()) board_.clear();
     syncView();
-    if (newGroup() == Group::Started && board_.start(qv::shared::readStudyWords(dsCK))) drawFaces();
+    if (board_.start()) drawFaces();
     syncView();
     newPressed_ = true;  // "暂停" is enabled from the first "新游戏" on, whether the game started or not
     for (QPushButton* b : {sbNew(), sbStop(), quitButton()}) b->setEnabled(true);

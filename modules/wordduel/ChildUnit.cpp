@@ -28,6 +28,7 @@ qv::shared::FrameConfig duelConfig() {
     c.caption = QStringLiteral("Quillstead对战");
     c.selection = qv::shared::FrameConfig::Selection::Flat;
     c.secondList = true;
+    c.selectOnce = true;
     c.stats = qv::shared::FrameConfig::Stats::Duel;
     c.quitName = QStringLiteral("spQuit");
     c.pause = qv::shared::FrameConfig::Pause::None;
@@ -193,12 +194,7 @@ void TChildFrm::syncView() {
 
 void TChildFrm::sbNewClick() {
     qv::ui::BusyCursor busy;
-    // The lists are selected once per window; a new game replays them from the start.
-    if (!dsCK.isOpen() && !selectLists()) return;
-    openStats();
-    if (checkEmptyGroup()) return;
-    model_.newGame(qv::shared::readStudyWords(dsCK), qv::shared::readStudyWords(dsRand));
-    syncView();
+    if (model_.newGame()) syncView();
 }
 
 // One second less; at 0 the question is judged with the picks as they are.

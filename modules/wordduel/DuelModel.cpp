@@ -2,10 +2,11 @@
 
 namespace qv::wordduel {
 
-bool DuelModel::newGame(std::vector<DuelWord> words, std::vector<DuelWord> distractors) {
-    if (words.empty()) return false;
-    words_ = std::move(words);
-    rand_ = std::move(distractors);
+bool DuelModel::newGame() {
+    std::optional<qv::shared::StudyGroup> group = players_[Mouse]->newGroup();
+    if (!group || group->words.empty()) return false;
+    words_ = std::move(group->words);
+    rand_ = std::move(group->distractors);
     pos_ = 0;
     ask();
     return true;
@@ -95,7 +96,6 @@ void DuelModel::judge() {
     }
     try {
         for (int s : {Mouse, Keyboard}) players_[size_t(s)]->recordAnswer(curWordId_, right[size_t(s)]);
-        for (qv::shared::Study* player : players_) player->requeryStats();
     } catch (...) {
         // A failed write leaves no half-judged question with a stopped clock: the game goes idle.
         judging_ = false;

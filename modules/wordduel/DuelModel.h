@@ -57,8 +57,9 @@ public:
     void setSeconds(int s) { seconds_ = s; }
     void setShowMode(int m) { mode_ = m; }
 
-    // "新游戏": the first word of the list again; the counts run on. False when the list is empty.
-    bool newGame(std::vector<DuelWord> words, std::vector<DuelWord> distractors);
+    // "新游戏": the lists from the study records (the window's, selected at its first game), asked
+    // from their first word again; the counts run on. False when the group failed or is empty.
+    bool newGame();
     // One second of the countdown; judges at zero.
     void tick();
     // The mouse player: pointer over a row, click (on a row or on the bar).

@@ -43,7 +43,8 @@ struct Board : ::testing::Test {
     FallBoard board{host, study, {}, random};
 
     void startRunning(std::vector<BoardWord> group = words(40)) {
-        ASSERT_TRUE(board.start(std::move(group)));
+        study.startWith(std::move(group));
+        ASSERT_TRUE(board.start());
         finishTurn();
     }
     void finishTurn() {
@@ -102,7 +103,8 @@ TEST(Geometry, RowsAndSlotsSitWhereTheBoardSays) {
 
 TEST_F(Board, StartFillsThirteenRowsAndTurnsTheCardsFor22TicksBeforeTheFirstWordFalls) {
     board.locate(30, 10);
-    ASSERT_TRUE(board.start(words(20)));
+    study.startWith(words(20));
+    ASSERT_TRUE(board.start());
     EXPECT_EQ(board.phase(), Phase::Turning);
     for (int r = 0; r < RowCount; ++r) {
         EXPECT_EQ(board.meaningLabel(r).text, QStringLiteral("m%1").arg(r + 1));
@@ -208,7 +210,6 @@ TEST_F(Board, AWrongPairIsRecordedAgainstTheMeaningAndEveryFurtherClickJudgesAga
     const int otherId = board.meaningLabel(other).wordId;
     board.clickMeaning(other);
     EXPECT_EQ(study.answers, (std::vector<Answer>{{otherId, false}}));
-    EXPECT_EQ(study.requeries, 1);
     EXPECT_EQ(board.selMeaning(), other);
     const int third = rowOf(fallingId) == 2 ? 3 : 2;
     board.clickMeaning(third);
@@ -216,7 +217,6 @@ TEST_F(Board, AWrongPairIsRecordedAgainstTheMeaningAndEveryFurtherClickJudgesAga
     board.clickMeaning(rowOf(fallingId));
     EXPECT_EQ(study.answers.back(), (Answer{fallingId, true}));
     EXPECT_EQ(study.answers.size(), 3u);
-    EXPECT_EQ(study.requeries, 3);
 }
 
 TEST_F(Board, FromSlotTenTheFallingWordsMeaningIsStillInTheUnseenQueue) {
@@ -238,7 +238,8 @@ TEST_F(Board, AShortGroupRefillsFromFreshSelectionsAndSkipStopsAtTheEndOfEachLis
     // Five words for thirteen rows: the board asks for a fresh list whenever one runs out. The
     // second fresh list only repeats the board: the skip stops at its last record, which is used.
     study.groups = {words(5, 6), words(5, 1), words(5, 11)};
-    ASSERT_TRUE(board.start(words(5)));
+    study.startWith(words(5));
+    ASSERT_TRUE(board.start());
     EXPECT_EQ(study.selects, 3);
     const int expected[RowCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 11, 12};
     for (int r = 0; r < RowCount; ++r) EXPECT_EQ(board.meaningLabel(r).wordId, expected[r]) << r;
@@ -254,7 +255,10 @@ TEST(Selection, ASelectionThatFailsOrFindsNothingDuringTheFillingLeavesTheGameUn
         study.otherwise = fresh;
         qvtest::ScriptedRandom random;
         FallBoard board(host, study, {}, random);
-        EXPECT_FALSE(board.start(words(5)));
+        EXPECT_FALSE(board.start());  // no first group: the new-group step failed and said so
+        EXPECT_EQ(board.phase(), Phase::Fresh);
+        study.startWith(words(5));
+        EXPECT_FALSE(board.start());
         EXPECT_EQ(board.phase(), Phase::Fresh);
         EXPECT_FALSE(board.started());
         EXPECT_FALSE(board.fallRuns());
@@ -266,12 +270,14 @@ TEST_F(Board, SkipShownWordsPassesRecordsThatRepeatAMeaningOrAWordOfRowsZeroToEl
     std::vector<BoardWord> list = words(13);
     list.insert(list.begin() + 3, {90, QStringLiteral("w1"), QStringLiteral("new")});  // repeats a word
     list.insert(list.begin() + 4, {91, QStringLiteral("new"), QStringLiteral("m2")});  // repeats a meaning
-    ASSERT_TRUE(board.start(list));
+    study.startWith(list);
+    ASSERT_TRUE(board.start());
     EXPECT_EQ(board.meaningLabel(3).wordId, 4);
     EXPECT_EQ(board.listPosition(), 15);
     // The previous game's texts count too: a new game of the same words starts past them.
     board.clear();
-    ASSERT_TRUE(board.start(words(30)));
+    study.startWith(words(30));
+    ASSERT_TRUE(board.start());
     EXPECT_EQ(board.meaningLabel(0).wordId, 13);  // row 12 (w13) is not compared
     EXPECT_EQ(board.meaningLabel(1).wordId, 14);
 }
@@ -320,7 +326,6 @@ TEST_F(Board, EveryPairIsRecordedOnceWithItsResult) {
     board.clickMeaning(rowOf(id));
     burstToEnd();
     EXPECT_EQ(study.answers, (std::vector<Answer>{{board.meaningRecord(wrong).WordId, false}, {id, true}}));
-    EXPECT_EQ(study.requeries, 2);
     EXPECT_EQ(board.lastMatch(), QStringLiteral("w%1\nm%1").arg(id));
 }
 
@@ -348,7 +353,8 @@ TEST_F(Board, ClicksDuringABurstAreIgnored) {
 // The pause sets the fall timer and the board's input rather than inverting them, so a pause
 // during the opening turn, or a new game while paused, never leaves them the wrong way round.
 TEST_F(Board, APauseDuringTheTurnKeepsTheFallStoppedUntilContinue) {
-    ASSERT_TRUE(board.start(words(40)));
+    study.startWith(words(40));
+    ASSERT_TRUE(board.start());
     board.togglePause();
     EXPECT_FALSE(board.fallRuns());
     finishTurn();  // the turn itself goes on
@@ -365,7 +371,8 @@ TEST_F(Board, ANewGameStartedWhilePausedRunsUnpaused) {
     board.togglePause();
     ASSERT_TRUE(board.paused());
     board.clear();
-    ASSERT_TRUE(board.start(words(40)));
+    study.startWith(words(40));
+    ASSERT_TRUE(board.start());
     EXPECT_FALSE(board.paused());
     finishTurn();
     EXPECT_TRUE(board.fallRuns());
@@ -392,7 +399,8 @@ TEST_F(Board, ARestartStopsTheBurstAndTheFall) {
     board.clear();
     EXPECT_FALSE(board.bursting());
     EXPECT_FALSE(board.fallRuns());
-    ASSERT_TRUE(board.start(words(40, 100)));
+    study.startWith(words(40, 100));
+    ASSERT_TRUE(board.start());
     EXPECT_FALSE(board.bursting());
     EXPECT_EQ(board.burstTicks(), 0);
     EXPECT_FALSE(board.fallRuns());  // not before the turn has ended
@@ -469,7 +477,8 @@ TEST(DuelRules, KeyboardCursorsWrapAndEnterJudges) {
     rules.wrongCountsMeaning = false;
     rules.atListEnd = BoardRules::AtListEnd::Wrap;
     FallBoard right(host, study, rules, random), left(host, study, rules, random);
-    ASSERT_TRUE(right.start(words(13)));
+    study.startWith(words(13));
+    ASSERT_TRUE(right.start());
     left.startLike(right);
     EXPECT_EQ(right.phase(), Phase::Running);
     EXPECT_EQ(right.selMeaning(), 5);

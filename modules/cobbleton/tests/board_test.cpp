@@ -44,7 +44,8 @@ struct Board : ::testing::Test {
         study.otherwise = words;
         model.setReNumber(reNumber);
         model.fixQueueSize();
-        ASSERT_TRUE(model.newGame(std::move(words)));
+        study.startWith(std::move(words));
+        ASSERT_TRUE(model.newGame());
     }
     int countInQueue(int id, int status) const {
         int n = 0;
@@ -73,7 +74,8 @@ TEST_F(Board, RepeatCountChangedAfterShowKeepsQueueSize) {
     model.setReNumber(3);
     model.fixQueueSize();
     model.setReNumber(10);
-    ASSERT_TRUE(model.newGame(distinctWords(50)));
+    study.startWith(distinctWords(50));
+    ASSERT_TRUE(model.newGame());
     EXPECT_EQ(model.queueSize(), 6);
     EXPECT_EQ(countInQueue(1, kWord), 10);
     EXPECT_EQ(countInQueue(1, kMeaning), 10);
@@ -87,7 +89,9 @@ TEST_F(Board, FreeCellSearchEndsOnAFullQueueAndFindsTheLastHole) {
 }
 
 TEST_F(Board, AnEmptyGroupStartsNothing) {
-    EXPECT_FALSE(model.newGame({}));
+    EXPECT_FALSE(model.newGame());  // a failed selection
+    study.startWith({});
+    EXPECT_FALSE(model.newGame());
     EXPECT_FALSE(model.running());
     EXPECT_EQ(host.boards, 0);
 }
@@ -104,7 +108,8 @@ TEST_F(Board, AFailedOrEmptySelectionStopsTheFilling) {
         BoardModel model(host, study, random);
         model.setReNumber(1);
         model.fixQueueSize();
-        ASSERT_TRUE(model.newGame(distinctWords(2)));  // two of the 18 words the queue takes
+        study.startWith(distinctWords(2));
+        ASSERT_TRUE(model.newGame());  // two of the 18 words the queue takes
         EXPECT_EQ(study.selects, 1);
         int filled = 0;
         for (int r = 0; r < model.queueSize(); ++r)
@@ -266,7 +271,8 @@ TEST_F(Board, RestartEmptiesTheHand) {
     ASSERT_EQ(model.hand().size(), 1u);
     model.clear();
     EXPECT_TRUE(model.hand().empty());
-    ASSERT_TRUE(model.newGame(distinctWords(400)));
+    study.startWith(distinctWords(400));
+    ASSERT_TRUE(model.newGame());
     EXPECT_TRUE(model.hand().empty());
     EXPECT_FALSE(model.cell(1, 0).shown);
     EXPECT_EQ(model.lowestRow(0), 0);

@@ -42,7 +42,8 @@ struct Game : ::testing::Test {
     }
     bool start() {
         study.otherwise = group;
-        return m.start(group);
+        study.startWith(group);
+        return m.start();
     }
     // Drags tile t so its top-left lands on `to`, then releases; the grabbed point is (5, 5).
     void dragTo(int t, QPoint to) {

@@ -57,7 +57,8 @@ struct Game : ::testing::Test {
 
     void newGame(int n) {
         game.beginNewGame();
-        game.dealGroup(words(n));
+        host.study.startWith(words(n));
+        game.dealGroup();
     }
     int dealAll() {
         int ticks = 0;
@@ -209,10 +210,23 @@ TEST_F(Game, FreePlaceSearchReachesEveryPlaceFromEveryStart) {
             // The 16th card is asked for at `start`, which is taken by then.
             h.random.script.push_back(start / 4);
             h.random.script.push_back(start % 4);
-            g.dealGroup(words(8));
+            h.study.startWith(words(8));
+            g.dealGroup();
             const TWord& cell = g.place(freeAt / 4, freeAt % 4).cell;
             EXPECT_GT(cell.WordId, 0) << "start " << start << " free " << freeAt;
         }
+}
+
+// The new-group step has said why itself; the emptied table stays so.
+TEST_F(Game, AFailedOrEmptyFirstGroupDealsNothing) {
+    game.beginNewGame();
+    EXPECT_FALSE(game.dealGroup());
+    host.study.startWith({});
+    EXPECT_FALSE(game.dealGroup());
+    EXPECT_EQ(host.study.starts, 2);
+    EXPECT_EQ(host.study.selects, 0);
+    EXPECT_EQ(wordIdsOnTable(), 0);
+    EXPECT_FALSE(game.dealRunning());
 }
 
 TEST_F(Game, AGroupOfFiveWordsStillFillsSixteenPlacesFromASecondSelection) {
@@ -334,7 +348,8 @@ TEST_F(Game, MatchTest) {
         // The same host answers give the same table.
         h.study.groups.push_back(words(8));
         g.beginNewGame();
-        g.dealGroup(words(4));
+        h.study.startWith(words(4));
+        g.dealGroup();
         while (g.dealRunning()) g.dealTick();
         for (Point p : {k.a, k.b}) {
             g.backPressed(p.x, p.y);
@@ -425,7 +440,8 @@ TEST_F(Game, TheRedLineJoinsTheNearestSides) {
         g.beginNewGame();
         // Word 1 as a word card at a, as a meaning card at b; the rest anywhere.
         h.random.script = {k.a.x, k.a.y, k.b.x, k.b.y};
-        g.dealGroup(words(8));
+        h.study.startWith(words(8));
+        g.dealGroup();
         while (g.dealRunning()) g.dealTick();
         std::optional<CardGame::Line> seen;
         h.onPending = [&] { seen = g.link(); };
@@ -523,7 +539,8 @@ TEST_F(Game, TheCloseIsRefusedBelowTheLeastScoreAndReleasedAtIt) {
         g.setReNumber(0);
         h.study.groups.assign(10, words(8));
         g.beginNewGame();
-        g.dealGroup(words(8));
+        h.study.startWith(words(8));
+        g.dealGroup();
         for (int i = 0; i < k.score; ++i) {
             while (g.dealRunning()) g.dealTick();
             // Any word card and its meaning.
@@ -605,7 +622,8 @@ TEST_F(Game, FreePlaceSearchOrder) {
         }
         h.random.script.push_back(k.start.x);
         h.random.script.push_back(k.start.y);
-        g.dealGroup(words(7));
+        h.study.startWith(words(7));
+        g.dealGroup();
         for (Point f : k.free) EXPECT_EQ(g.place(f.x, f.y).cell.WordId > 0, f == k.found) << f.x << "," << f.y;
     }
 }
@@ -659,7 +677,8 @@ TEST_F(Game, RequestsDuringTheScoringAndTheFadeWaitForItsEnd) {
         CardGame g{h, h.study, h.random};
         g.setTable(800, 600);
         g.beginNewGame();
-        g.dealGroup(words(8));
+        h.study.startWith(words(8));
+        g.dealGroup();
         while (g.dealRunning()) g.dealTick();
         Point w{-1, -1}, m{-1, -1};
         for (int r = 0; r < 4; ++r)

@@ -41,7 +41,8 @@ struct Drill : ::testing::Test {
     // Starts a game asking `asked` (in order) with `pool` as the distractor list; correct row `row`.
     void start(std::vector<DrillWord> asked, std::vector<DrillWord> pool, int row = 0) {
         random.script = {0, row};
-        ASSERT_TRUE(model.newGame(std::move(asked), std::move(pool)));
+        study.startWith(std::move(asked), std::move(pool));
+        ASSERT_TRUE(model.newGame());
     }
     void timeOut() {
         for (int i = model.ticks(); i > 0; --i) model.tick();
@@ -148,7 +149,8 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRight) {
         host.m = &model;
         model.setShowMode(c.mode);
         random.script = {0, 0};
-        ASSERT_TRUE(model.newGame({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool));
+        study.startWith({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool);
+        ASSERT_TRUE(model.newGame());
         const QStringList shown = c.mode == ShowMode::EnglishToChinese
                                       ? QStringList{"n. 爸爸", "n. 爸爸", "n. 老爸", "n. 爸爸", "n. 爸爸", "n. 爸爸"}
                                       : QStringList{"dad", "papa", "Dad", "dad", "dad", "dad"};
@@ -206,7 +208,6 @@ TEST_F(Drill, TimeOutRecordsAWrongAnswerWithoutErrorMarkOrWait) {
     model.tick();
     EXPECT_EQ(study.answers, (std::vector<Answer>{{1, false}}));
     EXPECT_EQ(host.judgedWaits, 1);
-    EXPECT_EQ(study.requeries, 1);
     // The next question is on: marks hidden, fresh countdown, no wait.
     EXPECT_EQ(model.curWordId(), 2);
     EXPECT_EQ(model.errorMark(), DrillModel::kNoMark);
@@ -245,7 +246,8 @@ TEST_F(Drill, RightMarkIsOnTheCorrectRowWhileTheAnswerIsShown) {
     DrillModel m(h, study, random);
     h.m = &m;
     random.script = {0, 4};
-    m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    study.startWith(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    m.newGame();
     m.click(DrillModel::kRowNo);  // "不认识": wrong, no error mark, no wait
     EXPECT_EQ(h.seenRight, 4);
     EXPECT_EQ(h.seenError, DrillModel::kNoMark);
@@ -264,7 +266,8 @@ TEST_F(Drill, NothingIsTakenWhileTheJudgedAnswerIsShown) {
     } h;
     DrillModel m(h, study, random);
     random.script = {0, 3};
-    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    study.startWith(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    ASSERT_TRUE(m.newGame());
     m.hover(3);
     h.onJudged = [&] {
         EXPECT_TRUE(m.judging());
@@ -275,7 +278,8 @@ TEST_F(Drill, NothingIsTakenWhileTheJudgedAnswerIsShown) {
         EXPECT_FALSE(m.click(1));
         EXPECT_FALSE(m.key(DrillModel::Key::Down));
         m.key(DrillModel::Key::Enter);
-        EXPECT_FALSE(m.newGame(words({"hen"}, 30), words({"cat", "dog"})));
+        study.startWith(words({"hen"}, 30), words({"cat", "dog"}));
+        EXPECT_FALSE(m.newGame());
         EXPECT_FALSE(m.paused());
         EXPECT_FALSE(m.timerRunning());
         EXPECT_EQ(m.ticks(), ticks);
@@ -369,8 +373,11 @@ TEST_F(Drill, NothingHappensBeforeTheFirstQuestion) {
     EXPECT_FALSE(model.playing());
     EXPECT_FALSE(model.stopEnabled());
     EXPECT_TRUE(study.answers.empty());
-    EXPECT_FALSE(model.newGame({}, words({"cat"})));
+    EXPECT_FALSE(model.newGame());  // the selection failed and said so
+    study.startWith({}, words({"cat"}));
+    EXPECT_FALSE(model.newGame());
     EXPECT_FALSE(model.playing());
+    EXPECT_EQ(study.starts, 2);
 }
 
 TEST_F(Drill, QuitQuestionHoldsTheClock) {
@@ -466,7 +473,8 @@ TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
     study.onAnswer = [](int, bool) { throw std::runtime_error("attempt to write a readonly database"); };
     DrillModel& m = model;
     random.script = {0, 2};
-    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    study.startWith(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    ASSERT_TRUE(m.newGame());
     for (int i = 0; i < 49; ++i) m.tick();
     EXPECT_THROW(m.tick(), std::runtime_error);
     EXPECT_FALSE(m.playing());
@@ -482,14 +490,16 @@ TEST_F(Drill, WriteErrorLeavesTheDrillIdle) {
     EXPECT_NO_THROW(m.key(DrillModel::Key::Enter));
     // A wrong pick fails the same way and does not leave the drill waiting.
     random.script = {0, 2};
-    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    study.startWith(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    ASSERT_TRUE(m.newGame());
     EXPECT_THROW(m.click(0), std::runtime_error);
     EXPECT_FALSE(m.waiting());
     EXPECT_FALSE(m.playing());
     // "新游戏" works once the database does.
     study.onAnswer = nullptr;
     random.script = {0, 2};
-    ASSERT_TRUE(m.newGame(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    study.startWith(words({"cat", "dog"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    ASSERT_TRUE(m.newGame());
     EXPECT_TRUE(m.timerRunning());
     EXPECT_TRUE(m.togglePause());
     EXPECT_TRUE(m.togglePause());
@@ -509,7 +519,8 @@ TEST_P(Direction, FollowsTheChosenModeOrTheDraw) {
     const DirectionCase& c = GetParam();
     model.setShowMode(c.mode);
     random.script = {c.draw, 0};
-    ASSERT_TRUE(model.newGame(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"})));
+    study.startWith(words({"cat"}), words({"cat", "dog", "cow", "pig", "hen", "ant"}));
+    ASSERT_TRUE(model.newGame());
     EXPECT_EQ(model.direction(), c.direction);
     EXPECT_EQ(model.question(), c.direction == 0 ? "cat" : "CAT");
 }

@@ -77,12 +77,17 @@ struct Duel : ::testing::Test {
 
     void SetUp() override {
         m.setTableSize({900, 700});
-        host.onRenew = [this] { m.renew(), m.start(group); };
+        host.onRenew = [this] {
+            m.renew();
+            study.startWith(group);
+            m.start();
+        };
     }
     void startWith(std::vector<TileWord> words) {
         group = std::move(words);
         study.otherwise = group;
-        ASSERT_TRUE(m.start(group));
+        study.startWith(group);
+        ASSERT_TRUE(m.start());
     }
     // Runs the computer's move to its end, as the window's timer would.
     int runMove() {
@@ -724,7 +729,10 @@ TEST_F(Duel, BothHandsEmptyAfterTheComputersLastTileEndTheGame) {
 TEST_F(Duel, AnEmptyGroupStartsNoGame) {
     study.otherwise = std::vector<TileWord>{};
     EXPECT_TRUE(m.hintText().isEmpty());
-    EXPECT_FALSE(m.start({}));
+    EXPECT_FALSE(m.start());  // a failed selection, which said so
+    EXPECT_TRUE(host.boxes.empty());
+    study.startWith({});
+    EXPECT_FALSE(m.start());
     EXPECT_EQ(host.boxes.back(), "empty");
     EXPECT_TRUE(m.hintText().isEmpty());
     EXPECT_FALSE(m.started());
@@ -790,7 +798,8 @@ public:
             group.erase(group.begin() + std::ptrdiff_t(k));
         }
         study_.otherwise = shuffled;
-        started_ = m_.start(shuffled);
+        study_.startWith(shuffled);
+        started_ = m_.start();
     }
 
     // Plays to the end (or a bound on turns); true when a word reads wrong at the end.

@@ -38,7 +38,10 @@ struct Duel : ::testing::Test {
     std::array<qvtest::FakeStudy, 2> players;  // the mouse board's and the keyboard board's
     qvtest::ScriptedRandom random;             // every draw 0 unless a test says otherwise
     DuelGame game{host, players[Mouse], players[Keyboard], random};
-    void SetUp() override { ASSERT_TRUE(game.start(words(60))); }
+    void SetUp() override {
+        players[Mouse].startWith(words(60));
+        ASSERT_TRUE(game.start());
+    }
 
     int meaningRowOf(const FallBoard& b, int wordId) {
         for (int r = 0; r < VisibleRows; ++r)
@@ -89,6 +92,9 @@ TEST_F(Duel, BothBoardsStartFromTheSameListWithTheirOwnCursors) {
     EXPECT_EQ(game.board(Mouse).selMeaning(), -1);
     EXPECT_EQ(game.board(Keyboard).selMeaning(), 5);
     EXPECT_EQ(game.board(Keyboard).phase(), FallBoard::Phase::Running);  // no opening turn
+    // One list for both, through the mouse player's records.
+    EXPECT_EQ(players[Mouse].starts, 1);
+    EXPECT_EQ(players[Keyboard].starts, 0);
     // Each board then refills from its own place in the list.
     match(Mouse);
     EXPECT_EQ(game.board(Mouse).listPosition(), game.board(Keyboard).listPosition() + 1);
@@ -208,7 +214,8 @@ TEST_F(Duel, NeitherBoardDropsAWordTwiceWhileAFreeRowRemains) {
     for (unsigned seed = 1; seed <= 5; ++seed) {
         random.otherwise = [draws = std::mt19937(seed)](int n) mutable { return int(draws() % unsigned(n)); };
         game.clear();
-        ASSERT_TRUE(game.start(words(60)));
+        players[Mouse].startWith(words(60));
+        ASSERT_TRUE(game.start());
         int matches = 0, penalties = 0;
         for (int tick = 1; tick < 100000 && !game.over(); ++tick) {
             game.fallTick();
@@ -236,7 +243,8 @@ TEST_F(Duel, ARestartReplaysTheListFromItsStart) {
     match(Mouse);
     const int position = game.board(Mouse).listPosition();
     game.clear();
-    ASSERT_TRUE(game.start(words(60)));
+    players[Mouse].startWith(words(60));
+    ASSERT_TRUE(game.start());
     // The words shown before are skipped, as at every refill, but the list starts over.
     EXPECT_LT(game.board(Mouse).listPosition(), position + RowCount);
     EXPECT_LE(game.board(Mouse).meaningLabel(0).wordId, RowCount + 2);

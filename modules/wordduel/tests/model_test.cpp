@@ -41,7 +41,8 @@ struct Model : ::testing::Test {
     void SetUp() override {
         m.setSeconds(3);
         random.script = {2};  // the answer of the first question is in row 2
-        ASSERT_TRUE(m.newGame(words(), words()));
+        mouseStudy.startWith(words(), words());
+        ASSERT_TRUE(m.newGame());
         ASSERT_EQ(m.correctRow(), 2);
     }
     void keys(std::initializer_list<DuelModel::Key> ks) {
@@ -69,8 +70,6 @@ TEST_F(Model, BothPlayersAnswerAndEachUsersOwnRowsChange) {
     EXPECT_EQ(host.holds, 2);
     EXPECT_EQ(got(mouseStudy, 1), std::vector<bool>{true});
     EXPECT_EQ(got(keyStudy, 1), std::vector<bool>{false});
-    EXPECT_EQ(mouseStudy.requeries, 1);
-    EXPECT_EQ(keyStudy.requeries, 1);
     const auto& mouse = m.side(DuelModel::Mouse);
     const auto& kb = m.side(DuelModel::Keyboard);
     EXPECT_EQ(mouse.right, 1);
@@ -165,7 +164,8 @@ TEST_F(Model, TheKeyboardBarWrapsBetweenNotKnownAndTheLastRow) {
         {{K::Other}, DuelModel::kRowNo},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(m.newGame(words(), words()));
+        mouseStudy.startWith(words(), words());
+        ASSERT_TRUE(m.newGame());
         for (K k : c.keys) EXPECT_TRUE(m.key(k));
         EXPECT_EQ(m.side(DuelModel::Keyboard).cursor, c.cursor) << c.keys.size();
     }
@@ -228,7 +228,8 @@ TEST(RepeatedAnswer, EveryRowShowingTheAnswerIsRightForBothPlayers) {
         m.setShowMode(c.mode);
         std::array<DuelModel::Score, 2> judged;
         host.onHold = [&] { judged = {m.side(DuelModel::Mouse), m.side(DuelModel::Keyboard)}; };
-        ASSERT_TRUE(m.newGame({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool));
+        mouseStudy.startWith({{1, "dad", "n. 爸爸"}, {7, "son", "n. 儿子"}}, pool);
+        ASSERT_TRUE(m.newGame());
         const QStringList shown = c.mode == 0
                                       ? QStringList{"n. 爸爸", "n. 爸爸", "n. 老爸", "n. 爸爸", "n. 爸爸", "n. 爸爸"}
                                       : QStringList{"dad", "papa", "Dad", "dad", "dad", "dad"};
@@ -259,10 +260,16 @@ TEST_F(Model, TheListRepeatsAndANewGameKeepsTheCounts) {
     }
     EXPECT_EQ(m.question(), "station");  // 7 words, then the first again, then the second
     EXPECT_EQ(m.side(DuelModel::Mouse).right, 8);
-    ASSERT_TRUE(m.newGame(words(), words()));
+    mouseStudy.startWith(words(), words());
+    ASSERT_TRUE(m.newGame());
     EXPECT_EQ(m.question(), "nation");
     EXPECT_EQ(m.side(DuelModel::Mouse).right, 8);
-    EXPECT_FALSE(m.newGame({}, words()));
+    mouseStudy.startWith({}, words());
+    EXPECT_FALSE(m.newGame());
+    EXPECT_FALSE(m.newGame());  // a failed selection
+    // The window's lists come through the first player's records; the second's only grade.
+    EXPECT_EQ(mouseStudy.starts, 4);
+    EXPECT_EQ(keyStudy.starts, 0);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(FrameTest, NoClassTickedStoresNothingAndANewGroupAsksForOne) {
     f.ApplySystems(systems(QStringLiteral("1")));
     setTick(f, 1, false);
     EXPECT_FALSE(storedClasses().isValid() && !storedClasses().isNull());
-    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Failed);
+    EXPECT_FALSE(f.study().newGroup());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
 }
@@ -215,17 +215,16 @@ TEST_F(FrameTest, StatisticsPanelShowsThePercentageWithThreeDecimals) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("0")));
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "");
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
-    EXPECT_EQ(f.ClassList, "0");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);
+    const std::optional<StudyGroup> group = f.study().newGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->words.size(), 2u);  // the verbs of book 4, not its noun
+    EXPECT_EQ(group->distractors.size(), 2u);
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "5.000%");
-    f.study().recordAnswer(firstWord + 1, true);
-    f.study().requeryStats();
+    f.study().recordAnswer(firstWord + 1, true);  // the answer refreshes the panel itself
     EXPECT_EQ(f.statText(QStringLiteral("Cell")), "7.500%");
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -235,11 +234,10 @@ TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
     Systems s = systems(QStringLiteral("0"));
     s.GroupSize = 1;  // smaller than the books, so the graded group and the flat list differ
     f.ApplySystems(s);
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
-    EXPECT_EQ(f.dsCK.recordCount(), 1);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);  // the second list is flat: every word, no grades
-    EXPECT_TRUE(f.dsRand.hasField(QStringLiteral("音标")));
-    EXPECT_FALSE(f.dsRand.hasField(QStringLiteral("Grade")));
+    const std::optional<StudyGroup> group = f.study().newGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->words.size(), 1u);
+    EXPECT_EQ(group->distractors.size(), 2u);  // the second list is flat: every word, no grades
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade")), "40");
     for (const char* field : {"CurrNum", "CurrGrade", "Cell"})
@@ -249,7 +247,7 @@ TEST_F(FrameTest, StatisticsPanelLeavesTheUsersBoxesEmptyWithoutStatusRows) {
 TEST_F(FrameTest, AGroupWithoutWordsShowsTheEmptyListBox) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
-    EXPECT_EQ(f.newGroup(), ModuleFrame::Group::Empty);
+    EXPECT_FALSE(f.study().newGroup());
     EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
     EXPECT_EQ(prompter.shown.back().title, "提示...");
 }
@@ -400,6 +398,7 @@ TEST_F(FrameTest, WithoutAnEngineTheWindowIsSilent) {
 TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
     Frm f;
     f.ApplySystems(systems(QStringLiteral("5")));
+    ASSERT_TRUE(f.study().newGroup());
     f.actAlreadyExecute();  // no current word: no question
     EXPECT_TRUE(prompter.shown.empty());
     f.wordId = firstWord;
@@ -411,6 +410,7 @@ TEST_F(FrameTest, DeleteAsksBeforeMarkingTheCurrentWordMastered) {
     prompter.answers = {Answer::Yes};
     f.actAlreadyExecute();
     EXPECT_EQ(qv::db::scalar(db.connection(), grade, {{"u", user}, {"w", firstWord}}).toInt(), 20);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum")), "");  // a question, not an answer: no requery
 }
 
 TEST_F(FrameTest, GameOverQuestionRestartsOrCloses) {
@@ -454,7 +454,9 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
         const FrameConfig& c = r.config;
         Frm f(c);
         f.keyboardUser = user;
-        f.ApplySystems(systems(QStringLiteral("0")));
+        Systems s = systems(QStringLiteral("0"));
+        s.GroupSize = 1;  // the graded form then takes one word, the flat one every word
+        f.ApplySystems(s);
         f.show();
         EXPECT_EQ(f.windowTitle(), c.caption);
         EXPECT_EQ(f.clbClass() != nullptr, c.classList);
@@ -479,18 +481,14 @@ TEST_F(FrameTest, EveryModuleRowOfTheTable) {
                                         : c.studyHeader + (c.studyOpen ? open : closed));
         EXPECT_EQ(f.findChild<QGroupBox*>(QStringLiteral("gbMouse")) != nullptr, c.stats == FrameConfig::Stats::Duel);
 
-        // The new-group step in the module's form.
-        const ModuleFrame::Group g = f.newGroup();
-        if (c.selection == FrameConfig::Selection::None) {
-            EXPECT_EQ(g, ModuleFrame::Group::Started);
-            EXPECT_FALSE(f.dsCK.isOpen());
-        } else {
-            ASSERT_EQ(g, ModuleFrame::Group::Started);
-            EXPECT_EQ(f.dsCK.recordCount(), 2);
-            // the graded form has a Grade column, the flat one a phonetic column
-            EXPECT_EQ(f.dsCK.hasField(QStringLiteral("Grade")), c.selection == FrameConfig::Selection::Graded);
-        }
-        EXPECT_EQ(f.dsRand.isOpen(), c.secondList);
+        // The new-group step in the module's form; a window without a selection gets no words.
+        const std::optional<StudyGroup> g = f.study().newGroup();
+        ASSERT_TRUE(g);
+        const size_t words = c.selection == FrameConfig::Selection::None     ? 0
+                             : c.selection == FrameConfig::Selection::Graded ? 1
+                                                                             : 2;
+        EXPECT_EQ(g->words.size(), words);
+        EXPECT_EQ(g->distractors.size(), c.secondList ? 2u : 0u);
         EXPECT_EQ(f.statText(QStringLiteral("TotNum")),
                   c.stats != FrameConfig::Stats::None ? QStringLiteral("2") : QString());
         if (c.stats == FrameConfig::Stats::Duel) {
@@ -534,7 +532,7 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
         EXPECT_GE(first->y(), group->fontMetrics().height()) << group->title().toStdString();
     }
 
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    ASSERT_TRUE(f.study().newGroup());
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
     EXPECT_EQ(f.statText(QStringLiteral("TotGrade"), 1), "40");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "5");
@@ -546,13 +544,14 @@ TEST_F(FrameTest, DuelStatisticsShowTotalsAboveAGroupBoxPerPlayer) {
     // Player one on the keyboard: the mouse box shows player two.
     f.mouseUser = second;
     f.keyboardUser = user;
-    f.openStats();
+    ASSERT_TRUE(f.study().newGroup());
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 0), "2");
     EXPECT_EQ(f.statText(QStringLiteral("CurrGrade"), 1), "5");
 }
 
-// Each player's study grades that player's words and refreshes that player's statistics; its selection
-// is the main list again from the current ticks, and a failed one has said why.
+// Each player's study grades that player's words and, after each answer, refreshes that player's
+// statistics only; its selection is the main list again from the current ticks, and a failed one has
+// said why.
 TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     const int second = db.addUser({QStringLiteral("u2"), QStringLiteral("小红")});
     FrameConfig c;
@@ -562,9 +561,14 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     Frm f(c);
     f.keyboardUser = second;
     f.ApplySystems(systems(QStringLiteral("0")));
-    ASSERT_EQ(f.newGroup(), ModuleFrame::Group::Started);
+    ASSERT_TRUE(f.study().newGroup());
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
     f.study(0).recordAnswer(firstWord, true);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
+    db.addStatus({user, firstWord + 1, 2});  // written elsewhere: shown at player one's next answer
     f.study(1).recordAnswer(firstWord, false);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "1");
     f.study(1).setMastered(firstWord + 1);
     auto grade = [&](int u, int w) {
         return qv::db::scalar(db.connection(),
@@ -572,21 +576,18 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
                               {{"u", u}, {"w", w}});
     };
     EXPECT_EQ(grade(user, firstWord).toInt(), 1);
-    EXPECT_FALSE(grade(user, firstWord + 1).isValid());
+    EXPECT_EQ(grade(user, firstWord + 1).toInt(), 2);
     EXPECT_EQ(grade(second, firstWord).toInt(), -1);
     EXPECT_GT(grade(second, firstWord + 1).toInt(), 1);
-    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "");
-    f.study(1).requeryStats();
-    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "");
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 1), "2");
-    f.study(0).requeryStats();
     EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "1");
+    f.study(0).setMastered(firstWord);
+    EXPECT_EQ(f.statText(QStringLiteral("CurrNum"), 0), "2");
 
     setTick(f, 1, true);
     const std::optional<std::vector<StudyWord>> group = f.study(1).selectGroup();
     ASSERT_TRUE(group);
-    EXPECT_EQ(group->size(), 3u);
-    EXPECT_EQ(f.ClassList, "0,1");
+    EXPECT_EQ(group->size(), 3u);  // the verbs and the noun
     EXPECT_TRUE(prompter.shown.empty());
     setTick(f, 0, false);
     setTick(f, 1, false);
@@ -594,30 +595,31 @@ TEST_F(FrameTest, EachPlayersStudyGradesItsOwnUser) {
     EXPECT_EQ(prompter.lastText(), "请选择词类！");
 }
 
-TEST_F(FrameTest, SelectionStepsServeModulesThatSelectOnce) {
+TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {
     FrameConfig c = learnLike();
     c.selection = FrameConfig::Selection::Flat;
+    c.selectOnce = true;
     Frm f(c);
     f.ApplySystems(systems(QStringLiteral("0")));
-    ASSERT_TRUE(f.selectLists());
-    EXPECT_EQ(f.ClassList, "0");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
-    EXPECT_EQ(f.dsRand.recordCount(), 2);
-    EXPECT_FALSE(f.checkEmptyGroup());
-    f.openStats();
+    const std::optional<StudyGroup> first = f.study().newGroup();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->words.size(), 2u);
+    EXPECT_EQ(first->distractors.size(), 2u);
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
-    // A later group keeps the lists and only refreshes the statistics for new ticks.
+    // A later game keeps the lists, whatever the ticks say now.
     setTick(f, 1, true);
-    f.ClassList = f.buildClassList();
-    f.openStats();
-    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "3");
-    EXPECT_EQ(f.dsCK.recordCount(), 2);
+    const std::optional<StudyGroup> again = f.study().newGroup();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->words.size(), 2u);
+    EXPECT_EQ(again->distractors.size(), 2u);
     EXPECT_TRUE(prompter.shown.empty());
 
+    // An empty list stays empty: every game says so.
     Frm empty(c);
     empty.ApplySystems(systems(QStringLiteral("0"), QStringLiteral("7")));
-    ASSERT_TRUE(empty.selectLists());
-    EXPECT_TRUE(empty.checkEmptyGroup());
+    EXPECT_FALSE(empty.study().newGroup());
+    EXPECT_FALSE(empty.study().newGroup());
+    EXPECT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
 }
 

@@ -20,16 +20,31 @@ public:
         bool operator==(const Answer&) const = default;
     };
 
+    // The answers of newGroup in turn; nullopt (a failed selection or an empty group, said so) once
+    // they have run out.
+    std::deque<qv::shared::StudyGroup> newGroups;
     // The answers of selectGroup in turn; `otherwise` once they have run out (nullopt: a failed
     // selection).
     std::deque<std::optional<std::vector<qv::shared::StudyWord>>> groups;
     std::optional<std::vector<qv::shared::StudyWord>> otherwise;
     std::vector<Answer> answers;
     std::vector<int> mastered;
-    int selects = 0, requeries = 0;
+    int starts = 0, selects = 0;
     // Runs before an answer is kept; a failing write throws from here.
     std::function<void(int wordId, bool right)> onAnswer;
 
+    // Queues the next game's first group.
+    void startWith(std::vector<qv::shared::StudyWord> words, std::vector<qv::shared::StudyWord> distractors = {}) {
+        newGroups.push_back({std::move(words), std::move(distractors)});
+    }
+
+    std::optional<qv::shared::StudyGroup> newGroup() override {
+        ++starts;
+        if (newGroups.empty()) return std::nullopt;
+        qv::shared::StudyGroup g = std::move(newGroups.front());
+        newGroups.pop_front();
+        return g;
+    }
     std::optional<std::vector<qv::shared::StudyWord>> selectGroup() override {
         ++selects;
         return next(groups, otherwise);
@@ -39,7 +54,6 @@ public:
         answers.push_back({wordId, right});
     }
     void setMastered(int wordId) override { mastered.push_back(wordId); }
-    void requeryStats() override { ++requeries; }
 
     // The words answered right, in turn.
     std::vector<int> rightIds() const {

@@ -111,7 +111,12 @@ bool NetModel::seat(int conn) {
         s.conn = conn;
         s.inUse = true;
         order_.push_back(conn);
-        broadcast(ownInfo(proto::MSG_HOSTINFO));
+        // The host introduces itself to its game peer: a new one at once, one already playing at its
+        // own pace, since another connection's arrival is what others send it.
+        if (order_.front() == conn)
+            broadcast(ownInfo(proto::MSG_HOSTINFO));
+        else
+            slotOf(order_.front())->hostInfoDue = true;
         return true;
     }
     sayAndClose(conn, Drop::Full);
@@ -178,12 +183,15 @@ void NetModel::tick() {
 }
 
 void NetModel::flush(Slot& s) {
-    if (s.chats.empty() && s.joined.isEmpty() && !s.listDue) return;
+    if (s.chats.empty() && s.joined.isEmpty() && !s.hostInfoDue && !s.listDue) return;
     if (host_.unsent(s.conn) > 0) return;  // the peer has not taken what went before
     // One message a tick: a user list or a chat runs to the end of the receiver's read, so two in one
     // write would read as one.
     QByteArray next;
-    if (!s.chats.empty()) {
+    if (s.hostInfoDue) {  // an arrival comes before what the newcomer says
+        next = ownInfo(proto::MSG_HOSTINFO);
+        s.hostInfoDue = false;
+    } else if (!s.chats.empty()) {
         next = std::move(s.chats.front());
         s.chats.pop_front();
         s.chatBytes -= next.size();

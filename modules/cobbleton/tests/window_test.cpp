@@ -295,7 +295,7 @@ TEST_F(Game, PlayerJoinsWhileTwoSilentConnectionsAreHeld) {
         return silent[0].state() == QAbstractSocket::ConnectedState &&
                silent[1].state() == QAbstractSocket::ConnectedState;
     }));
-    waitFor([] { return false; }, 200);  // the server has taken both
+    ASSERT_TRUE(waitFor([&] { return server->net().unnamedCount() == 2; }));  // the server has taken both
     client->connectToServer(QStringLiteral("127.0.0.1"), false);
     EXPECT_TRUE(waitFor([&] {
         return server->net().rivalNumber() == "1002" && client->dbgOnlineUser()->rowCount() == 2 &&
@@ -325,7 +325,7 @@ TEST_F(Game, OnlineRowGoesWithItsConnection) {
     peer.connectToHost(QHostAddress::LocalHost, ports().game);
     for (int i = 0; i < 100; ++i) {
         peer.write(proto::userInfo('2', QByteArray::number(2000 + i), "eve", 0));
-        waitFor([&] { return server->net().rivalNumber() == QString::number(2000 + i); }, 500);
+        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == QString::number(2000 + i); }));
     }
     EXPECT_EQ(server->net().rivalNumber(), "2099");
     EXPECT_EQ(server->dbgOnlineUser()->rowCount(), 2);

@@ -288,12 +288,11 @@ void NetModel::addMessage(const QString& line) {
 }
 
 void NetModel::updateOnlineUser(bool own) {
-    if (own) {
+    if (own)
         updateRow(kOwnRow, ownNumber_, ownName_, ownScore_);
-        return;
-    }
-    const int peer = role_ == Role::Client ? kClientConn : order_.empty() ? kOwnRow : order_.front();
-    updateRow(peer, rivalNumber_, rivalName_, rivalScore_);
+    else  // the rival is the game peer: a server's first named connection, or a client's server
+        updateRow(role_ == Role::Server && !order_.empty() ? order_.front() : kClientConn, rivalNumber_, rivalName_,
+                  rivalScore_);
 }
 
 void NetModel::updateRow(int holder, const QString& number, const QString& name, int score) {
@@ -329,13 +328,13 @@ void NetModel::removeRows(int holder) {
     }
 }
 
-void NetModel::setRival(int conn, const proto::UserInfo& info) {
+void NetModel::setRival(const proto::UserInfo& info) {
     if (scores_.size() >= 8) scores_.clear();  // two players, and a third's relays at most
     scores_[info.number.trimmed()] = info.score;
     rivalNumber_ = peerText(info.number, kMaxPeerText);
     rivalName_ = peerText(info.name, kMaxPeerText);
     rivalScore_ = info.score;
-    updateRow(conn, rivalNumber_, rivalName_, rivalScore_);
+    updateOnlineUser(false);
     rivalShown_ = true;
 }
 
@@ -392,7 +391,7 @@ void NetModel::handle(int conn, const QByteArray& message) {
                    [&](const proto::UserInfo& m) {
                        if (m.kind == proto::MSG_USERINFO && server) broadcast(message);
                        if (server && !slotOf(conn)) return;  // dropped: it did not take its own relays
-                       setRival(conn, m);
+                       setRival(m);
                    },
                    [&](const proto::Cell& m) {
                        RivalCell& c = rival_[size_t(m.row)][size_t(m.column)];

@@ -167,7 +167,7 @@ private:
     void relay(Slot& to, const QByteArray& chat);
     void flush(Slot& s);
     void broadcast(const QByteArray& bytes);
-    void setRival(int conn, const proto::UserInfo& info);
+    void setRival(const proto::UserInfo& info);
     void updateRow(int holder, const QString& number, const QString& name, int score);
     void notify();
     bool scoreFits(const QByteArray& number, qint64 score) const;

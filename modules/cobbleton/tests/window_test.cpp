@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv::cobbleton;
 using loopback::freePort;
 using loopback::waitFor;
@@ -139,6 +141,10 @@ TEST_F(Game, ServerAndClientPlayTogetherOverLoopback) {
     EXPECT_TRUE(waitFor([&] { return server->dbgOnlineUser()->rowCount() == 1; }));
     EXPECT_TRUE(server->mMessage()->toPlainText().contains(QStringLiteral("玩家\"李四\"退出游戏")));
     EXPECT_FALSE(server->pnlRival()->isVisible());
+    // The player who closed the window is not told that its connection ended.
+    ASSERT_TRUE(waitFor([&] { return client.isNull(); }));
+    EXPECT_TRUE(std::none_of(prompter.shown.begin(), prompter.shown.end(),
+                             [](const auto& box) { return box.text == QStringLiteral("与服务器的连接已断开!"); }));
 }
 
 TEST_F(Game, ThirdConnectionIsClosed) {

@@ -111,7 +111,12 @@ bool NetModel::seat(int conn) {
         s.conn = conn;
         s.inUse = true;
         order_.push_back(conn);
-        broadcast(ownInfo(proto::MSG_HOSTINFO));
+        // The host introduces itself to its game peer: a new one at once, one already playing at its
+        // own pace, since another connection's arrival is what others send it.
+        if (order_.front() == conn)
+            broadcast(ownInfo(proto::MSG_HOSTINFO));
+        else
+            slotOf(order_.front())->hostInfoDue = true;
         return true;
     }
     sayAndClose(conn, Drop::Full);
@@ -178,12 +183,15 @@ void NetModel::tick() {
 }
 
 void NetModel::flush(Slot& s) {
-    if (s.chats.empty() && s.joined.isEmpty() && !s.listDue) return;
+    if (s.chats.empty() && s.joined.isEmpty() && !s.hostInfoDue && !s.listDue) return;
     if (host_.unsent(s.conn) > 0) return;  // the peer has not taken what went before
     // One message a tick: a user list or a chat runs to the end of the receiver's read, so two in one
     // write would read as one.
     QByteArray next;
-    if (!s.chats.empty()) {
+    if (s.hostInfoDue) {  // an arrival comes before what the newcomer says
+        next = ownInfo(proto::MSG_HOSTINFO);
+        s.hostInfoDue = false;
+    } else if (!s.chats.empty()) {
         next = std::move(s.chats.front());
         s.chats.pop_front();
         s.chatBytes -= next.size();
@@ -280,12 +288,11 @@ void NetModel::addMessage(const QString& line) {
 }
 
 void NetModel::updateOnlineUser(bool own) {
-    if (own) {
+    if (own)
         updateRow(kOwnRow, ownNumber_, ownName_, ownScore_);
-        return;
-    }
-    const int peer = role_ == Role::Client ? kClientConn : order_.empty() ? kOwnRow : order_.front();
-    updateRow(peer, rivalNumber_, rivalName_, rivalScore_);
+    else  // the rival is the game peer: a server's first named connection, or a client's server
+        updateRow(role_ == Role::Server && !order_.empty() ? order_.front() : kClientConn, rivalNumber_, rivalName_,
+                  rivalScore_);
 }
 
 void NetModel::updateRow(int holder, const QString& number, const QString& name, int score) {
@@ -321,13 +328,13 @@ void NetModel::removeRows(int holder) {
     }
 }
 
-void NetModel::setRival(int conn, const proto::UserInfo& info) {
+void NetModel::setRival(const proto::UserInfo& info) {
     if (scores_.size() >= 8) scores_.clear();  // two players, and a third's relays at most
     scores_[info.number.trimmed()] = info.score;
     rivalNumber_ = peerText(info.number, kMaxPeerText);
     rivalName_ = peerText(info.name, kMaxPeerText);
     rivalScore_ = info.score;
-    updateRow(conn, rivalNumber_, rivalName_, rivalScore_);
+    updateOnlineUser(false);
     rivalShown_ = true;
 }
 
@@ -384,7 +391,7 @@ void NetModel::handle(int conn, const QByteArray& message) {
                    [&](const proto::UserInfo& m) {
                        if (m.kind == proto::MSG_USERINFO && server) broadcast(message);
                        if (server && !slotOf(conn)) return;  // dropped: it did not take its own relays
-                       setRival(conn, m);
+                       setRival(m);
                    },
                    [&](const proto::Cell& m) {
                        RivalCell& c = rival_[size_t(m.row)][size_t(m.column)];

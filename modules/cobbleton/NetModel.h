@@ -67,7 +67,7 @@ public:
     static constexpr qint64 kNamingMs = 5000;
     static constexpr int kMaxUnnamed = 16;          // unnamed connections kept at once
     static constexpr int kMaxUnnamedPerSource = 4;  // ... from one address
-    // What one connection sends for the others (its user name, a chat) waits until each of them has
+    // What one connection sends for the others (its user name, a chat, its arrival) waits until each of them has
     // taken what went to it before, and goes out one message a tick: a third machine's flood reaches a
     // player no faster than the player reads, and never makes the server drop it. Chats past this many
     // waiting bytes are not passed on.
@@ -148,8 +148,9 @@ private:
         // Relays waiting for this connection to take what went before, sent in this order.
         std::deque<QByteArray> chats;  // others' chats
         qsizetype chatBytes = 0;
-        QByteArray joined;     // the latest other connection's "进入游戏"
-        bool listDue = false;  // the user list changed since it last went out
+        QByteArray joined;         // the latest other connection's "进入游戏"
+        bool hostInfoDue = false;  // another connection took a place: the host's introduction is owed
+        bool listDue = false;      // the user list changed since it last went out
     };
     struct Unnamed {
         int conn;
@@ -166,7 +167,7 @@ private:
     void relay(Slot& to, const QByteArray& chat);
     void flush(Slot& s);
     void broadcast(const QByteArray& bytes);
-    void setRival(int conn, const proto::UserInfo& info);
+    void setRival(const proto::UserInfo& info);
     void updateRow(int holder, const QString& number, const QString& name, int score);
     void notify();
     bool scoreFits(const QByteArray& number, qint64 score) const;

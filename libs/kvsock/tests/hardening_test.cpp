@@ -115,6 +115,26 @@ TEST_F(Hardening, BuffersStayWithinTheInstancesBudget) {
     EXPECT_EQ(frames(kAck).size(), 1u);  // the second buffer would pass the budget
 }
 
+// A message that arrives whole in one fragment is delivered as it comes and holds no room: with budgets
+// too small for any buffer, the largest such message still gets through both ways; one of two does not.
+TEST_F(Hardening, AMessageInOneFragmentHoldsNoRoom) {
+    LimitsGuard guard;
+    kvsock::limits().receiveBudget = 1000;
+    kvsock::limits().sourceBudget = 1000;
+    connect();
+    auto whole = bytes(1436, 1), cut = bytes(1437, 2);
+    NetBuffer bw = buf(whole), bc = buf(cut);
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &bc, 1, 0, NET_SEND_LARGE, 2000, nullptr), 0);
+    ASSERT_EQ(kv_NET_SendTo(client.inst, nexus, &bw, 1, 0, 0, 2000, nullptr), 0);
+    ASSERT_EQ(kv_NET_SendTo(server.inst, serverNexus(), &bw, 1, 0, 0, 2000, nullptr), 0);
+    net.runFor(3000);
+    ASSERT_EQ(server.count(NET_EV_RECEIVED), 1u);
+    EXPECT_EQ(server.first(NET_EV_RECEIVED)->data, whole);
+    ASSERT_EQ(client.count(NET_EV_RECEIVED), 1u);
+    EXPECT_EQ(client.first(NET_EV_RECEIVED)->data, whole);
+    EXPECT_EQ(serverStats().reassemblyBytes, 0u);
+}
+
 TEST_F(Hardening, FragmentsMustHaveExactlyTheirLengthAndComeFromTheSender) {
     listen();
     net.inject(stranger, serverAddr, announce(3000, 3, 1448));

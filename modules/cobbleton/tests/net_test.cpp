@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace qv::cobbleton;
 namespace proto = qv::cobbleton::proto;
@@ -17,9 +19,13 @@ public:
     std::vector<std::pair<int, QByteArray>> writes;
     std::vector<std::pair<int, bool>> closed;  // the connection, and whether what was written goes first
     std::map<int, qint64> backlog;             // what each peer has not taken yet
+    std::set<int> stalled;                     // peers taking nothing: what goes to them adds to their backlog
     int newGames = 0;
     std::vector<QByteArray> requests, ready;
-    void write(int conn, const QByteArray& b) override { writes.push_back({conn, b}); }
+    void write(int conn, const QByteArray& b) override {
+        writes.push_back({conn, b});
+        if (stalled.count(conn)) backlog[conn] += b.size();
+    }
     qint64 unsent(int conn) const override {
         const auto it = backlog.find(conn);
         return it == backlog.end() ? 0 : it->second;
@@ -435,6 +441,32 @@ TEST_F(Net, UserListFloodReachesThePeerNoFasterThanItReads) {
     model.tick();
     EXPECT_TRUE(host.writes.empty());
     EXPECT_EQ(model.memo().size(), 6);
+}
+
+// Connections of a third machine take the second place and leave again, over and over, while the game
+// peer is behind by nearly its bound (a slow link). The host's introduction that each arrival owes the
+// peer waits its turn like the other relays: the peer is not dropped for it, and hears it once when it
+// has caught up.
+TEST_F(Net, ArrivalsOfOtherConnectionsDoNotDropAPeerThatIsBehind) {
+    model.becomeServer();
+    join(1, info("1002", QStringLiteral("李四")));
+    host.backlog[1] = NetModel::kMaxUnsent - 1000;
+    host.stalled.insert(1);
+    host.writes.clear();
+    for (int conn = 2; conn < 102; ++conn) {
+        join(conn, "0eve");
+        ASSERT_EQ(model.slotConnection(1), conn);
+        model.clientDisconnected(conn);
+    }
+    EXPECT_TRUE(host.closed.empty());
+    EXPECT_EQ(model.slotConnection(0), 1);
+    EXPECT_TRUE(writesTo(1).empty());
+    host.stalled.clear();
+    host.backlog[1] = 0;
+    for (int i = 0; i < 4; ++i) model.tick();
+    const auto got = writesTo(1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), model.ownInfo('3')), 1);
+    EXPECT_EQ(model.slotConnection(0), 1);
 }
 
 // Another connection's chats reach the game peer one a tick once it has taken what went before; those

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv::cobbleton;
 using loopback::freePort;
 using loopback::waitFor;
@@ -139,6 +141,10 @@ TEST_F(Game, ServerAndClientPlayTogetherOverLoopback) {
     EXPECT_TRUE(waitFor([&] { return server->dbgOnlineUser()->rowCount() == 1; }));
     EXPECT_TRUE(server->mMessage()->toPlainText().contains(QStringLiteral("玩家\"李四\"退出游戏")));
     EXPECT_FALSE(server->pnlRival()->isVisible());
+    // The player who closed the window is not told that its connection ended.
+    ASSERT_TRUE(waitFor([&] { return client.isNull(); }));
+    EXPECT_TRUE(std::none_of(prompter.shown.begin(), prompter.shown.end(),
+                             [](const auto& box) { return box.text == QStringLiteral("与服务器的连接已断开!"); }));
 }
 
 TEST_F(Game, ThirdConnectionIsClosed) {
@@ -295,7 +301,7 @@ TEST_F(Game, PlayerJoinsWhileTwoSilentConnectionsAreHeld) {
         return silent[0].state() == QAbstractSocket::ConnectedState &&
                silent[1].state() == QAbstractSocket::ConnectedState;
     }));
-    waitFor([] { return false; }, 200);  // the server has taken both
+    ASSERT_TRUE(waitFor([&] { return server->net().unnamedCount() == 2; }));  // the server has taken both
     client->connectToServer(QStringLiteral("127.0.0.1"), false);
     EXPECT_TRUE(waitFor([&] {
         return server->net().rivalNumber() == "1002" && client->dbgOnlineUser()->rowCount() == 2 &&
@@ -325,7 +331,7 @@ TEST_F(Game, OnlineRowGoesWithItsConnection) {
     peer.connectToHost(QHostAddress::LocalHost, ports().game);
     for (int i = 0; i < 100; ++i) {
         peer.write(proto::userInfo('2', QByteArray::number(2000 + i), "eve", 0));
-        waitFor([&] { return server->net().rivalNumber() == QString::number(2000 + i); }, 500);
+        ASSERT_TRUE(waitFor([&] { return server->net().rivalNumber() == QString::number(2000 + i); }));
     }
     EXPECT_EQ(server->net().rivalNumber(), "2099");
     EXPECT_EQ(server->dbgOnlineUser()->rowCount(), 2);

@@ -17,7 +17,7 @@
 // pressed once painted, and the time its OK handler takes is not counted (the sign-in's password check
 // is made slow on purpose). Their start ends with their window painted.
 // Targets: a start within kStartTarget times its bare windows' start, a first start within
-// kFirstStartTarget times theirs. Each module's time against Learn's is shown for scale.
+// kFirstStartTarget times theirs. Each module's start against a Learn start after it is shown for scale.
 #include <benchmark/benchmark.h>
 
 #include "Passwords.h"
@@ -82,6 +82,16 @@ const ModuleInfo kModules[] = {
     {"Tumbleduel", {"Head002.jpg", "TumblePic.jpg"}},
     {"Tileduel", {"Bottom.bmp", "Head014.jpg"}},
 };
+
+// The module every other start is shown against for scale: the project's own simplest window.
+const char* const kScaleModule = "Learn";
+
+// The entry of kModules of that name, or nullptr.
+const ModuleInfo* moduleInfo(const QByteArray& name) {
+    for (const ModuleInfo& m : kModules)
+        if (name == m.name) return &m;
+    return nullptr;
+}
 
 // The signed-in user's picture, which the launcher's sign-in dialog has shown before any module starts.
 const char* const kUserHead = "Head001";
@@ -301,16 +311,18 @@ Shape shapeOf(const ModuleInfo& m) {
     return it->second;
 }
 
-// Each start of the module is followed by a start of its bare windows; the verdict is the median over
-// the repetitions of the ratio of their sums.
+// Each start of the module is followed by a start of its bare windows, and by a start of Learn, so all
+// meet the same load of the machine; the verdict is the median over the repetitions of the ratio of
+// their sums; its ratio to the Learn starts is shown for scale.
 void BM_ModuleStart(benchmark::State& state, const ModuleInfo* m) {
-    const TFormShow show = loaded(m->name);
-    if (!show) {
+    const TFormShow show = loaded(m->name), learn = loaded(kScaleModule);
+    if (!show || !learn) {
         state.SkipWithError("module without pFormShow");
         return;
     }
     // Untimed: what only a first start does is not what is measured here (shapeOf starts it once).
     const Shape shape = shapeOf(*m);
+    shapeOf(*moduleInfo(kScaleModule));
     const Record record(fixture().user, &fixture().db.connection());
     const std::vector<QPixmap> pictures = decode(*m);
     for (const QPixmap& p : pictures)
@@ -320,21 +332,26 @@ void BM_ModuleStart(benchmark::State& state, const ModuleInfo* m) {
         }
     const auto bare = [&] { showBare(shape, [&] { return pictures; }); };
     timeStart(bare, acceptDialog);
-    double sum = 0, reference = 0;
+    const bool againstLearn = show != learn;
+    double sum = 0, reference = 0, learnSum = 0;
     for (auto _ : state) {
         const Timed s = startModule(show, record.rs);
         const Timed r = timeStart(bare, acceptDialog);
-        if (s.seconds < 0 || r.seconds < 0) {
+        const Timed l = againstLearn ? startModule(learn, record.rs) : s;
+        if (s.seconds < 0 || r.seconds < 0 || l.seconds < 0) {
             state.SkipWithError("a window did not paint");
             return;
         }
         state.SetIterationTime(s.seconds);
         sum += s.seconds;
         reference += r.seconds;
+        learnSum += l.seconds;
     }
     state.counters["bare_ms"] = 1000 * reference / double(state.iterations());
-    qvbench::verdict(state, std::string("BM_ModuleStart/") + m->name, sum / reference, "x",
-                     "its windows built bare after each", kStartTarget);
+    const std::string name = std::string("BM_ModuleStart/") + m->name;
+    qvbench::verdict(state, name, sum / reference, "x", "its windows built bare after each", kStartTarget);
+    if (againstLearn)
+        qvbench::ratio(state, name + " against " + kScaleModule, sum / learnSum, "the Learn start after each");
 }
 
 // ---- first starts, each in a process of its own --------------------------------------------------
@@ -381,9 +398,7 @@ int timeFirstStart(const QString& spec) {
     const QStringList f = spec.split(u',');
     if (f.size() < 5) return 2;
     const QByteArray name = f[0].toLatin1();
-    const ModuleInfo* m = nullptr;
-    for (const ModuleInfo& i : kModules)
-        if (name == i.name) m = &i;
+    const ModuleInfo* m = moduleInfo(name);
     if (!m) return 2;
     qv::db::Connection connection(f[1]);
     const Record record(f[2].toInt(), &connection);
@@ -477,8 +492,5 @@ int main(int argc, char** argv) {
     }
     // The database is built before anything is timed.
     fixture();
-    const qvbench::RatioRule againstLearn{"BM_ModuleStart/", "BM_ModuleStart/Learn", 0, qvbench::Goal::AtMost, false};
-    const qvbench::RatioRule firstAgainstLearn{"BM_FirstStart/", "BM_FirstStart/Learn", 0, qvbench::Goal::AtMost,
-                                               false};
-    return qvbench::runWithRatios(argc, argv, {againstLearn, firstAgainstLearn}, qvbench::interleavedRepetitions());
+    return qvbench::runWithRatios(argc, argv, {}, qvbench::interleavedRepetitions());
 }

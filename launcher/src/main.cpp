@@ -3,13 +3,10 @@
 #include "MainUnit.h"
 #include "TestHooks.h"
 #include "ui/application.h"
-#include "ui/fonts.h"
 #include "ui/skin.h"
 
 int main(int argc, char** argv) {
     qv::ui::Application::useChineseLocale();
-    // Fontconfig reads its files while Qt starts, instead of at the sign-in dialog's first text.
-    qv::ui::preloadFontConfiguration();
     qv::ui::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Quorvel"));
     // Module windows are top-level too; the program ends with the main window's close sequence.

@@ -5,11 +5,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
-#include <future>
-#include <thread>
-
 namespace qv::ui {
 namespace {
 
@@ -19,29 +14,10 @@ const QStringList& uiFaces() {
     return faces;
 }
 
-// The preload's end; not valid when no preload was started.
-std::shared_future<void>& preloaded() {
-    static std::shared_future<void> done;
-    return done;
-}
-
 }  // namespace
-
-void preloadFontConfiguration() {
-    if (preloaded().valid()) return;
-    std::promise<void> finished;
-    preloaded() = finished.get_future().share();
-    // Detached: a program that ends before its first text does not wait for it. Two threads loading the
-    // configuration at once would each load it whole, so nothing here touches Qt's fonts.
-    std::thread([finished = std::move(finished)]() mutable {
-        FcInit();
-        finished.set_value();
-    }).detach();
-}
 
 void setupFonts() {
     static const bool done = [] {
-        if (preloaded().valid()) preloaded().wait();
         const QStringList song{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UKai CN"),
                                QStringLiteral("WenQuanYi Zen Hei")};
         const QStringList kai{QStringLiteral("AR PL UKai CN"), QStringLiteral("Noto Serif CJK SC"),

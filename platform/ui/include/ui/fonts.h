@@ -9,12 +9,6 @@ namespace qv::ui {
 
 void setupFonts();
 
-// Starts reading the system's font configuration (fontconfig's files and caches) on a thread of its
-// own, which is most of what a program's first text waits for; setupFonts waits for it to finish.
-// For a program's start, before its QApplication is made, and after the variables fontconfig reads
-// (FC_LANG, the locale) are set. Later calls do nothing.
-void preloadFontConfiguration();
-
 // A face name goes into Qt's font caches, which outlive a module: a QStringLiteral of the module
 // would dangle there once it is unloaded. Both look-ups therefore return a copy of their own.
 // The first of faces that is installed, or an empty string.

@@ -277,6 +277,9 @@ struct Record {
         rs.Speak = true;
         rs.Sound = true;
     }
+    // The record points into the texts below.
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
     QByteArray name = qv::text::toGb2312(QStringLiteral("小明"));
     QByteArray number = "u1", book = "4", cls = "5";
     TRSystems rs{};

@@ -74,8 +74,11 @@ void BoardView::drawCell(QPainter& p, const QRect& r, const Cell& cell) {
 
 void BoardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The backdrop tile by tile: each is a plain copy, where one tiled fill of the whole board is split
+    // among Qt's painting threads and waited for, which a busy machine makes the window wait on.
     if (!bottom_.isNull())
-        p.drawTiledPixmap(rect(), bottom_);
+        for (int y = 0; y < height(); y += bottom_.height())
+            for (int x = 0; x < width(); x += bottom_.width()) p.drawPixmap(x, y, bottom_);
     else
         p.fillRect(rect(), QColor(0x20, 0x30, 0x50));
     const int held = int(model_.hand().size());

@@ -93,11 +93,16 @@ void TChildFrm::ApplySystems(const qv::shared::Systems& systems) {
     ModuleFrame::ApplySystems(systems);
     // The peer's fields start as the player's own until the peer introduces itself.
     net_ = std::make_unique<NetModel>(static_cast<NetHost&>(*this), systems.UserNumber, systems.UserName);
-    localIp_ = qv::shared::GetLocalIP();
     picture_ = std::make_unique<PictureLink>(qv::shared::LauncherDir() + QStringLiteral("/Temp"), systems.UserNumber);
     model_.setSound(systems.Sound);
     model_.setSpeak(systems.Speak);
     syncNet();
+}
+
+const QString& TChildFrm::LocalIP() const {
+    // Looked up when first needed, not at every start: the host name's lookup may go to the network.
+    if (!localIp_) localIp_ = qv::shared::GetLocalIP();
+    return *localIp_;
 }
 
 void TChildFrm::buildView() {
@@ -160,20 +165,6 @@ void TChildFrm::buildSide() {
     imgRival_->setObjectName(QStringLiteral("imgRival"));
     imgRival_->setGeometry(pnlRival_->rect());
     imgRival_->setScaledContents(true);
-    QFont riFont(qv::ui::installedFace(QStringLiteral("宋体")));
-    riFont.setPixelSize(7);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) {
-            auto* l = new QLabel(pnlRival_);
-            l->setObjectName(QStringLiteral("Ri%1%2").arg(r).arg(c));
-            l->setGeometry(kRivalMargin + kRivalStepX * c, kRivalMargin + kRivalStepY * r, kRivalCellW, kRivalCellH);
-            l->setFont(riFont);
-            l->setAlignment(Qt::AlignCenter);
-            l->setTextFormat(Qt::PlainText);
-            l->setAutoFillBackground(true);
-            l->hide();
-            ri_[size_t(r)][size_t(c)] = l;
-        }
     imgRi_ = new QLabel(pnlRival_);
     imgRi_->setObjectName(QStringLiteral("imgRi"));
     qv::ui::setBackground(imgRi_, QColor(255, 64, 64, 110));
@@ -226,6 +217,26 @@ void TChildFrm::buildSide() {
     sideColumn()->insertWidget(sideColumn()->count() - 1, chat);
     connect(send, &QPushButton::clicked, this, [this] { btnSendMessClick(); });
     connect(edtChatMess_, &QLineEdit::returnPressed, this, [this] { btnSendMessClick(); });
+}
+
+// The rival's cells, made when a rival first shows: most windows never see one, and 78 hidden labels
+// would only slow every start.
+void TChildFrm::buildRivalCells() {
+    if (ri_[0][0]) return;
+    QFont riFont(qv::ui::installedFace(QStringLiteral("宋体")));
+    riFont.setPixelSize(7);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            auto* l = new QLabel(pnlRival_);
+            l->setObjectName(QStringLiteral("Ri%1%2").arg(r).arg(c));
+            l->setGeometry(kRivalMargin + kRivalStepX * c, kRivalMargin + kRivalStepY * r, kRivalCellW, kRivalCellH);
+            l->setFont(riFont);
+            l->setAlignment(Qt::AlignCenter);
+            l->setTextFormat(Qt::PlainText);
+            l->setAutoFillBackground(true);
+            l->hide();
+            ri_[size_t(r)][size_t(c)] = l;
+        }
 }
 
 void TChildFrm::showEvent(QShowEvent* e) {
@@ -502,7 +513,7 @@ void TChildFrm::viewRequested(int conn, const QByteArray& requester) {
     // address that is served, where the machine's network address would not be.
     bool v4 = false;
     const quint32 local = s->localAddress().toIPv4Address(&v4);
-    const QString address = v4 ? QHostAddress(local).toString() : localIp_;
+    const QString address = v4 ? QHostAddress(local).toString() : LocalIP();
     net_->sendToPeer(proto::viewReady(requester, address.toLatin1()));
 }
 
@@ -524,7 +535,13 @@ void TChildFrm::viewReady(int conn, const QByteArray& peerIp) {
 void TChildFrm::changed() { syncNet(); }
 
 void TChildFrm::syncNet() {
+    if (net_->rivalShown()) buildRivalCells();
     pnlRival_->setVisible(net_->rivalShown());
+    if (ri_[0][0]) syncRival();
+    syncUsers();
+}
+
+void TChildFrm::syncRival() {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             const RivalCell& cell = net_->rivalCell(r, c);
@@ -545,6 +562,9 @@ void TChildFrm::syncNet() {
         imgRi_->setGeometry(top->x(), y, kRivalCellW, pnlRival_->height() - y);
         imgRi_->raise();
     }
+}
+
+void TChildFrm::syncUsers() {
     const auto& users = net_->users();
     dbgOnlineUser_->setRowCount(int(users.size()));
     comOnlineList_->clear();

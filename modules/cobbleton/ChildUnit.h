@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -31,12 +32,13 @@ public:
     TChildFrm();
     ~TChildFrm() override;
 
-    // The frame's set-up, then the player's identity for the peer and the local address.
+    // The frame's set-up, then the player's identity for the peer.
     void ApplySystems(const qv::shared::Systems& systems);
 
     const BoardModel& model() const { return model_; }
     NetModel& net() const { return *net_; }
-    const QString& LocalIP() const { return localIp_; }
+    // The network address a peer reaches this machine at (GetLocalIP), looked up on first use.
+    const QString& LocalIP() const;
     // Tests give the window a network address of their choosing.
     void setLocalIP(const QString& ip) { localIp_ = ip; }
     PictureLink& pictureLink() const { return *picture_; }
@@ -44,6 +46,7 @@ public:
     // Controls, for the handlers and for tests.
     BoardView* pBack() const { return pBack_; }
     QWidget* pnlRival() const { return pnlRival_; }
+    // A cell of the rival panel; null until a rival first shows.
     QLabel* rivalLabel(int r, int c) const { return ri_[size_t(r)][size_t(c)]; }
     QLabel* imgRi() const { return imgRi_; }
     QLabel* imgRival() const { return imgRival_; }
@@ -95,7 +98,11 @@ private:
 
     void buildView();
     void buildSide();
+    void buildRivalCells();
+    // The rival panel and the players' list and messages from the NetModel.
     void syncNet();
+    void syncRival();
+    void syncUsers();
     // The new-group step, then a game from its words and the timer; nothing starts when the group
     // or the game cannot. `renew` clears the board first.
     void startGame(bool renew);
@@ -107,7 +114,7 @@ private:
     BoardModel model_;
     std::unique_ptr<NetModel> net_;
     std::unique_ptr<PictureLink> picture_;
-    QString localIp_;
+    mutable std::optional<QString> localIp_;
     QString serverAddress_;
     bool shown_ = false;
     QTimer tMove_;

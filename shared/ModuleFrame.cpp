@@ -348,8 +348,10 @@ bool ModuleFrame::checkEmptyGroup() {
 
 std::optional<StudyGroup> ModuleFrame::startGroup() {
     qv::ui::BusyCursor busy;
-    const bool selected = config_.selectOnce && dsCK.isOpen();
-    if (!selected && !selectLists()) return std::nullopt;
+    if (config_.selectOnce && dsCK.isOpen())
+        ClassList = buildClassList();  // the lists stay as they are; the statistics follow the ticks
+    else if (!selectLists())
+        return std::nullopt;
     openStats();
     if (checkEmptyGroup()) return std::nullopt;
     StudyGroup group{readStudyWords(dsCK), {}};

@@ -44,7 +44,7 @@ struct FrameConfig {
     Selection selection = Selection::Graded;
     bool secondList = false;  // dsRand, flat
     // The lists are selected at the first game only; every later game of the window plays them again
-    // from their first word.
+    // from their first word, while its statistics follow the classes ticked now.
     bool selectOnce = false;
     // The statistics panel: none, the user's on qGrade, or the duel layout, totals above and a group
     // box per player ("鼠标玩家" on qGrade, "键盘玩家" on qGradeR).
@@ -175,7 +175,8 @@ private:
     void TrackBarChange(int position);
 
     // The study records' work on the lists and the statistics (PlayerStudy).
-    // The new-group step: selectLists (once, with selectOnce), openStats, the empty-list box.
+    // The new-group step: the class list, selectLists (once, with selectOnce), openStats, the empty-list
+    // box.
     std::optional<StudyGroup> startGroup();
     // Builds ClassList and selects dsCK (and dsRand); false when a selection failed and said so.
     bool selectLists();

@@ -155,7 +155,7 @@ TEST_F(Manager, TheNumberColumnsShowFiveDigitNumbersWhole) {
     frm->wordList.setRows(std::vector<wordbook::WordRow>(10000));
     wordbook::CustomWord own, later;
     own.id = 29123;
-    later.id = 1029123;  // ids are never reused: a long-kept database counts on
+    later.id = 1029123456;  // ids are never reused: a long-kept database counts on
     frm->customWords.setRows({own, later});
     for (QTableView* grid : {frm->gridStatus, frm->StringGrid1, frm->gridCustom}) {
         const QString widest = grid->model()->index(grid->model()->rowCount() - 1, 0).data().toString();

@@ -186,6 +186,28 @@ TEST_F(Window, TheGameEndsWhenBothBoardsAreFull) {
     EXPECT_TRUE(w->tMove().isActive());
 }
 
+// The list is selected at the window's first game: classes chosen later reach the statistics of the
+// next game, not its words. Here both boards replay the nouns after the verbs took their place in the
+// class list.
+TEST_F(Window, ALaterGameReplaysTheListWhileTheStatisticsFollowTheTicks) {
+    const int firstVerb = db.addWords(20, QStringLiteral("v"), 4, 0);
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    ASSERT_TRUE(w->game().started()) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "40");
+    w->clbClass()->item(0)->setCheckState(Qt::Checked);
+    w->clbClass()->item(1)->setCheckState(Qt::Unchecked);
+    w->sbNew()->click();
+    ASSERT_TRUE(w->game().started());
+    for (Side s : {Mouse, Keyboard})
+        for (int r = 0; r < VisibleRows; ++r) {
+            const int id = w->game().board(s).meaningLabel(r).wordId;
+            EXPECT_TRUE(id > 0 && id < firstVerb) << "board " << s << " row " << r << ": " << id;
+        }
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "20");
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(Window, PauseStopsBothBoardsAndTheKeys) {
     ASSERT_TRUE(open());
     EXPECT_FALSE(w->sbStop()->isEnabled());

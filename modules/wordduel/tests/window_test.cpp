@@ -280,6 +280,28 @@ TEST_F(Window, TheFirstQuestionMovesNeitherPlayerNorCounter) {
     }
 }
 
+// The lists are selected at the window's first game: classes chosen later reach the statistics of the
+// next game, not its words. Here the nouns stay the questions and the choices after the verbs took
+// their place in the class list.
+TEST_F(Window, ALaterGameReplaysTheListsWhileTheStatisticsFollowTheTicks) {
+    QStringList verbs;
+    for (const char* v : {"v. 国有化", "v. 提名", "v. 激励"}) {
+        verbs << QString::fromUtf8(v);
+        db.addWord({QStringLiteral("nationalise"), verbs.back(), 0, 4});
+    }
+    ASSERT_TRUE(open());
+    w->sbNew()->click();
+    ASSERT_TRUE(w->model().playing()) << prompter.lastText().toStdString();
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "7");
+    w->clbClass()->item(0)->setCheckState(Qt::Checked);
+    w->clbClass()->item(1)->setCheckState(Qt::Unchecked);
+    w->sbNew()->click();
+    EXPECT_EQ(w->model().question(), "nation");  // the first word of the same list
+    EXPECT_EQ(w->statText(QStringLiteral("TotNum")), "3");
+    for (const QString& row : w->model().rows()) EXPECT_FALSE(verbs.contains(row)) << row.toStdString();
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 // A pacer that really blocks, as the judgement's waits do.
 struct BlockingPacer : qv::ui::Pacer {
     int ms;

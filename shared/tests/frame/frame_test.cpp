@@ -606,12 +606,18 @@ TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {
     EXPECT_EQ(first->words.size(), 2u);
     EXPECT_EQ(first->distractors.size(), 2u);
     EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "2");
-    // A later game keeps the lists, whatever the ticks say now.
+    // A later game keeps the lists, whatever the ticks say now; the statistics follow the ticks.
     setTick(f, 1, true);
     const std::optional<StudyGroup> again = f.study().newGroup();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->words.size(), 2u);
     EXPECT_EQ(again->distractors.size(), 2u);
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "3");  // the verbs and the noun
+    // With no class ticked the lists still play, with nothing to select and nothing counted.
+    setTick(f, 0, false);
+    setTick(f, 1, false);
+    ASSERT_TRUE(f.study().newGroup());
+    EXPECT_EQ(f.statText(QStringLiteral("TotNum")), "0");
     EXPECT_TRUE(prompter.shown.empty());
 
     // An empty list stays empty: every game says so.

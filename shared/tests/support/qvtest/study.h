@@ -22,7 +22,7 @@ public:
 
     // The answers of newGroup in turn; nullopt (a failed selection or an empty group, said so) once
     // they have run out.
-    std::deque<qv::shared::StudyGroup> newGroups;
+    std::deque<std::optional<qv::shared::StudyGroup>> newGroups;
     // The answers of selectGroup in turn; `otherwise` once they have run out (nullopt: a failed
     // selection).
     std::deque<std::optional<std::vector<qv::shared::StudyWord>>> groups;
@@ -35,15 +35,12 @@ public:
 
     // Queues the next game's first group.
     void startWith(std::vector<qv::shared::StudyWord> words, std::vector<qv::shared::StudyWord> distractors = {}) {
-        newGroups.push_back({std::move(words), std::move(distractors)});
+        newGroups.push_back(qv::shared::StudyGroup{std::move(words), std::move(distractors)});
     }
 
     std::optional<qv::shared::StudyGroup> newGroup() override {
         ++starts;
-        if (newGroups.empty()) return std::nullopt;
-        qv::shared::StudyGroup g = std::move(newGroups.front());
-        newGroups.pop_front();
-        return g;
+        return next(newGroups, std::nullopt);
     }
     std::optional<std::vector<qv::shared::StudyWord>> selectGroup() override {
         ++selects;

@@ -328,8 +328,12 @@ bool ModuleFrame::selectLists() {
     ClassList = buildClassList();
     if (config_.selection == FrameConfig::Selection::None) return true;
     if (!selectMainList()) return false;
-    return !config_.secondList || SelectStudyWords(dsRand, systems_.UserID, systems_.OrderMode, systems_.GroupSize,
-                                                   systems_.DefBook, ClassList, false);
+    if (!config_.secondList || SelectStudyWords(dsRand, systems_.UserID, systems_.OrderMode, systems_.GroupSize,
+                                                systems_.DefBook, ClassList, false))
+        return true;
+    // Both lists or neither: a window that selects once takes an open main list for a whole selection.
+    dsCK.close();
+    return false;
 }
 
 void ModuleFrame::openStats() {

@@ -8,6 +8,7 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -627,6 +628,32 @@ TEST_F(FrameTest, AWindowThatSelectsOnceReplaysItsListsAtEveryGame) {
     EXPECT_FALSE(empty.study().newGroup());
     EXPECT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.lastText(), "所选单词已学习完毕！请选择其它词类或或更高级别词库");
+}
+
+// A window that selects once and fails on its second list selects both again at the next game, rather
+// than playing the first list with no choices beside it.
+TEST_F(FrameTest, AWindowThatSelectsOnceSelectsAgainAfterItsSecondListFailed) {
+    FrameConfig c = learnLike();
+    c.selection = FrameConfig::Selection::Flat;
+    c.selectOnce = true;
+    Frm f(c);
+    f.ApplySystems(systems(QStringLiteral("0")));
+    const QString path = db.path();
+    const QString away = path + QStringLiteral(".away");
+    {
+        // The file goes while the first list is read (the open connection keeps reading it), so the
+        // second list finds no word database.
+        qv::testdb::BeforeStatement gone(db.connection(), QStringLiteral("FROM TWord"), [&] {
+            if (QFile::exists(path)) QFile::rename(path, away);
+        });
+        EXPECT_FALSE(f.study().newGroup());
+        EXPECT_EQ(prompter.lastText(), "词库文件不存在！");
+    }
+    ASSERT_TRUE(QFile::rename(away, path));
+    const std::optional<StudyGroup> group = f.study().newGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->words.size(), 2u);
+    EXPECT_EQ(group->distractors.size(), 2u);
 }
 
 TEST_F(FrameTest, QuitHookRunsBetweenYesAndTheClose) {

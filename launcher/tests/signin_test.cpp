@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -321,15 +322,20 @@ TEST_F(SignIn, TwoLaunchersSigningInAtOnceLeaveOneCurrentRow) {
         const int firstId = db.addUser({first, QString(), QStringLiteral("pw")});
         const int secondId = first == second ? firstId : db.addUser({second, QString(), QStringLiteral("pw")});
         std::future<void> other;
+        std::atomic<bool> otherWaits{false};
         {
             // The other launcher runs on a thread of its own with its own connection, as a second
-            // process would; it gets a moment to finish before this one goes on.
+            // process would; this one goes on once the other has finished or waits for a lock.
             qv::testdb::BeforeStatement meanwhile(db.connection(), QStringLiteral("insert into THisUser"), [&] {
                 other = std::async(std::launch::async, [&] {
                     qv::db::Connection c(db.path());
+                    qv::testdb::WhenLocked locked(c, [&] { otherWaits = true; });
                     UserDirectory(&c).markCurrent(secondId, second);
                 });
-                other.wait_for(std::chrono::milliseconds(300));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!otherWaits && std::chrono::steady_clock::now() < until &&
+                       other.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+                }
             });
             UserDirectory(&db.connection()).markCurrent(firstId, first);
             EXPECT_EQ(meanwhile.count(), 1) << c.name;

@@ -92,4 +92,22 @@ int BeforeStatement::traced(unsigned type, void* self, void* statement, void*) {
     return 0;
 }
 
+WhenLocked::WhenLocked(qv::db::Connection& connection, std::function<void()> action)
+    : conn_(connection), action_(std::move(action)) {
+    sqlite3_busy_handler(conn_.handle(), &WhenLocked::busy, this);
+}
+
+WhenLocked::~WhenLocked() {
+    if (conn_.isOpen()) sqlite3_busy_timeout(conn_.handle(), conn_.busyTimeout());
+}
+
+int WhenLocked::busy(void* self, int tries) {
+    constexpr int kRetryMs = 1;
+    auto* me = static_cast<WhenLocked*>(self);
+    if (tries == 0) me->action_();
+    if (tries * kRetryMs >= me->conn_.busyTimeout()) return 0;
+    sqlite3_sleep(kRetryMs);
+    return 1;
+}
+
 }  // namespace qv::testdb

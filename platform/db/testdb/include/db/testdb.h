@@ -101,4 +101,22 @@ private:
     int count_ = 0;
 };
 
+// Runs `action` the first time `connection` finds the database locked by another connection, then
+// waits for the lock as its busy timeout does: a test's way to know that another program is held up,
+// without guessing how long that program would take otherwise. The action runs inside SQLite, on the
+// thread that waits, so it must not throw. One per connection; the busy timeout is back when it goes.
+class WhenLocked {
+public:
+    WhenLocked(qv::db::Connection& connection, std::function<void()> action);
+    ~WhenLocked();
+    WhenLocked(const WhenLocked&) = delete;
+    WhenLocked& operator=(const WhenLocked&) = delete;
+
+private:
+    static int busy(void* self, int tries);
+
+    qv::db::Connection& conn_;
+    std::function<void()> action_;
+};
+
 }  // namespace qv::testdb

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -91,6 +92,30 @@ inline void verdict(const benchmark::State& state, const std::string& what, doub
 inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference) {
     verdict(state, what, value, "x", reference, 0);
     recordedVerdicts()[what].judged = false;
+}
+
+// Times `ours` and `reference` in turn, `batch` calls of each per iteration of `state`, so a change of
+// the machine's load falls on both sides within microseconds; returns the time of ours over the
+// reference's in this run, for verdict(). Each side's time per call goes into `state`'s counters.
+template <class Ours, class Reference>
+double inTurn(benchmark::State& state, int batch, const std::string& ourName, Ours&& ours,
+              const std::string& referenceName, Reference&& reference) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration a{}, b{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < batch; ++i) ours();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < batch; ++i) reference();
+        a += t1 - t0;
+        b += Clock::now() - t1;
+    }
+    const double calls = double(state.iterations()) * batch;
+    if (calls > 0) {
+        state.counters[ourName + "_ns"] = double(std::chrono::nanoseconds(a).count()) / calls;
+        state.counters[referenceName + "_ns"] = double(std::chrono::nanoseconds(b).count()) / calls;
+    }
+    return b.count() > 0 ? double(a.count()) / double(b.count()) : 0;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -49,9 +49,11 @@ inline void printVerdict(const Verdict& v) {
                 v.goal == Goal::AtMost ? "at most" : "at least", v.target, v.unit.c_str());
 }
 
-// A ratio shown for information: not a "verdict:" line, so bench/run.sh leaves it out.
-inline void printRatio(const std::string& what, double value, const std::string& reference) {
-    std::printf("ratio:   %-48s %9.3gx   vs %s (no target)\n", what.c_str(), value, reference.c_str());
+// A figure shown for information (a ratio, unless another unit is given): not a "verdict:" line, so
+// bench/run.sh leaves it out.
+inline void printRatio(const std::string& what, double value, const std::string& reference,
+                       const std::string& unit = "x") {
+    std::printf("ratio:   %-48s %9.3g%-4s vs %s (no target)\n", what.c_str(), value, unit.c_str(), reference.c_str());
 }
 
 // The middle value, or the mean of the two middle ones; 0 for none.
@@ -88,9 +90,11 @@ inline void verdict(const benchmark::State& state, const std::string& what, doub
     r.iterations = state.iterations();
 }
 
-// Records a ratio the benchmark of `state` computed itself, as verdict() does, shown for scale only.
-inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference) {
-    verdict(state, what, value, "x", reference, 0);
+// Records a figure the benchmark of `state` computed itself, as verdict() does, shown for scale only:
+// a ratio, or a figure in `unit` beside what it is read against (a frame's 16.7 ms, say).
+inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference,
+                  const std::string& unit = "x") {
+    verdict(state, what, value, unit, reference, 0);
     recordedVerdicts()[what].judged = false;
 }
 
@@ -157,7 +161,7 @@ public:
             if (r.judged)
                 printVerdict(v);
             else
-                printRatio(v.what, v.value, v.reference);
+                printRatio(v.what, v.value, v.reference, v.unit);
         }
     }
 

@@ -168,20 +168,10 @@ void BM_OnePainterPass(benchmark::State& state) {
 
 constexpr int kIdleMs = 2000;
 
-// Runs the event loop for two seconds with what is set up: the benchmark's time is the CPU time the
-// process used in them, its share of one core a counter.
-void idleLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        const qvbench::LoopLoad load = qvbench::runEventLoop(kIdleMs);
-        state.counters["cpu_percent"] = 100 * load.coreShare;
-        state.SetIterationTime(load.coreShare * load.wallSeconds);
-    }
-}
-
 // A running game at the default fall interval, nothing pressed.
 void BM_IdleGameCpu(benchmark::State& state) {
     Game g;
-    idleLoad(state);
+    qvbench::idleLoad(state, kIdleMs);
 }
 
 // The same idle work done plainly: a bare window of the word column's size, one word cell on its
@@ -238,7 +228,7 @@ void BM_IdleBareCpu(benchmark::State& state) {
     }
     FallingCell bare(column, x, cellPicture(picture), font, word);
     bare.show();
-    idleLoad(state);
+    qvbench::idleLoad(state, kIdleMs);
 }
 
 }  // namespace

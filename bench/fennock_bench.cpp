@@ -1,10 +1,9 @@
 // The hand game: a running round's frames through tobrin (a deal and the 22 steps of its slide, each
 // presented) against memcpy of as many frames' bytes into two frame buffers in turn; a fade's frame
 // against the same frame drawn by a plain QPainter pass (within 2x, as the other windows' frames against
-// theirs); and the process's CPU while a round runs with
-// no input, under 10% of one core, beside a bare window sliding in the same row for scale. memcpy draws
-// nothing: it stands for writing every pixel of each frame once, where the frames also make the dealt
-// cards' pictures, blend shadows and send the board.
+// theirs); and the process's CPU while a round runs with no input, under 10% of one core, beside a bare
+// window sliding in the same row for scale. memcpy draws nothing: it stands for writing every pixel of
+// each frame once, where the frames also make the dealt cards' pictures, blend shadows and send the board.
 #include "qvtest/app.h"
 #include "frames.h"
 #include "ratio.h"

@@ -1,16 +1,19 @@
 // The card-column game's channel on loopback: the round trip of a player-information message through
 // both sides' receive splitter and handler (the server relays it back, as the game does) against a
-// bare QTcpSocket echo of the same bytes; how long a board send (79 cell messages and the terminator,
-// plus the cursor) holds the window's thread, from a pointer move over a running game; and what a peer
-// that never finishes a message costs the receiver, against the same bytes of chat.
+// bare QTcpSocket echo of the same bytes; how long a board send (the 78 cell messages and the
+// terminator, plus the cursor) holds the window's thread, from a pointer move over a running game,
+// against the same board widget whose pointer handler is a bare one writing the same bytes to the same
+// connection; and what a peer that never finishes a message costs the receiver, against the same bytes
+// of chat. Repetitions are interleaved, as everywhere.
 #include "qvtest/app.h"
 #include "BoardView.h"
 #include "ChildUnit.h"
 #include "NetModel.h"
 #include "Ports.h"
 #include "db/testdb.h"
-#include "tests/loopback.h"
 #include "speech/engine.h"
+#include "tests/loopback.h"
+#include "text/qgb2312.h"
 #include "tsPublic.h"
 #include "ui/clock.h"
 #include "ui/pacer.h"
@@ -109,19 +112,36 @@ void BM_GameRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_GameRoundTrip)->UseRealTime();
 
-// Two game windows connected over loopback, a game running; each iteration is one pointer move on
-// the client, which sends the whole board and the cursor. max_ms is the longest hold.
-void BM_BoardSendHold(benchmark::State& state) {
-    app();
+// Two game windows connected over loopback, a game running.
+struct TwoWindows {
     qv::testdb::TempDatabase db;
     qv::ui::ScriptedPrompter prompter;
     qv::ui::FakePacer pacer;
     qv::speech::FakeEngines engines;
-    qv::shared::SetLauncherDir(db.dir());
-    db.addWords(60, QStringLiteral("word"), 4, 1);
-    ports().game = loopback::freePort();
-    ports().loopbackOnly = true;
-    auto open = [&](const QString& number) {
+    std::unique_ptr<TChildFrm> server, client;
+
+    TwoWindows() {
+        app();
+        qv::shared::SetLauncherDir(db.dir());
+        db.addWords(60, QStringLiteral("word"), 4, 1);
+        ports().game = loopback::freePort();
+        ports().loopbackOnly = true;
+        server.reset(open("1001"));
+        client.reset(open("1002"));
+        server->btnCreaServClick();
+        client->connectToServer(QStringLiteral("127.0.0.1"), false);
+        pump([&] { return server->net().rivalNumber() == "1002"; });
+        server->sbNewClick();
+        pump([&] { return client->model().running(); });
+    }
+    ~TwoWindows() {
+        client->tMove().stop();
+        server->tMove().stop();
+        client.reset();
+        server.reset();
+        qv::shared::SetLauncherDir({});
+    }
+    TChildFrm* open(const QString& number) {
         auto* w = new TChildFrm;
         qv::shared::Systems s;
         s.UserID = db.addUser({number, number});
@@ -133,13 +153,13 @@ void BM_BoardSendHold(benchmark::State& state) {
         w->ApplySystems(s);
         w->show();
         return w;
-    };
-    std::unique_ptr<TChildFrm> server(open("1001")), client(open("1002"));
-    server->btnCreaServClick();
-    client->connectToServer(QStringLiteral("127.0.0.1"), false);
-    pump([&] { return server->net().rivalNumber() == "1002"; });
-    server->sbNewClick();
-    pump([&] { return client->model().running(); });
+    }
+};
+
+// One pointer move over the board per iteration, each at the next column. Outside the timing the peer
+// reads what was sent and the board repaints, as between two moves in a game. Returns the longest move
+// in milliseconds.
+double pointerMoves(benchmark::State& state, QWidget* board) {
     double maxMs = 0;
     int column = 0;
     for (auto _ : state) {
@@ -147,21 +167,64 @@ void BM_BoardSendHold(benchmark::State& state) {
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QElapsedTimer t;
         t.start();
-        QCoreApplication::sendEvent(client->pBack(), &move);
+        QCoreApplication::sendEvent(board, &move);
         maxMs = std::max(maxMs, t.nsecsElapsed() / 1e6);
         state.PauseTiming();
-        QCoreApplication::processEvents();  // the peer reads what was sent
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["max_ms"] = maxMs;
-    qvbench::verdict(state, "BM_BoardSendHold longest", maxMs, "ms", "", 2.0);
-    client->tMove().stop();
-    server->tMove().stop();
-    client.reset();
-    server.reset();
-    qv::shared::SetLauncherDir({});
+    return maxMs;
+}
+
+// How long a pointer move over a running, connected game holds the window's thread: the whole board
+// and the cursor go to the peer. The longest move is shown beside a budget of 2 ms.
+void BM_BoardSendHold(benchmark::State& state) {
+    TwoWindows w;
+    const double maxMs = pointerMoves(state, w.client->pBack());
+    qvbench::ratio(state, "BM_BoardSendHold longest", maxMs, "a budget of 2 ms", "ms");
 }
 BENCHMARK(BM_BoardSendHold)->UseRealTime()->Iterations(500);
+
+// The same work without the game's code: the board widget's pointer handler replaced by a bare one
+// that takes the column under the pointer, writes the same bytes (the board's cell messages, encoded
+// once, and the terminator in one buffer, then the cursor) to the game's own connection, which the peer
+// game reads as it reads the game's, and asks for the same repaint.
+void BM_BareBoardSend(benchmark::State& state) {
+    TwoWindows w;
+    QTcpSocket* socket = w.client->findChild<QTcpSocket*>();
+    if (!socket) {
+        state.SkipWithError("the game has no connection");
+        return;
+    }
+    const BoardModel& m = w.client->model();
+    std::vector<QByteArray> cells;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            QByteArray cell;
+            proto::appendCell(cell, m.cell(r, c).shown, qv::text::toGb2312(m.cell(r, c).text), r, c,
+                              m.cell(r, c).status);
+            cells.push_back(cell);
+        }
+    int lowest[kCols];
+    for (int c = 0; c < kCols; ++c) lowest[c] = m.lowestRow(c);
+    BoardView* board = w.client->pBack();
+    qsizetype bytes = 0;
+    board->onMove = [&](int x) {
+        const int column = std::clamp(x / kCellW, 0, kCols - 1);
+        QByteArray message;
+        message.reserve(bytes);
+        for (const QByteArray& c : cells) message += c;
+        message += proto::kBoardEnd;
+        bytes = message.size();
+        socket->write(message);
+        socket->write(QByteArray(1, proto::MSG_CURSOR) + QByteArray::number(column) +
+                      QByteArray::number(lowest[column]));
+        board->update();
+    };
+    pointerMoves(state, board);
+}
+BENCHMARK(BM_BareBoardSend)->UseRealTime()->Iterations(500);
 
 // 60 KiB from the game peer in reads of 256 bytes, through the client's splitter and handler.
 struct QuietHost : NetHost {
@@ -210,5 +273,8 @@ BENCHMARK(BM_ChatReads);
 
 int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
-                                  {{"BM_GameRoundTrip", "BM_BareEcho", 1.5}, {"BM_HostileReads", "BM_ChatReads", 2.0}});
+                                  {{"BM_GameRoundTrip", "BM_BareEcho", 1.5},
+                                   {"BM_BoardSendHold", "BM_BareBoardSend", 2.0},
+                                   {"BM_HostileReads", "BM_ChatReads", 2.0}},
+                                  qvbench::interleavedRepetitions());
 }

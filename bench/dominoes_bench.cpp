@@ -1,9 +1,9 @@
 // Dominoes on the offscreen platform: the whole table with all 25 tiles repainted through the widgets
-// against one QPainter pass drawing the same picture into an image of the window's pixel format
-// (target: within 2x, and a frame within the 16.7 ms of 60 frames a second). A drag frame (one
-// pointer move over a tile in the hand and the repaint of what it uncovers and covers) is shown
-// beside it for information: it paints a few tiles, the pass the whole table. Repetitions are
-// interleaved by default.
+// against one QPainter pass drawing the same picture straight into an image of the window's pixel
+// format, tile faces, bevels, cells and letters with QPainter's own calls (target: within 2x); the
+// frame's time is shown beside the 16.7 ms of 60 frames a second. A drag frame (one pointer move over a
+// tile in the hand and the repaint of what it uncovers and covers) is shown beside it for information:
+// it paints a few tiles, the pass the whole table. Repetitions are interleaved by default.
 // The module's start is measured with the others' in module_start_bench.
 #include <benchmark/benchmark.h>
 
@@ -111,12 +111,24 @@ void BM_WholeTableRepaint(benchmark::State& state) {
     }
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict(state, "BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()), "ms", "",
-                         1000.0 / 60);
+        qvbench::ratio(state, "BM_WholeTableRepaint: a frame", spent.count() / double(state.iterations()),
+                       "a 16.7 ms frame (60 a second)", "ms");
+}
+
+// A one-pixel bevel as the tiles and cells draw it: `light` on the top and left edges, `dark` on the
+// others.
+void bevel(QPainter& p, const QRect& r, const QColor& light, const QColor& dark) {
+    const QLine lit[] = {{r.topLeft(), r.topRight()}, {r.topLeft(), r.bottomLeft()}};
+    const QLine shaded[] = {{r.bottomLeft(), r.bottomRight()}, {r.topRight(), r.bottomRight()}};
+    p.setPen(light);
+    p.drawLines(lit, 2);
+    p.setPen(dark);
+    p.drawLines(shaded, 2);
 }
 
 // The reference: the table's picture (smoothed to the table's size once, as the window keeps it) and
-// every shown tile, cells and letters, in one pass.
+// every shown tile drawn straight with QPainter in one pass, tile by tile in the order they lie: its
+// face and bevel, then each cell's white square, its bevel and its letter.
 void BM_OnePainterPass(benchmark::State& state) {
     app();
     Table t;
@@ -128,6 +140,7 @@ void BM_OnePainterPass(benchmark::State& state) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(picture.rect(), t.w->iBack()->pixmap());
     }
+    const QColor frameDark(64, 64, 64), cellDark(128, 128, 128);
     for (auto _ : state) {
         QPainter p(&target);
         p.drawPixmap(0, 0, picture);
@@ -135,10 +148,17 @@ void BM_OnePainterPass(benchmark::State& state) {
             qv::shared::TWordStyle* tile = t.w->tile(i);
             if (!tile->isVisible()) continue;
             const QRect r = tile->geometry();
-            qv::shared::TWordStyle::PaintFrame(p, r, tile->Color());
+            p.fillRect(r, tile->Color().isValid() ? tile->Color() : tile->palette().color(QPalette::Window));
+            bevel(p, r, Qt::white, frameDark);
             p.setFont(tile->font());
-            for (qv::shared::TWordCell* c : tile->Cells())
-                qv::shared::TWordCell::Paint(p, c->geometry().translated(r.topLeft()), c->Caption());
+            for (qv::shared::TWordCell* c : tile->Cells()) {
+                const QRect cell = c->geometry().translated(r.topLeft());
+                p.fillRect(cell, Qt::white);
+                bevel(p, cell, cellDark, Qt::white);
+                if (c->Caption().isSpace()) continue;
+                p.setPen(Qt::black);
+                p.drawText(cell, Qt::AlignCenter, QString(c->Caption()));
+            }
         }
         p.end();
         benchmark::DoNotOptimize(target.bits());

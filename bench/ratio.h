@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -48,9 +49,11 @@ inline void printVerdict(const Verdict& v) {
                 v.goal == Goal::AtMost ? "at most" : "at least", v.target, v.unit.c_str());
 }
 
-// A ratio shown for information: not a "verdict:" line, so bench/run.sh leaves it out.
-inline void printRatio(const std::string& what, double value, const std::string& reference) {
-    std::printf("ratio:   %-48s %9.3gx   vs %s (no target)\n", what.c_str(), value, reference.c_str());
+// A figure shown for information (a ratio, unless another unit is given): not a "verdict:" line, so
+// bench/run.sh leaves it out.
+inline void printRatio(const std::string& what, double value, const std::string& reference,
+                       const std::string& unit = "x") {
+    std::printf("ratio:   %-48s %9.3g%-4s vs %s (no target)\n", what.c_str(), value, unit.c_str(), reference.c_str());
 }
 
 // The middle value, or the mean of the two middle ones; 0 for none.
@@ -87,10 +90,36 @@ inline void verdict(const benchmark::State& state, const std::string& what, doub
     r.iterations = state.iterations();
 }
 
-// Records a ratio the benchmark of `state` computed itself, as verdict() does, shown for scale only.
-inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference) {
-    verdict(state, what, value, "x", reference, 0);
+// Records a figure the benchmark of `state` computed itself, as verdict() does, shown for scale only:
+// a ratio, or a figure in `unit` beside what it is read against (a frame's 16.7 ms, say).
+inline void ratio(const benchmark::State& state, const std::string& what, double value, const std::string& reference,
+                  const std::string& unit = "x") {
+    verdict(state, what, value, unit, reference, 0);
     recordedVerdicts()[what].judged = false;
+}
+
+// Times `ours` and `reference` in turn, `batch` calls of each per iteration of `state`, so a change of
+// the machine's load falls on both sides within microseconds; returns the time of ours over the
+// reference's in this run, for verdict(). Each side's time per call goes into `state`'s counters.
+template <class Ours, class Reference>
+double inTurn(benchmark::State& state, int batch, const std::string& ourName, Ours&& ours,
+              const std::string& referenceName, Reference&& reference) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration a{}, b{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < batch; ++i) ours();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < batch; ++i) reference();
+        a += t1 - t0;
+        b += Clock::now() - t1;
+    }
+    const double calls = double(state.iterations()) * batch;
+    if (calls > 0) {
+        state.counters[ourName + "_ns"] = double(std::chrono::nanoseconds(a).count()) / calls;
+        state.counters[referenceName + "_ns"] = double(std::chrono::nanoseconds(b).count()) / calls;
+    }
+    return b.count() > 0 ? double(a.count()) / double(b.count()) : 0;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -132,7 +161,7 @@ public:
             if (r.judged)
                 printVerdict(v);
             else
-                printRatio(v.what, v.value, v.reference);
+                printRatio(v.what, v.value, v.reference, v.unit);
         }
     }
 

@@ -1,7 +1,9 @@
 // The graded word selection of 30 words on a generated database of 100,000 words with 20,000 status
 // rows for the user, against the reads no selection can do without, made plainly through SQLite's C
-// API on a connection of its own: the user's status rows (word, grade, date), then one pass over the
-// words of the chosen books and classes reading each ID and the column the order mode sorts by.
+// API on a connection of its own, each in the fastest plan SQLite offers: the user's status rows (word,
+// grade, date) through the user's index or in one pass over the table, whichever the benchmark finds
+// faster, then one pass over the words of the chosen books and classes reading each ID and the column
+// the order mode sorts by.
 // Target: each order mode within 3x those reads. For scale, a count(*) pass over TWord inside the
 // database and a full read of TWord into a data set. Repetitions are interleaved by default.
 #include "db/testdb.h"
@@ -16,10 +18,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,24 @@ void readRows(sqlite3* db, const std::string& sql, int value) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The fastest of `candidates` for the same rows, timed here, each at its best of three runs: the plan a
+// user of SQLite would settle on after trying each.
+std::string fastestOf(sqlite3* db, const std::vector<std::string>& candidates, int value) {
+    std::string best;
+    auto bestTime = std::chrono::steady_clock::duration::max();
+    for (const std::string& sql : candidates)
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            readRows(db, sql, value);
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (spent < bestTime) {
+                bestTime = spent;
+                best = sql;
+            }
+        }
+    return best;
+}
+
 void PlainReads(benchmark::State& state) {
     auto& t = database();
     sqlite3* db = nullptr;
@@ -112,12 +134,19 @@ void PlainReads(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
-    // The books and classes of kBooks and kClasses: the books from 0 up to the user's own, the last.
-    const std::string words = std::string("SELECT ID") + kOrderColumns[state.range(0)] +
-                              " FROM TWord WHERE Class BETWEEN 0 AND 4 AND (Tag BETWEEN 0 AND ? OR isCus <> 0)";
     try {
+        // The user's status rows through the user's index or in one pass over the table, whichever is
+        // faster here; the words of kBooks and kClasses (the books from 0 up to the user's own, the
+        // last) in the one pass over the table the planner chooses for them.
+        const std::string status = fastestOf(db,
+                                             {"SELECT WordID, Grade, EndDate FROM TUserStatus WHERE UserID = ?",
+                                              "SELECT WordID, Grade, EndDate FROM TUserStatus WHERE +UserID = ?"},
+                                             kUser);
+        const std::string words = std::string("SELECT ID") + kOrderColumns[state.range(0)] +
+                                  " FROM TWord WHERE Class BETWEEN 0 AND 4 AND (Tag BETWEEN 0 AND ? OR isCus <> 0)";
+        state.SetLabel(status.find('+') != std::string::npos ? "status rows: one pass" : "status rows: index");
         for (auto _ : state) {
-            readRows(db, "SELECT WordID, Grade, EndDate FROM TUserStatus WHERE UserID = ?", kUser);
+            readRows(db, status, kUser);
             readRows(db, words, qv::shared::UserBookTag);
         }
     } catch (const std::exception& e) {

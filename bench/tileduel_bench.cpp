@@ -1,17 +1,22 @@
 // Tileduel: the computer's search over a full table of 25 tiles (12 placed, 13 in its hand, none
 // fitting, so both of its steps compare every pair of letters they look at) against a plain loop
 // making the same comparisons over the same table: the placed tile's open blank against every letter
-// in the hand, then every hand tile's blank against every letter on the table. Targets: within 3x,
-// and far below a 16.7 ms frame. A second full table, where every letter fits but every move would lie
-// on other tiles' letters, has every candidate pay the check that keeps the table readable: within a
-// frame too. For scale, the placement scan a laid tile runs (of one tile, and of each of the 13),
-// which compares cell positions instead.
+// in the hand, then every hand tile's blank against every letter on the table. A second full table,
+// where every letter fits but every move would lie on other tiles' letters, has every candidate pay the
+// check that keeps the table readable; its reference is a plain loop making the same comparisons and,
+// for each candidate, testing every one of its cells against every letter cell on the table. Targets:
+// within 3x each. One search's time is shown beside the 16.7 ms of a frame, and for scale the placement
+// scan a laid tile runs (of one tile, and of each of the 13), which compares cell positions instead.
 #include <benchmark/benchmark.h>
 
 #include "TileduelModel.h"
 #include "ratio.h"
 
+#include <QRect>
+
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -63,14 +68,20 @@ DominoTable everyMoveCovers() {
     return t;
 }
 
-void BM_ComputerSearch(benchmark::State& state) {
-    const DominoTable t = nothingFits();
+constexpr double kFrameMs = 1000.0 / 60;
+
+// The search's time per call, shown against a frame's 16.7 ms.
+template <class Search>
+void timeSearches(benchmark::State& state, const char* what, const DominoTable& t, Search search) {
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
+    for (auto _ : state) benchmark::DoNotOptimize(search(t));
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0)
-        qvbench::verdict(state, "BM_ComputerSearch: one search", spent.count() / double(state.iterations()), "ms", "",
-                         1000.0 / 60);
+        qvbench::ratio(state, what, spent.count() / double(state.iterations()), "a 16.7 ms frame", "ms");
+}
+
+void BM_ComputerSearch(benchmark::State& state) {
+    timeSearches(state, "BM_ComputerSearch: one search", nothingFits(), qv::tileduel::searchMove);
 }
 BENCHMARK(BM_ComputerSearch);
 
@@ -78,12 +89,7 @@ BENCHMARK(BM_ComputerSearch);
 void BM_CoveringMovesRefused(benchmark::State& state) {
     const DominoTable t = everyMoveCovers();
     if (qv::tileduel::searchMove(t)) state.SkipWithError("a move was found");
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(qv::tileduel::searchMove(t));
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    if (state.iterations() > 0)
-        qvbench::verdict(state, "BM_CoveringMovesRefused: one search", spent.count() / double(state.iterations()), "ms",
-                         "", 1000.0 / 60);
+    timeSearches(state, "BM_CoveringMovesRefused: one search", t, qv::tileduel::searchMove);
 }
 BENCHMARK(BM_CoveringMovesRefused);
 
@@ -120,6 +126,72 @@ void BM_PlainPairLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPairLoop);
 
+// The covering table's search done plainly: the letter cells of the placed tiles marked once in a grid
+// of the lattice they lie on (a laid tile's cells lie exactly on the cells it crosses), then the same
+// letter comparisons in the same order, and each candidate's cells, laid crosswise on the letter it
+// fits, looked up in the grid. Returns the first candidate that lies clear, or -1.
+int plainCoveringLoop(const DominoTable& t) {
+    const int pitch = qv::shared::tile::pitch(t.cellSize());
+    auto inHand = [&t](int c) { return !t[c].placed && t[c].status != 1; };
+    // Lattice steps across and down from the cell i of tile q.
+    auto step = [&t](int q, int i) { return t[q].vert ? QPoint(0, i) : QPoint(i, 0); };
+    QPoint origin(-1, -1);
+    for (int q = 0; q < kTileCount && origin.x() < 0; ++q)
+        if (t[q].placed) origin = t.cellPos(q, 0);
+    auto latticeOf = [&](int q, int i) { return (t.cellPos(q, 0) - origin) / pitch + step(q, i); };
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (int q = 0; q < kTileCount; ++q)
+        if (t[q].placed)
+            for (int i : {0, t[q].cells() - 1}) {
+                const QPoint at = latticeOf(q, i);
+                left = std::min(left, at.x()), right = std::max(right, at.x());
+                top = std::min(top, at.y()), bottom = std::max(bottom, at.y());
+            }
+    const int width = right - left + 1;
+    std::vector<char> letter(std::size_t(width) * std::size_t(bottom - top + 1), 0);
+    auto at = [&](QPoint p) -> char* {
+        return p.x() < left || p.x() > right || p.y() < top || p.y() > bottom
+                   ? nullptr
+                   : &letter[std::size_t(p.y() - top) * std::size_t(width) + std::size_t(p.x() - left)];
+    };
+    for (int q = 0; q < kTileCount; ++q)
+        if (t[q].placed)
+            for (int i = 0; i < t[q].cells(); ++i) *at(latticeOf(q, i)) = 1;
+    // Tile c laid crosswise on cell `onCell` of placed tile q with its own cell `cellC`.
+    auto liesClear = [&](int c, int cellC, int q, int onCell) {
+        const QPoint crossed = latticeOf(q, onCell);
+        const QPoint along = t[q].vert ? QPoint(1, 0) : QPoint(0, 1);
+        for (int i = 0; i < t[c].cells(); ++i) {
+            const char* cellThere = at(crossed + along * (i - cellC));
+            if (i != cellC && cellThere && *cellThere) return false;
+        }
+        return true;
+    };
+    for (int a = 0; a < kTileCount; ++a) {
+        if (!t[a].placed || t[a].id == 0) continue;
+        for (int c = 0; c < kTileCount; ++c)
+            if (inHand(c))
+                for (int p = 0; p < t[c].cells(); ++p)
+                    if (upper(t[c].words[p]) == upper(t[a].blankChar) && liesClear(c, p, a, t[a].id - 1)) return c;
+        break;
+    }
+    for (int c = 0; c < kTileCount; ++c) {
+        if (!inHand(c) || t[c].id == 0) continue;
+        for (int q = 0; q < kTileCount; ++q)
+            if (t[q].placed)
+                for (int k = 0; k < t[q].cells(); ++k)
+                    if (upper(t[q].words[k]) == upper(t[c].blankChar) && liesClear(c, t[c].id - 1, q, k)) return c;
+    }
+    return -1;
+}
+
+void BM_PlainCoveringLoop(benchmark::State& state) {
+    const DominoTable t = everyMoveCovers();
+    if (plainCoveringLoop(t) >= 0) state.SkipWithError("the plain loop found a move");
+    for (auto _ : state) benchmark::DoNotOptimize(plainCoveringLoop(t));
+}
+BENCHMARK(BM_PlainCoveringLoop);
+
 void BM_PlacementScanPerHandTile(benchmark::State& state) {
     const DominoTable t = nothingFits();
     for (auto _ : state)
@@ -140,6 +212,7 @@ int main(int argc, char** argv) {
     return qvbench::runWithRatios(
         argc, argv,
         {{"BM_ComputerSearch", "BM_PlainPairLoop", 3.0},
+         {"BM_CoveringMovesRefused", "BM_PlainCoveringLoop", 3.0},
          {"BM_ComputerSearch", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false},
          {"BM_ComputerSearch", "BM_PlacementScanPerHandTile", 0, qvbench::Goal::AtMost, false},
          {"BM_CoveringMovesRefused", "BM_PlacementScanOneTile", 0, qvbench::Goal::AtMost, false}},

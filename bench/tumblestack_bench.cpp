@@ -2,7 +2,9 @@
 // - One fall tick with a repaint of the whole play area against one QPainter pass drawing the same
 //   picture into an image: target within 2x. The repaint of only what the tick changed is shown
 //   beside it for information (it paints a few cells, the pass the whole area).
-// - A running game with no input, timers only: target under 5% of one core.
+// - A running game with no input, timers only, against a bare window where one word cell falls at the
+//   same interval and repaints where it was and where it is: the process's CPU time in two seconds of
+//   each, target within 2x.
 // Repetitions are interleaved by default, so a change of the machine's load falls on both sides.
 #include "qvtest/app.h"
 #include "ChildUnit.h"
@@ -21,7 +23,9 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -162,16 +166,69 @@ void BM_OnePainterPass(benchmark::State& state) {
     }
 }
 
-// Three seconds of a running game at the default fall interval, nothing pressed.
+constexpr int kIdleMs = 2000;
+
+// A running game at the default fall interval, nothing pressed.
 void BM_IdleGameCpu(benchmark::State& state) {
     Game g;
-    for (auto _ : state) {
-        const qvbench::LoopLoad load = qvbench::runEventLoop(3000);
-        const double percent = 100 * load.coreShare;
-        state.counters["cpu_percent"] = percent;
-        state.SetIterationTime(load.wallSeconds);
-        qvbench::verdict(state, "BM_IdleGameCpu: share of one core", percent, "%", "", 5);
+    qvbench::idleLoad(state, kIdleMs);
+}
+
+// The same idle work done plainly: a bare window of the word column's size, one word cell on its
+// picture falling a step each fall interval, each step repainting where it was and where it is (the
+// column's colour, the picture, the word), a new word starting at the top when it lands.
+class FallingCell : public QWidget {
+public:
+    FallingCell(QSize column, int x, const QPixmap& picture, const QFont& font, const QString& word)
+        : x_(x), picture_(picture), word_(word) {
+        setFont(font);
+        resize(column);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const QRect before = cell();
+            top_ = top_ + qv::fallboard::FallStepPx + CellHeight > height() ? 0 : top_ + qv::fallboard::FallStepPx;
+            update(before.united(cell()));
+        });
+        timer_.start(qv::fallboard::DefaultFallInterval * 100);
     }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.fillRect(e->rect(), QColor(0x0a, 0x24, 0x6a));
+        p.drawPixmap(cell().topLeft(), picture_);
+        p.drawText(cell(), Qt::AlignCenter | Qt::TextWordWrap, word_);
+    }
+
+private:
+    QRect cell() const { return {x_, top_, CellWidth, CellHeight}; }
+    QTimer timer_;
+    int x_, top_ = 0;
+    QPixmap picture_;
+    QString word_;
+};
+
+void BM_IdleBareCpu(benchmark::State& state) {
+    // The column, the falling cell's picture, font and word, as a game shows them.
+    QSize column;
+    int x = 0;
+    Picture picture = Picture::None;
+    QFont font;
+    QString word;
+    {
+        Game g;
+        const FallBoard& board = g.w->board();
+        const int s = board.fallSlot();
+        column = g.w->pWord()->size();
+        x = board.wordRecord(s).X;
+        picture = board.slotPicture(s);
+        font = g.w->view(0, 1)->font();
+        font.setPointSize(board.slot(s).fontSize);
+        word = board.slot(s).text;
+    }
+    FallingCell bare(column, x, cellPicture(picture), font, word);
+    bare.show();
+    qvbench::idleLoad(state, kIdleMs);
 }
 
 }  // namespace
@@ -179,11 +236,13 @@ void BM_IdleGameCpu(benchmark::State& state) {
 BENCHMARK(BM_FallTickRepaintDirty)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallTickRepaintPlayArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnePainterPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IdleGameCpu)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleGameCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleBareCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return qvbench::runWithRatios(argc, argv,
                                   {{"BM_FallTickRepaintPlayArea", "BM_OnePainterPass", 2.0},
+                                   {"BM_IdleGameCpu", "BM_IdleBareCpu", 2.0},
                                    {"BM_FallTickRepaintDirty", "BM_OnePainterPass", 0, qvbench::Goal::AtMost, false}},
                                   qvbench::interleavedRepetitions());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmarks of a window need: references drawn as the window draws, and the load of a
 // window left running.
+#include <benchmark/benchmark.h>
+
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +43,17 @@ inline LoopLoad runEventLoop(int ms) {
     loop.exec();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     return {wallSeconds, (processCpuSeconds() - cpu0) / wallSeconds};
+}
+
+// Each iteration runs the event loop for `ms` milliseconds with what is set up; the benchmark's time is
+// the CPU time the process used in them (for UseManualTime), so two of them compare as their loads do.
+// Its share of one core is the counter "cpu_percent".
+inline void idleLoad(benchmark::State& state, int ms) {
+    for (auto _ : state) {
+        const LoopLoad load = runEventLoop(ms);
+        state.counters["cpu_percent"] = 100 * load.coreShare;
+        state.SetIterationTime(load.coreShare * load.wallSeconds);
+    }
 }
 
 }  // namespace qvbench

@@ -105,26 +105,34 @@ FittedText fitText(const QString& text, int start, int width, int height, const 
     return fit;
 }
 
-void drawFittedText(QPainter& p, const QRect& box, const QString& text, QFont font, int minSize) {
+FittedLayout fitIntoBox(QSize size, const QString& text, QFont font, int minSize) {
     const QFont base = font;
     const FittedText fit = fitText(
-        text, font.pointSize(), box.width(), box.height(), widthAt(base),
-        [base](int size) {
+        text, font.pointSize(), size.width(), size.height(), widthAt(base),
+        [base](int pointSize) {
             QFont f = base;
-            f.setPointSize(size);
+            f.setPointSize(pointSize);
             return QFontMetrics(f).height();
         },
         minSize);
     font.setPointSize(fit.size);
-    const QFontMetrics fm(font);
-    const int lines = int(fit.lines.size());
-    const int top = box.top() + (box.height() - lines * fm.height()) / 2;
+    const int lineHeight = QFontMetrics(font).height();
+    return {size, font, fit.lines, (size.height() - int(fit.lines.size()) * lineHeight) / 2, lineHeight};
+}
+
+void drawFitted(QPainter& p, QPoint topLeft, const FittedLayout& layout) {
+    const QRect box(topLeft, layout.size);
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
-    p.setFont(font);
-    for (int k = 0; k < lines; ++k)
-        p.drawText(QRect(box.left(), top + k * fm.height(), box.width(), fm.height()), Qt::AlignCenter, fit.lines[k]);
+    p.setFont(layout.font);
+    for (int k = 0; k < int(layout.lines.size()); ++k)
+        p.drawText(QRect(box.left(), box.top() + layout.top + k * layout.lineHeight, box.width(), layout.lineHeight),
+                   Qt::AlignCenter, layout.lines[k]);
     p.restore();
+}
+
+void drawFittedText(QPainter& p, const QRect& box, const QString& text, QFont font, int minSize) {
+    drawFitted(p, box.topLeft(), fitIntoBox(box.size(), text, font, minSize));
 }
 
 Measure widthIn(const QFont& font) {

@@ -6,6 +6,8 @@
 // Lines break between characters of the text. A QString character is one GB2312 character (one or
 // two bytes), so no break ever falls inside a Chinese character; surrogate pairs stay whole too.
 #include <QFont>
+#include <QPoint>
+#include <QSize>
 
 class QPainter;
 class QRect;
@@ -65,8 +67,22 @@ struct FittedText {
 FittedText fitText(const QString& text, int start, int width, int height, const SizedMeasure& measure,
                    const std::function<int(int size)>& lineHeight, int minSize = kMinFontSize);
 
+// A text fitted into a box of `size` by fitText from a font's size down to a least size: the font it is
+// drawn in and its lines, each in its band from the box's top-left corner.
+struct FittedLayout {
+    QSize size;
+    QFont font;
+    QStringList lines;
+    int top = 0;         // the first line's top
+    int lineHeight = 0;  // each line's height, the next below it
+};
+FittedLayout fitIntoBox(QSize size, const QString& text, QFont font, int minSize = kMinFontSize);
+
+// Draws a fitted text in a box of its size at `topLeft`, each line centred, clipped to the box.
+void drawFitted(QPainter& p, QPoint topLeft, const FittedLayout& layout);
+
 // Draws `text` centred in `box` in `font` (point-sized) fitted by fitText from the font's size down
-// to `minSize`, each line centred, clipped to the box.
+// to `minSize`, each line centred, clipped to the box: fitIntoBox, then drawFitted.
 void drawFittedText(QPainter& p, const QRect& box, const QString& text, QFont font, int minSize = kMinFontSize);
 
 // Top of line k of `lines` lines stacked in equal bands over `height` pixels, each centred in its band.

@@ -29,46 +29,66 @@ const QPixmap& picture(const char* name) {
     return *it;
 }
 
-QFont songFont(int pointSize) {
-    static const QString face = qv::ui::installedFace(QStringLiteral("宋体"));
-    QFont f(face);
-    f.setPointSize(pointSize);
-    f.setBold(true);
-    return f;
-}
-
-void cell(QPainter& p, const QRect& r, Picture pic, const QString& text, const QFont& font) {
-    if (pic != Picture::None) p.drawPixmap(r, picture(qv::fallboard::pictureName(pic)));
-    p.setFont(font);
-    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
-}
-
-// A meaning inside its picture's frame, smaller or on more lines when long.
-void meaningCell(QPainter& p, const QRect& r, Picture pic, const QString& text, const QFont& font) {
-    if (pic != Picture::None) p.drawPixmap(r, picture(qv::fallboard::pictureName(pic)));
-    using qv::fallboard::CellTextInsetX;
-    using qv::fallboard::CellTextInsetY;
-    qv::shared::drawFittedText(p, r.adjusted(CellTextInsetX, CellTextInsetY, -CellTextInsetX, -CellTextInsetY), text,
-                               font);
-}
-
 }  // namespace
 
-void paintBoard(QPainter& p, const FallBoard& board, const BoardGeometry& g, int height) {
+const QPixmap& BoardPainter::backdrop(int height) {
+    // Stretched as a plain scaled drawPixmap stretches it, so the board looks as it did when that ran
+    // on every repaint.
+    if (backdrop_.height() != height) {
+        backdrop_ = QPixmap(BoardGeometry::kBackdropWidth, height);
+        QPainter p(&backdrop_);
+        p.drawPixmap(backdrop_.rect(), picture("TumblePic"));
+    }
+    return backdrop_;
+}
+
+const QFont& BoardPainter::font(int pointSize) {
+    auto it = fonts_.find(pointSize);
+    if (it == fonts_.end()) {
+        static const QString face = qv::ui::installedFace(QStringLiteral("宋体"));
+        QFont f(face);
+        f.setPointSize(pointSize);
+        f.setBold(true);
+        it = fonts_.insert(pointSize, f);
+    }
+    return *it;
+}
+
+const qv::shared::FittedLayout& BoardPainter::meaning(const QString& text) {
+    using qv::fallboard::CellTextInsetX;
+    using qv::fallboard::CellTextInsetY;
+    auto it = meanings_.find(text);
+    if (it == meanings_.end()) {
+        if (meanings_.size() >= 256) meanings_.clear();  // the meanings of a few groups at most
+        it = meanings_.insert(
+            text, qv::shared::fitIntoBox(QSize(CellWidth - 2 * CellTextInsetX, CellHeight - 2 * CellTextInsetY), text,
+                                         font(9)));
+    }
+    return *it;
+}
+
+void BoardPainter::paint(QPainter& p, const FallBoard& board, const BoardGeometry& g, int height) {
+    using qv::fallboard::CellTextInsetX;
+    using qv::fallboard::CellTextInsetY;
     p.fillRect(0, 0, g.width, height, kActiveCaption);
-    p.drawPixmap(QRect(g.backdropLeft(), 0, BoardGeometry::kBackdropWidth, height), picture("TumblePic"));
+    p.drawPixmap(g.backdropLeft(), 0, backdrop(height));
     p.setPen(Qt::black);
-    const QFont meaningFont = songFont(9);
     for (int r = 0; r < VisibleRows; ++r) {
         if (!board.meaningShown(r)) continue;
         const QRect rect(g.meaningLeft(), qv::fallboard::meaningTop(r), CellWidth, CellHeight);
-        meaningCell(p, rect, board.meaningPicture(r), board.meaningLabel(r).text, meaningFont);
+        const Picture pic = board.meaningPicture(r);
+        if (pic != Picture::None) p.drawPixmap(rect, picture(qv::fallboard::pictureName(pic)));
+        qv::shared::drawFitted(p, rect.topLeft() + QPoint(CellTextInsetX, CellTextInsetY),
+                               meaning(board.meaningLabel(r).text));
     }
     for (int s = 0; s < RowCount; ++s) {
         if (!board.slotShown(s)) continue;
         const FallBoard::Slot& slot = board.slot(s);
-        cell(p, QRect(g.wordLeft(), slot.top, CellWidth, CellHeight), board.slotPicture(s), slot.text,
-             songFont(slot.fontSize));
+        const QRect r(g.wordLeft(), slot.top, CellWidth, CellHeight);
+        if (board.slotPicture(s) != Picture::None)
+            p.drawPixmap(r, picture(qv::fallboard::pictureName(board.slotPicture(s))));
+        p.setFont(font(slot.fontSize));
+        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, slot.text);
     }
     if (board.bursting() && board.selMeaning() >= 0) {
         const bool second = board.burstFrame() != 0;
@@ -88,7 +108,7 @@ BoardPanel::BoardPanel(const FallBoard& board, BoardGeometry geometry, QWidget* 
 
 void BoardPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBoard(p, board_, geometry_, height());
+    painter_.paint(p, board_, geometry_, height());
 }
 
 void BoardPanel::mouseReleaseEvent(QMouseEvent* e) {

@@ -3,7 +3,10 @@
 // the meaning rows and word slots on their pictures, and the burst pictures. BoardPanel is the
 // widget that shows it and turns clicks into cells.
 #include "FallBoard.h"
+#include "TextFit.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -25,7 +28,21 @@ struct BoardGeometry {
     }
 };
 
-void paintBoard(QPainter& p, const qv::fallboard::FallBoard& board, const BoardGeometry& g, int height);
+// Paints boards, keeping what the next repaint can use again: the backdrop stretched to the board's
+// height, a font for each size and each meaning fitted into its cell.
+class BoardPainter {
+public:
+    void paint(QPainter& p, const qv::fallboard::FallBoard& board, const BoardGeometry& g, int height);
+
+private:
+    const QPixmap& backdrop(int height);
+    const QFont& font(int pointSize);
+    const qv::shared::FittedLayout& meaning(const QString& text);
+
+    QPixmap backdrop_;
+    QHash<int, QFont> fonts_;
+    QHash<QString, qv::shared::FittedLayout> meanings_;
+};
 
 class BoardPanel : public QWidget {
 public:
@@ -42,6 +59,7 @@ protected:
 private:
     const qv::fallboard::FallBoard& board_;
     BoardGeometry geometry_;
+    BoardPainter painter_;
 };
 
 }  // namespace qv::tumbleduel

@@ -100,48 +100,57 @@ void checkAll(bool wide) {
 TEST(PixelPaths, Vector32MatchesPlain) { checkAll<std::uint32_t>(true); }
 TEST(PixelPaths, Vector16MatchesPlain) { checkAll<std::uint16_t>(false); }
 
+// The blitter's tables of keyed copies this processor runs, beside the plain one they must match.
+struct Copies {
+    const char* name;
+    const qv::ddraw::PixelCopies* copies;
+};
+
+std::vector<Copies> keyedPaths() {
+    std::vector<Copies> p{{"sse2", &qv::ddraw::sse2Copies}};
+    if (qv::ddraw::haveAvx2()) p.push_back({"avx2", &qv::ddraw::avx2Copies});
+    if (qv::ddraw::haveAvx512()) p.push_back({"avx512", &qv::ddraw::avx512Copies});
+    return p;
+}
+
+// A rectangle of w x h pixels, rows `pitch` pixels apart; the pixels past each row's end must stay.
+template <class T>
+void checkKeyedRects(std::mt19937& rng, std::size_t w, std::size_t h, std::size_t pitch, T key) {
+    const auto src = randomRow<T>(rng, pitch * h, key, sizeof(T) == 4);
+    const auto dst = randomRow<T>(rng, pitch * h, T(0), sizeof(T) == 4);
+    auto run = [&](const qv::ddraw::PixelCopies& c, std::vector<T> out) {
+        auto* d = reinterpret_cast<std::uint8_t*>(out.data());
+        const auto* s = reinterpret_cast<const std::uint8_t*>(src.data());
+        if constexpr (sizeof(T) == 4)
+            c.keyed32(d, pitch * 4, s, pitch * 4, w, h, key);
+        else
+            c.keyed16(d, pitch * 2, s, pitch * 2, w, h, key);
+        return out;
+    };
+    const auto want = run(qv::ddraw::plainCopies, dst);
+    for (const Copies& path : keyedPaths())
+        ASSERT_EQ(want, run(*path.copies, dst)) << path.name << " " << sizeof(T) * 8 << " bits, " << w << "x" << h;
+}
+
 TEST(PixelPaths, KeyedCopyMatchesPlain) {
     std::mt19937 rng(7);
-    for (std::size_t n = 1; n <= 70; ++n) {
+    for (std::size_t n = 1; n <= 70; ++n)
         for (int round = 0; round < 8; ++round) {
-            const auto s32 = randomRow<std::uint32_t>(rng, n, 0x00FF00FF, true);
-            const auto d32 = randomRow<std::uint32_t>(rng, n, 0, true);
-            auto p = d32, a = d32, b = d32;
-            qv::ddraw::plain::keyedCopy32(p.data(), s32.data(), n, 0x00FF00FF);
-            qv::ddraw::sse2::keyedCopy32(a.data(), s32.data(), n, 0x00FF00FF);
-            ASSERT_EQ(p, a) << n;
-            if (qv::ddraw::avx2::available()) {
-                qv::ddraw::avx2::keyedCopy32(b.data(), s32.data(), n, 0x00FF00FF);
-                ASSERT_EQ(p, b) << n;
-            }
-            if (qv::ddraw::avx512::available()) {
-                auto z = d32;
-                qv::ddraw::avx512::keyedCopy32(z.data(), s32.data(), n, 0x00FF00FF);
-                ASSERT_EQ(p, z) << n;
-            }
-            const auto s16 = randomRow<std::uint16_t>(rng, n, 0xF81F, false);
-            const auto d16 = randomRow<std::uint16_t>(rng, n, 0, false);
-            auto q = d16, c = d16, e = d16;
-            qv::ddraw::plain::keyedCopy16(q.data(), s16.data(), n, 0xF81F);
-            qv::ddraw::sse2::keyedCopy16(c.data(), s16.data(), n, 0xF81F);
-            ASSERT_EQ(q, c) << n;
-            if (qv::ddraw::avx2::available()) {
-                qv::ddraw::avx2::keyedCopy16(e.data(), s16.data(), n, 0xF81F);
-                ASSERT_EQ(q, e) << n;
-            }
-            if (qv::ddraw::avx512::available()) {
-                auto z = d16;
-                qv::ddraw::avx512::keyedCopy16(z.data(), s16.data(), n, 0xF81F);
-                ASSERT_EQ(q, z) << n;
-            }
+            checkKeyedRects<std::uint32_t>(rng, n, 1, n, 0x00FF00FF);
+            checkKeyedRects<std::uint16_t>(rng, n, 1, n, 0xF81F);
         }
+    // Rectangles: a card's width, and rows with room after them, as a surface's pitch leaves.
+    for (std::size_t w : {1, 7, 33, 136}) {
+        checkKeyedRects<std::uint32_t>(rng, w, 5, w, 0x00FF00FF);
+        checkKeyedRects<std::uint32_t>(rng, w, 5, w + 9, 0x00FF00FF);
+        checkKeyedRects<std::uint16_t>(rng, w, 5, w + 9, 0xF81F);
     }
 }
 
 // Rows start and end anywhere in a line: the aligned stores in the middle and the loose ones at the ends
 // must write the bytes of the row and nothing beside it.
 TEST(PixelPaths, RowCopyMatchesMemcpyAtEveryAlignment) {
-    if (!qv::ddraw::avx2::available()) GTEST_SKIP() << "no AVX2 here";
+    if (!qv::ddraw::haveAvx2()) GTEST_SKIP() << "no AVX2 here";
     std::mt19937 rng(11);
     std::vector<std::uint8_t> src(512), want(512), got(512);
     for (auto& b : src) b = std::uint8_t(rng());
@@ -150,7 +159,7 @@ TEST(PixelPaths, RowCopyMatchesMemcpyAtEveryAlignment) {
             std::fill(want.begin(), want.end(), 0xA5);
             std::fill(got.begin(), got.end(), 0xA5);
             std::memcpy(want.data() + at, src.data() + 3, bytes);
-            qv::ddraw::avx2::copy(got.data() + at, src.data() + 3, bytes);
+            qv::ddraw::avx2Copies.copy(got.data() + at, src.data() + 3, bytes);
             ASSERT_EQ(want, got) << bytes << " bytes at " << at;
         }
     }

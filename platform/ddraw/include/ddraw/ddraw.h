@@ -250,36 +250,33 @@ inline RECT intersect(const RECT& a, const RECT& b) {
     return r.left >= r.right || r.top >= r.bottom ? RECT{} : r;
 }
 
-// Copy of `bytes` bytes between surfaces' rows that do not overlap, through the widest instruction set
-// the processor has.
+// Copies between surfaces' rows that do not overlap, one table per instruction set; `plain` is the
+// per-pixel routine every other table must match byte for byte. A keyed copy covers w x h pixels of 16 or
+// 32 bits, rows dstPitch and srcPitch bytes apart, and leaves the destination alone under key pixels of
+// the source. Each rectangle is one call: its row loop runs inside the table's routine.
+struct PixelCopies {
+    void (*copy)(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
+    void (*keyed32)(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
+                    std::size_t w, std::size_t h, std::uint32_t key);
+    void (*keyed16)(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch,
+                    std::size_t w, std::size_t h, std::uint16_t key);
+};
+QV_DDRAW_API extern const PixelCopies plainCopies;
+QV_DDRAW_API extern const PixelCopies sse2Copies;
+QV_DDRAW_API extern const PixelCopies avx2Copies;    // AVX2 keyed copies and the aligned row copy
+QV_DDRAW_API extern const PixelCopies avx512Copies;  // AVX-512 keyed copies, AVX2's row copy
+QV_DDRAW_API bool haveAvx2();
+QV_DDRAW_API bool haveAvx512();
+// The widest table the processor runs, chosen once when the library is loaded.
+QV_DDRAW_API const PixelCopies& pixelCopies();
+
+// The chosen table's routines.
 QV_DDRAW_API void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
-// Keyed copy of n 16- or 32-bit pixels (key pixels of src leave dst alone), through the widest
-// instruction set the processor has; plain is the per-pixel routine every other path must match.
 QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
 QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
-// The same over w x h pixels, rows dstPitch and srcPitch bytes apart.
 QV_DDRAW_API void keyedCopyRect32(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
                                   std::size_t srcPitch, std::size_t w, std::size_t h, std::uint32_t key);
 QV_DDRAW_API void keyedCopyRect16(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
                                   std::size_t srcPitch, std::size_t w, std::size_t h, std::uint16_t key);
-namespace plain {
-QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
-QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
-}  // namespace plain
-namespace sse2 {
-QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
-QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
-}  // namespace sse2
-namespace avx2 {
-QV_DDRAW_API bool available();
-QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
-QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
-QV_DDRAW_API void copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
-}  // namespace avx2
-namespace avx512 {
-QV_DDRAW_API bool available();
-QV_DDRAW_API void keyedCopy32(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t key);
-QV_DDRAW_API void keyedCopy16(std::uint16_t* dst, const std::uint16_t* src, std::size_t n, std::uint16_t key);
-}  // namespace avx512
 
 }  // namespace qv::ddraw
